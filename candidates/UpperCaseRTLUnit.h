@@ -1,0 +1,7 @@
+// The portable candidates: byte loops without processor-specific instructions.
+#pragma once
+
+namespace casewright {
+void InitializeUpperCaseRTLUnit();
+void FinalizeUpperCaseRTLUnit();
+}  // namespace casewright
