@@ -1,6 +1,8 @@
 // The process-wide memory manager, its default implementation and the allocation wrappers.
 #include "strings/MemoryManager.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -65,6 +67,14 @@ MemoryManager ReadMemoryManager() { return current; }
 void InstallMemoryManager(const MemoryManager& manager) { current = manager; }
 
 MemoryManager DefaultMemoryManager() { return {&DefaultAllocate, &DefaultFree, &DefaultResize}; }
+
+std::size_t DefaultBlockUsableSize(const void* block) {
+#ifdef CASEWRIGHT_USE_MIMALLOC
+    return mi_usable_size(block);
+#else
+    return malloc_usable_size(const_cast<void*>(block));
+#endif
+}
 
 void* AllocateMemory(std::int32_t size) {
     if (size <= 0) return nullptr;

@@ -2,6 +2,7 @@
 // allocation wrappers the string primitives use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Error.h"
@@ -18,6 +19,9 @@ MemoryManager ReadMemoryManager();
 void InstallMemoryManager(const MemoryManager& manager);
 // The manager in force at program start.
 MemoryManager DefaultMemoryManager();
+// Bytes usable in a block handed out by the default manager: at least the request rounded up
+// to a multiple of 4, and at least 12.
+std::size_t DefaultBlockUsableSize(const void* block);
 
 class OutOfMemoryError : public Error {
 public:
