@@ -53,7 +53,12 @@ constexpr MemoryCall Allocate(std::int32_t size) { return {MemoryCall::Allocate,
 constexpr MemoryCall Resize(std::int32_t size) { return {MemoryCall::Resize, size}; }
 constexpr MemoryCall Free() { return {MemoryCall::Free, 0}; }
 
-std::int32_t RefCount(CountedString s) { return HeaderOf(s)->RefCount; }
+// Read by bytes: test managers place blocks at any alignment.
+std::int32_t RefCount(CountedString s) {
+    std::int32_t value;
+    std::memcpy(&value, s - 8, sizeof value);
+    return value;
+}
 
 constexpr auto ConstantAbc = MakeConstantBlock("abc");
 constexpr auto ConstantEmpty = MakeConstantBlock("");
@@ -386,6 +391,25 @@ TEST_F(CountedStringTest, AppendStringOfAStringToItselfDoublesIt) {
         AppendString(s.Address(), s.Get());
         EXPECT_BYTES("abcabcabcabc", s.Get()) << c.Name;
     }
+}
+
+// Test managers place strings at every alignment; the primitives must work on all of them.
+TEST_F(CountedStringTest, PrimitivesWorkAtEveryAlignment) {
+    for (int alignment = 0; alignment < 16; ++alignment) {
+        guard_.SetCharacterAlignment(alignment);
+        StringVar s(StringFromText("ab"));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.Get()) % 16, static_cast<std::uintptr_t>(alignment));
+        StringVar other;
+        ShareString(other.Address(), s.Get());
+        EXPECT_EQ(RefCount(s.Get()), 2) << "alignment " << alignment;
+        AppendString(s.Address(), s.Get());
+        EXPECT_BYTES("abab", s.Get()) << "alignment " << alignment;
+        SetStringLength(s.Address(), 3);
+        EXPECT_BYTES("aba", s.Get()) << "alignment " << alignment;
+        EXPECT_TRUE(StringsEqual(other.Get(), ConstantValue(MakeConstantBlock("ab"))));
+        ReleaseString(other.Address());
+    }
+    guard_.SetCharacterAlignment(-1);
 }
 
 // Every primitive that allocates leaves its variable as it was when the manager answers null.
