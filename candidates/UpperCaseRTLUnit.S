@@ -1,0 +1,194 @@
+/* The portable candidates: byte-at-a-time loops without processor-specific instructions. */
+#include "candidates/sysdep.h"
+
+    .intel_syntax noprefix
+
+/* The shared frame of all four: rbx keeps the source characters, r12 the result variable and
+   r13 the length L across the calls; three pushes leave the stack 16-byte aligned. */
+.macro SAVE_FRAME
+    push    rbx
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset rbx, 0
+    push    r12
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset r12, 0
+    push    r13
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset r13, 0
+.endm
+
+.macro RESTORE_FRAME
+    pop     r13
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore r13
+    pop     r12
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore r12
+    pop     rbx
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore rbx
+.endm
+
+/* Takes the source's characters and its Length field (0 for a null source) into rbx and r13d,
+   keeps the result variable in r12 and sizes the result to L with SetStringLength; L = 0
+   empties the result variable. */
+.macro SIZE_RESULT name
+    mov     rbx, rdi
+    mov     r12, rsi
+    xor     r13d, r13d
+    test    rdi, rdi
+    jz      L(sized)
+    mov     r13d, [rdi - 4]
+L(sized):
+    mov     rdi, r12
+    mov     esi, r13d
+    call    SetStringLength@PLT
+.endm
+
+/* RTL_GEN(source, result), general-purpose instructions only.
+   1. L = the source's Length, 0 for a null source.
+   2. SetStringLength(result, L).
+   3. s = the source characters, d = the result variable's value, read after the resize.
+   4. While L <> 0: take the byte at s, lower 'a'..'z' by 0x20 (two unsigned compares), store it
+      at d; advance s and d by one and count L down. */
+.macro RTL_GEN name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    SIZE_RESULT \name
+    mov     rdx, [r12]
+
+    /* Pointer walk: both pointers step by one while the count runs down to zero. */
+    test    r13d, r13d
+    jz      L(done)
+L(byte_loop):
+    movzx   eax, byte ptr [rbx]
+    cmp     al, 0x61
+    jb      L(store)
+    cmp     al, 0x7A
+    ja      L(store)
+    sub     al, 0x20
+L(store):
+    mov     [rdx], al
+    add     rbx, 1
+    add     rdx, 1
+    sub     r13d, 1
+    jnz     L(byte_loop)
+
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+/* The indexed loop of the TEP algorithms: i from 0 up while i < L (unsigned), d in rax.
+   Every byte is copied first, read from the source again, and a letter is stored a second
+   time, lowered by 0x20. The letter test is two unsigned compares, or with one_compare = 1 a
+   single compare of (ch + 0x9F) mod 256 below 0x1A, computed in an 8-bit register. */
+.macro TEP_INDEX_LOOP name, one_compare
+    xor     ecx, ecx
+L(index_loop):
+    movzx   edx, byte ptr [rbx + rcx]
+    mov     [rax + rcx], dl
+    movzx   edx, byte ptr [rbx + rcx]
+.if \one_compare
+    mov     r8b, dl
+    add     r8b, 0x9F
+    cmp     r8b, 0x1A
+    jae     L(next)
+.else
+    cmp     dl, 0x61
+    jb      L(next)
+    cmp     dl, 0x7A
+    ja      L(next)
+.endif
+    sub     dl, 0x20
+    mov     [rax + rcx], dl
+L(next):
+    add     ecx, 1
+    cmp     ecx, r13d
+    jb      L(index_loop)
+.endm
+
+/* TEP_Gen_1(source, result), general-purpose instructions only.
+   1. L = the source's Length (0 for a null source), taken as unsigned.
+   2. SetStringLength(result, L); return when L = 0.
+   3. d = CharPointer of the result value.
+   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
+      'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
+.macro TEP_GEN_1 name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    SIZE_RESULT \name
+    test    r13d, r13d
+    jz      L(done)
+    mov     rdi, [r12]
+    call    CharPointer@PLT
+    TEP_INDEX_LOOP \name, 0
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+/* TEP_Gen_2(source, result), general-purpose instructions only.
+   1. L = the source's Length (0 for a null source), taken as unsigned.
+   2. SetStringLength(result, L); return when L = 0.
+   3. d = the result variable's value, read directly.
+   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
+      'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
+.macro TEP_GEN_2 name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    SIZE_RESULT \name
+    test    r13d, r13d
+    jz      L(done)
+    mov     rax, [r12]
+    TEP_INDEX_LOOP \name, 0
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+/* TEP_Gen_3(source, result), general-purpose instructions only.
+   1. L = the source's Length (0 for a null source), taken as unsigned.
+   2. SetStringLength(result, L); return when L = 0.
+   3. d = the result variable's value, read directly.
+   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when
+      (ch + 0x9F) mod 256 is below 0x1A (one unsigned compare) store it lowered by 0x20 at
+      result[i]. */
+.macro TEP_GEN_3 name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    SIZE_RESULT \name
+    test    r13d, r13d
+    jz      L(done)
+    mov     rax, [r12]
+    TEP_INDEX_LOOP \name, 1
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+RTL_GEN UpperCase_RTL_GEN_a, 4
+RTL_GEN UpperCase_RTL_GEN_b, 8
+RTL_GEN UpperCase_RTL_GEN_c, 12
+RTL_GEN UpperCase_RTL_GEN_d, 0
+
+TEP_GEN_1 UpperCase_TEP_Gen_1_a, 0
+TEP_GEN_1 UpperCase_TEP_Gen_1_b, 4
+TEP_GEN_1 UpperCase_TEP_Gen_1_c, 8
+TEP_GEN_1 UpperCase_TEP_Gen_1_d, 12
+
+TEP_GEN_2 UpperCase_TEP_Gen_2_a, 12
+TEP_GEN_2 UpperCase_TEP_Gen_2_b, 8
+TEP_GEN_2 UpperCase_TEP_Gen_2_c, 4
+TEP_GEN_2 UpperCase_TEP_Gen_2_d, 0
+
+TEP_GEN_3 UpperCase_TEP_Gen_3_a, 12
+TEP_GEN_3 UpperCase_TEP_Gen_3_b, 0
+TEP_GEN_3 UpperCase_TEP_Gen_3_c, 4
+TEP_GEN_3 UpperCase_TEP_Gen_3_d, 8
+
+NO_EXEC_STACK
