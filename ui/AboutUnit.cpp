@@ -1,0 +1,62 @@
+#include "ui/AboutUnit.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/resources/casewright.xpm"
+
+namespace casewright {
+
+QIcon ProgramIconImage() { return QIcon(QPixmap(casewright_icon)); }
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("AboutForm");
+    setWindowTitle("About");
+    setModal(true);
+    setWindowIcon(ProgramIconImage());
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+
+    ProgramIcon = new QLabel(panel);
+    ProgramIcon->setObjectName("ProgramIcon");
+    ProgramIcon->setPixmap(QPixmap(casewright_icon));
+    ProgramIcon->setFixedSize(65, 57);
+    ProgramIcon->setScaledContents(true);
+
+    ProductName = new QLabel("Product Name: Casewright", panel);
+    ProductName->setObjectName("ProductName");
+    ProductName->setWordWrap(true);
+
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->addWidget(ProgramIcon, 0, Qt::AlignLeft);
+    panelLayout->addSpacing(12);
+    panelLayout->addWidget(ProductName);
+    panelLayout->addStretch();
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setDefault(true);
+    OKButton->setAutoDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel, 1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    panel->setMinimumSize(209, 161);
+}
+
+}  // namespace casewright

@@ -1,0 +1,19 @@
+// The command-line switches of an unattended run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace casewright {
+
+struct BatchSwitches {
+    bool Clean = false;      // "C": delete both result files first
+    bool Benchmark = false;  // "B": Benchmark All, then exit
+    bool Validate = false;   // "V": Validate All, then exit (only without "B")
+};
+
+// A parameter is a switch when it starts with "-" or "/" and the rest equals the letter,
+// without regard to case; every parameter is tested against each switch.
+BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters);
+
+}  // namespace casewright
