@@ -1,0 +1,71 @@
+// The affinity mask and the threads pinned one to each of its CPUs.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "platform/Affinity.h"
+#include "platform/SystemError.h"
+
+namespace casewright {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::uint32_t CurrentCpu() { return static_cast<std::uint32_t>(sched_getcpu()); }
+
+TEST(Affinity, ListsTheCpusOfTheMask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    std::vector<int> expected;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) expected.push_back(cpu);
+    }
+    EXPECT_EQ(AffinityCpus(), expected);
+}
+
+TEST(Affinity, EveryThreadRunsOnItsOwnCpu) {
+    const std::vector<int> cpus = AffinityCpus();
+    ASSERT_FALSE(cpus.empty());
+    const std::vector<std::uint32_t> ran = RunPinnedThreads(cpus, CurrentCpu, 1000ms);
+    ASSERT_EQ(ran.size(), cpus.size());
+    for (std::size_t i = 0; i < cpus.size(); ++i) {
+        EXPECT_EQ(ran[i], static_cast<std::uint32_t>(cpus[i])) << "thread " << i;
+    }
+}
+
+std::atomic<bool> releaseSlowThreads{false};
+
+std::uint32_t WaitForRelease() {
+    while (!releaseSlowThreads.load()) std::this_thread::sleep_for(1ms);
+    return 7;
+}
+
+TEST(Affinity, AWaitThatRunsOutRaisesTheSystemError) {
+    const std::vector<int> cpus = AffinityCpus();
+    try {
+        RunPinnedThreads({cpus.front()}, WaitForRelease, 20ms);
+        ADD_FAILURE() << "no error after the time-out";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(e.Code(), ETIMEDOUT);
+        EXPECT_NE(std::string(e.what()).find("Code: " + std::to_string(ETIMEDOUT)),
+                  std::string::npos)
+            << e.what();
+    }
+    // The detached thread still has its storage; let it end before the test does.
+    releaseSlowThreads = true;
+    std::this_thread::sleep_for(50ms);
+}
+
+TEST(Affinity, ACpuOutsideTheSystemRaisesTheSystemError) {
+    const std::vector<int> cpus = AffinityCpus();
+    // The first thread starts, the second cannot: the error still reaches the caller.
+    EXPECT_THROW(RunPinnedThreads({cpus.front(), 65000}, CurrentCpu, 1000ms), SystemError);
+}
+
+}  // namespace
+}  // namespace casewright
