@@ -1,0 +1,223 @@
+/* The VAM general-register candidates: table loops forwards and backwards, and 4-byte words. */
+#include "candidates/sysdep.h"
+
+    .intel_syntax noprefix
+
+/* The shared frame: rbx keeps the source characters, r12 the result variable and r13 the
+   length L across the calls; three pushes leave the stack 16-byte aligned. */
+.macro SAVE_FRAME
+    push    rbx
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset rbx, 0
+    push    r12
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset r12, 0
+    push    r13
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset r13, 0
+.endm
+
+.macro RESTORE_FRAME
+    pop     r13
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore r13
+    pop     r12
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore r12
+    pop     rbx
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore rbx
+.endm
+
+/* Takes the source characters and its Length field (0 for a null source) into rbx and r13d,
+   keeps the result variable in r12 and sizes the result to L; L = 0 empties the result. */
+.macro SIZE_RESULT name
+    mov     rbx, rdi
+    mov     r12, rsi
+    xor     r13d, r13d
+    test    rdi, rdi
+    jz      L(sized)
+    mov     r13d, [rdi - 4]
+L(sized):
+    mov     rdi, r12
+    mov     esi, r13d
+    call    SetStringLength@PLT
+.endm
+
+/* One forward step of Gen_32: the table's address is read from the module variable again,
+   result[i] = RefUpCaseTable[source[i]], i = i + 1; the loop is left when i >= L. */
+.macro GEN_32_STEP name, last
+    mov     r8, qword ptr [rip + RefUpCaseTable]
+    movzx   edx, byte ptr [rbx + rcx]
+    movzx   edx, byte ptr [r8 + rdx]
+    mov     [rax + rcx], dl
+    add     ecx, 1
+    cmp     ecx, r13d
+.if \last
+    jb      L(pass)
+.else
+    jae     L(done)
+.endif
+.endm
+
+/* Gen_32(source, result), general-purpose instructions only.
+   1. L = the source's Length (0 for a null source); SetStringLength(result, L); return when
+      L = 0.
+   2. d = CharPointer of the result value; i = 0.
+   3. Repeat, four steps per pass, each with its own exit test: result[i] =
+      RefUpCaseTable[source[i]] with the table's address read anew for every byte. */
+.macro GEN_32 name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    SIZE_RESULT \name
+    test    r13d, r13d
+    jz      L(done)
+    mov     rdi, [r12]
+    call    CharPointer@PLT
+
+    /* Upward through the table, four bytes per pass; the branch back is taken once per four. */
+    xor     ecx, ecx
+L(pass):
+    GEN_32_STEP \name, 0
+    GEN_32_STEP \name, 0
+    GEN_32_STEP \name, 0
+    GEN_32_STEP \name, 1
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+/* One backward step of IA32_18: result[n-1] = RefUpCaseTable[source[n-1]], n = n - 1; the loop
+   is left when n = 0. rbx and rax hold the source and result bases minus one. */
+.macro IA32_18_STEP name, last
+    movzx   edx, byte ptr [rbx + rcx]
+    movzx   edx, byte ptr [r8 + rdx]
+    mov     [rax + rcx], dl
+    sub     ecx, 1
+.if \last
+    jnz     L(pass)
+.else
+    jz      L(done)
+.endif
+.endm
+
+/* IA32_18(source, result), general-purpose instructions only.
+   1. L = the source's Length (0 for a null source); SetStringLength(result, L); return when
+      L = 0.
+   2. d = the result variable's value, read directly; the address of RefUpCaseTable is read
+      once into a register; n = L.
+   3. Repeat, eight steps per pass, each with its own exit test: result[n-1] =
+      RefUpCaseTable[source[n-1]], n = n - 1, until n = 0. Positions go from L-1 down to 0,
+      addressed as base - 1 plus n. */
+.macro IA32_18 name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    SIZE_RESULT \name
+    test    r13d, r13d
+    jz      L(done)
+    mov     rax, [r12]
+    mov     r8, qword ptr [rip + RefUpCaseTable]
+
+    /* Downward through the table, eight bytes per pass. */
+    sub     rbx, 1
+    sub     rax, 1
+    mov     ecx, r13d
+L(pass):
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 0
+    IA32_18_STEP \name, 1
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+/* IA32_21(source, result), general-purpose instructions only.
+   1. L = StringLength of the source; SetStringLength(result, L); return when L = 0.
+   2. d = the result variable's value; i = 0.
+   3. If L >= 4: convert the words at i = 0, 4, 8, ... with ConvertWordMaskAdd while i < L - 3
+      (unsigned), that is floor(L/4) words; return when i >= L.
+   4. Byte tail, ascending: lower 'a'..'z' by 0x20 (two unsigned compares) at i .. L-1. */
+.macro IA32_21 name, offset
+ENTRY(\name, \offset)
+    SAVE_FRAME
+    mov     rbx, rdi
+    mov     r12, rsi
+    call    StringLength@PLT
+    mov     r13d, eax
+    mov     rdi, r12
+    mov     esi, r13d
+    call    SetStringLength@PLT
+    test    r13d, r13d
+    jz      L(done)
+    mov     rax, [r12]
+    xor     ecx, ecx
+    cmp     r13d, 4
+    jb      L(byte_tail)
+
+    /* Word tier: every whole word, branch-free. ConvertWordMaskAdd: the low seven bits of each
+       byte plus 0x05 set bit 7 from 0x7B up; masked again and plus 0x1A, bit 7 is set exactly
+       for 0x61..0x7A; bytes of 0x80 and more drop out with NOT x; bit 7 moved to bit 5 is
+       the case bit, subtracted without borrows. */
+    lea     r9d, [r13 - 3]
+L(word_tier):
+    mov     edx, [rbx + rcx]
+    mov     r8d, edx
+    and     r8d, 0x7F7F7F7F
+    add     r8d, 0x05050505
+    and     r8d, 0x7F7F7F7F
+    add     r8d, 0x1A1A1A1A
+    mov     r10d, edx
+    not     r10d
+    and     r8d, r10d
+    shr     r8d, 2
+    and     r8d, 0x20202020
+    sub     edx, r8d
+    mov     [rax + rcx], edx
+    add     ecx, 4
+    cmp     ecx, r9d
+    jb      L(word_tier)
+    cmp     ecx, r13d
+    jae     L(done)
+
+    /* Byte tail: the last L mod 4 bytes, or all of them when L < 4. */
+L(byte_tail):
+    movzx   edx, byte ptr [rbx + rcx]
+    cmp     dl, 0x61
+    jb      L(store_byte)
+    cmp     dl, 0x7A
+    ja      L(store_byte)
+    sub     dl, 0x20
+L(store_byte):
+    mov     [rax + rcx], dl
+    add     ecx, 1
+    cmp     ecx, r13d
+    jb      L(byte_tail)
+L(done):
+    RESTORE_FRAME
+    ret
+END(\name)
+.endm
+
+GEN_32 UpperCase_VAM_Gen_32_a, 12
+GEN_32 UpperCase_VAM_Gen_32_b, 4
+GEN_32 UpperCase_VAM_Gen_32_c, 0
+GEN_32 UpperCase_VAM_Gen_32_d, 8
+
+IA32_18 UpperCase_VAM_IA32_18_a, 4
+IA32_18 UpperCase_VAM_IA32_18_b, 8
+IA32_18 UpperCase_VAM_IA32_18_c, 12
+IA32_18 UpperCase_VAM_IA32_18_d, 0
+
+IA32_21 UpperCase_VAM_IA32_21_a, 4
+IA32_21 UpperCase_VAM_IA32_21_b, 8
+IA32_21 UpperCase_VAM_IA32_21_c, 12
+IA32_21 UpperCase_VAM_IA32_21_d, 0
+
+NO_EXEC_STACK
