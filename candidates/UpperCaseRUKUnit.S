@@ -1,0 +1,332 @@
+/* The RUK general-register candidates: table, compare-and-branch and four-bytes-per-word loops. */
+#include "candidates/CandidateGroups.h"
+#include "candidates/sysdep.h"
+
+    .intel_syntax noprefix
+
+/* A saved register with its unwind notes. */
+.macro PUSH_SAVED reg
+    push    \reg
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset \reg, 0
+.endm
+
+.macro POP_SAVED reg
+    pop     \reg
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore \reg
+.endm
+
+/* The frame every algorithm builds around its one SetStringLength call: the source characters
+   in rbx, the result variable in r12, L in r13d. Three pushes keep the stack 16-byte aligned at
+   the call. After it, rdi holds the result's characters. */
+.macro RESIZE_RESULT length
+    PUSH_SAVED rbx
+    PUSH_SAVED r12
+    PUSH_SAVED r13
+    mov     rbx, rdi
+    mov     r12, rsi
+    mov     r13d, \length
+    mov     rdi, rsi
+    mov     esi, r13d
+    call    SetStringLength@PLT
+    mov     rdi, [r12]
+.endm
+
+.macro RESTORE_AND_RETURN
+    POP_SAVED r13
+    POP_SAVED r12
+    POP_SAVED rbx
+    ret
+.endm
+
+/* L into eax: the Length field, or 0 for a null source. */
+.macro SOURCE_LENGTH
+    xor     eax, eax
+    test    rdi, rdi
+    jz      1f
+    mov     eax, [rdi - 4]
+1:
+.endm
+
+/* ConvertWordMaskAdd on the word in x, using m and h as scratch. The low seven bits of each byte
+   are pushed past 0x7A by +0x05 and past 0x61 by +0x1A; bit 7 then marks 'a'..'z' among the
+   bytes below 0x80 (h), and shifted to bit 5 it is removed by `combine` (xor or sub, which agree
+   because every selected byte has bit 5 set). No byte carries into the next. */
+.macro CONVERT_WORD_MASK_ADD x, m, h, combine
+    mov     \m, \x
+    and     \m, 0x7F7F7F7F
+    mov     \h, \x
+    not     \h
+    and     \h, 0x80808080
+    add     \m, 0x05050505
+    and     \m, 0x7F7F7F7F
+    add     \m, 0x1A1A1A1A
+    and     \m, \h
+    shr     \m, 2
+    \combine \x, \m
+.endm
+
+/* ConvertWordOrSub, subtract form, on the word in x, using y and h as scratch. With bit 7 forced
+   in every byte, the two subtractions leave bit 7 set exactly for 'a'..'z' among the bytes below
+   0x80 (h); shifted to bit 5 and subtracted it clears the case bit. Every byte is at least 0x80
+   before each subtraction, so none borrows from the next. */
+.macro CONVERT_WORD_OR_SUB x, y, h
+    mov     \y, \x
+    or      \y, 0x80808080
+    mov     \h, \y
+    xor     \h, \x
+    sub     \y, 0x7B7B7B7B
+    or      \y, 0x80808080
+    sub     \y, 0x66666666
+    and     \y, \h
+    shr     \y, 2
+    sub     \x, \y
+.endm
+
+/* The branch-free range byte on the byte value in b (a 32-bit register, bq its 64-bit name),
+   d as scratch: the borrow of comparing b - 0x61 with 26 gives an all-ones mask exactly for
+   'a'..'z', and the mask's 0x20 is subtracted. */
+.macro CONVERT_RANGE_BYTE b, bq, d
+    lea     \d, [\bq - 0x61]
+    cmp     \d, 26
+    sbb     \d, \d
+    and     \d, 0x20
+    sub     \b, \d
+.endm
+
+
+/* IA32_1: table look-up, one byte per step, from the last character down. 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, L) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. i = L; repeat: i = i - 1, result[i] = UpCaseTable[source[i]], while i is not 0. */
+.macro RUK_IA32_1 name, offset
+ENTRY(\name, \offset)
+    SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT eax
+
+    /* The decrement's zero flag survives the load, look-up and store to the loop branch. */
+    lea     rdx, [rip + UpCaseTable]
+    mov     ecx, r13d
+L(byte_loop):
+    dec     ecx
+    movzx   eax, byte ptr [rbx + rcx]
+    movzx   eax, byte ptr [rdx + rax]
+    mov     [rdi + rcx], al
+    jnz     L(byte_loop)
+    RESTORE_AND_RETURN
+
+L(empty):
+    /* The non-positive length itself goes to SetStringLength, which empties the result. */
+    mov     rdi, rsi
+    mov     esi, eax
+    jmp     SetStringLength@PLT
+END(\name)
+.endm
+
+/* IA32_0: compare and branch, one byte per step, from position L (the terminator) down to 0.
+   32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, L) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. i = L; repeat: a byte outside 'a'..'z' (two unsigned compares against one 16-bit register
+      holding 'a' high and 'z' low) is stored as is, a letter less 0x20; i = i - 1 while i >= 0.
+      The source's terminator, converted unchanged, thus lands on the result's terminator. */
+.macro RUK_IA32_0 name, offset
+ENTRY(\name, \offset)
+    SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT eax
+
+    mov     dx, 0x617A
+    mov     ecx, r13d
+L(byte_loop):
+    mov     al, [rbx + rcx]
+    cmp     al, dh
+    jb      L(store)
+    cmp     al, dl
+    ja      L(store)
+    sub     al, 0x20
+L(store):
+    mov     [rdi + rcx], al
+    dec     ecx
+    jns     L(byte_loop)
+    RESTORE_AND_RETURN
+
+L(empty):
+    mov     rdi, rsi
+    mov     esi, eax
+    jmp     SetStringLength@PLT
+END(\name)
+.endm
+
+/* GEN_1: the portable table loop, counting down from L to 1. No processor-specific code.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. i = L; repeat: result[i - 1] = UpCaseTable[source[i - 1]], i = i - 1, while i is not 0. */
+.macro RUK_GEN_1 name, offset
+ENTRY(\name, \offset)
+    SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT eax
+
+    /* Source and result are addressed one below their start plus the count. */
+    lea     rdx, [rip + UpCaseTable]
+    mov     ecx, r13d
+L(byte_loop):
+    movzx   eax, byte ptr [rbx + rcx - 1]
+    movzx   eax, byte ptr [rdx + rax]
+    mov     [rdi + rcx - 1], al
+    sub     ecx, 1
+    jnz     L(byte_loop)
+    RESTORE_AND_RETURN
+
+L(empty):
+    mov     rdi, rsi
+    xor     esi, esi
+    jmp     SetStringLength@PLT
+END(\name)
+.endm
+
+/* Downward words, the frame of IA32_2 and IA32_5, with the word conversion given as `convert`.
+   32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. Convert the word at L - 4 and store it there. For L < 4 it starts in the upper bytes of
+      the Length field, zero in both strings, and writes them back unchanged.
+   4. p = (L - 1) AND NOT 3; while p >= 4: p = p - 4, convert the word at p, store it at p.
+      The first word overlaps these when L is not a multiple of 4; the overlapping bytes are
+      converted again from the unchanged source, to the same values. */
+.macro RUK_DOWNWARD_WORDS name, offset, convert
+ENTRY(\name, \offset)
+    SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT eax
+
+    /* The first word ends at the last character, in general unaligned. */
+    movsxd  rcx, r13d
+    mov     eax, [rbx + rcx - 4]
+    \convert
+    mov     [rdi + rcx - 4], eax
+
+    /* The words at multiples of 4 below the last one, from the top down. */
+    lea     ecx, [r13 - 1]
+    and     ecx, -4
+    jz      L(done)
+L(word_loop):
+    sub     ecx, 4
+    mov     eax, [rbx + rcx]
+    \convert
+    mov     [rdi + rcx], eax
+    test    ecx, ecx
+    jnz     L(word_loop)
+L(done):
+    RESTORE_AND_RETURN
+
+L(empty):
+    mov     rdi, rsi
+    jmp     ReleaseString@PLT
+END(\name)
+.endm
+
+/* Upward words, then a byte tail: the frame of IA32_3, IA32_4 and IA32_6, with the word
+   conversion given as `convert` and the loop's continue condition as `more` (a jump taken while
+   the word after the next still fits: jb for p + 8 < L, jbe for p + 8 <= L). 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. L >= 4: convert the word at p = 0, then the words at p + 4 while p + 8 is within the bound.
+   4. The bytes from the end of the last word to L - 1 (all of them when L < 4), ascending, with
+      the branch-free range byte. Nothing outside 0..L-1 is touched. */
+.macro RUK_UPWARD_WORDS name, offset, convert, more
+ENTRY(\name, \offset)
+    SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT eax
+
+    xor     ecx, ecx
+    cmp     r13d, 4
+    jb      L(byte_tail)
+L(word_loop):
+    mov     eax, [rbx + rcx]
+    \convert
+    mov     [rdi + rcx], eax
+    add     ecx, 4
+    lea     edx, [rcx + 4]
+    cmp     edx, r13d
+    \more   L(word_loop)
+
+L(byte_tail):
+    cmp     ecx, r13d
+    jae     L(done)
+L(byte_loop):
+    movzx   eax, byte ptr [rbx + rcx]
+    CONVERT_RANGE_BYTE eax, rax, edx
+    mov     [rdi + rcx], al
+    inc     ecx
+    cmp     ecx, r13d
+    jb      L(byte_loop)
+L(done):
+    RESTORE_AND_RETURN
+
+L(empty):
+    mov     rdi, rsi
+    xor     esi, esi
+    jmp     SetStringLength@PLT
+END(\name)
+.endm
+
+/* IA32_2: downward words through ConvertWordMaskAdd, XOR form. */
+.macro RUK_IA32_2 name, offset
+    RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, xor"
+.endm
+
+/* IA32_5: downward words through ConvertWordOrSub. */
+.macro RUK_IA32_5 name, offset
+    RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi"
+.endm
+
+/* IA32_3: upward words through ConvertWordMaskAdd, subtract form, while p + 8 < L. */
+.macro RUK_IA32_3 name, offset
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jb
+.endm
+
+/* IA32_4: as IA32_3 with the longer word run, while p + 8 <= L. */
+.macro RUK_IA32_4 name, offset
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jbe
+.endm
+
+/* IA32_6: as IA32_4 with ConvertWordOrSub. */
+.macro RUK_IA32_6 name, offset
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi", jbe
+.endm
+
+/* The entry offset of every copy, from the candidate table's groups: .Loffset_<copy name>. */
+#define DEFINE_ENTRY_OFFSETS(stem, oa, ob, oc, od) \
+    .equ .Loffset_##stem##_a, oa;                  \
+    .equ .Loffset_##stem##_b, ob;                  \
+    .equ .Loffset_##stem##_c, oc;                  \
+    .equ .Loffset_##stem##_d, od;
+CANDIDATE_GROUPS(DEFINE_ENTRY_OFFSETS)
+
+/* The four copies of one algorithm, each at its own entry offset. */
+#define RUK_COPIES(algorithm, stem)                \
+    algorithm stem##_a, .Loffset_##stem##_a;       \
+    algorithm stem##_b, .Loffset_##stem##_b;       \
+    algorithm stem##_c, .Loffset_##stem##_c;       \
+    algorithm stem##_d, .Loffset_##stem##_d
+
+RUK_COPIES(RUK_IA32_1, UpperCase_RUK_IA32_1)
+RUK_COPIES(RUK_IA32_0, UpperCase_RUK_IA32_0)
+RUK_COPIES(RUK_GEN_1, UpperCase_RUK_GEN_1)
+RUK_COPIES(RUK_IA32_2, UpperCase_RUK_IA32_2)
+RUK_COPIES(RUK_IA32_3, UpperCase_RUK_IA32_3)
+RUK_COPIES(RUK_IA32_4, UpperCase_RUK_IA32_4)
+RUK_COPIES(RUK_IA32_5, UpperCase_RUK_IA32_5)
+RUK_COPIES(RUK_IA32_6, UpperCase_RUK_IA32_6)
+
+NO_EXEC_STACK
