@@ -1,0 +1,205 @@
+// The portable byte-loop candidates: every byte value at every position of short strings, reads
+// confined to the characters, the empty result for every kind of entry value, and a reused
+// two-character result that is never written past its new terminator.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "candidates/CandidateTable.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "platform/FaultGuard.h"
+#include "strings/CountedString.h"
+#include "support/CandidateChecks.h"
+#include "support/GuardPageMemoryManager.h"
+#include "support/RecordingMemoryManager.h"
+
+namespace casewright {
+namespace {
+
+using testing::GuardPageMemoryManager;
+using testing::HexBytes;
+using testing::MemoryCall;
+using testing::RecordingMemoryManager;
+
+// The rows of this module, found in the table by their family prefixes.
+std::vector<const CandidateRow*> ModuleRows() {
+    std::vector<const CandidateRow*> rows;
+    for (const CandidateRow& row : CandidateTable()) {
+        const std::string name = row.Name;
+        if (name.starts_with("UpperCase_RTL_GEN_") || name.starts_with("UpperCase_TEP_"))
+            rows.push_back(&row);
+    }
+    return rows;
+}
+
+std::string Upper(std::string bytes) {
+    for (char& c : bytes)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return bytes;
+}
+
+// A source whose last character ends its page: the next page is inaccessible and the string's
+// own pages are read-only, so a read past position L-1 or any write into the source faults.
+class EdgeSource {
+public:
+    explicit EdgeSource(const std::string& bytes) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t dataPages = (bytes.size() + 8 + page - 1) / page;
+        length_ = (dataPages + 1) * page;
+        base_ = static_cast<char*>(
+            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base_ == MAP_FAILED) throw Error("mmap failed");
+        char* end = base_ + dataPages * page;
+        chars_ = end - bytes.size();
+        const StringHeader header{1, static_cast<std::int32_t>(bytes.size())};
+        std::memcpy(chars_ - sizeof header, &header, sizeof header);
+        std::memcpy(chars_, bytes.data(), bytes.size());
+        mprotect(base_, dataPages * page, PROT_READ);
+        mprotect(end, page, PROT_NONE);
+    }
+    ~EdgeSource() { munmap(base_, length_); }
+    EdgeSource(const EdgeSource&) = delete;
+    EdgeSource& operator=(const EdgeSource&) = delete;
+    CountedString Get() const { return chars_; }
+
+private:
+    char* base_;
+    std::size_t length_;
+    char* chars_;
+};
+
+class RTLUnit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitializeUpperCaseRTLUnit(); }
+    static void TearDownTestSuite() { FinalizeUpperCaseRTLUnit(); }
+};
+
+TEST_F(RTLUnit, TheTableHoldsTheSixteenPortableCopies) {
+    ASSERT_EQ(ModuleRows().size(), 16u);
+    for (const CandidateRow* row : ModuleRows()) EXPECT_NE(row->Entry, nullptr) << row->Name;
+}
+
+TEST_F(RTLUnit, EveryByteValueAtEveryPositionOfShortStrings) {
+    // One byte value at one position, between neighbours that are letters at the ends of the
+    // range and bytes just outside it.
+    const char backgrounds[] = {'z', '`', '\x80'};
+    for (const CandidateRow* row : ModuleRows()) {
+        bool failed = false;
+        for (int length = 1; length <= 16 && !failed; ++length) {
+            for (char background : backgrounds) {
+                for (int position = 0; position < length && !failed; ++position) {
+                    for (int value = 0; value < 256 && !failed; ++value) {
+                        std::string bytes(static_cast<std::size_t>(length), background);
+                        bytes[position] = static_cast<char>(value);
+                        StringVar source(StringFromBytes(bytes.data(), length));
+                        StringVar result;
+                        row->Entry(source.Get(), result.Address());
+                        const std::string actual = StringBytes(result.Get());
+                        if (actual != Upper(bytes) || result.Get()[length] != 0) {
+                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
+                                          << HexBytes(std::string(1, char(value)))
+                                          << " at position " << position << ": expected "
+                                          << HexBytes(Upper(bytes)) << ", actual "
+                                          << HexBytes(actual) << ", terminator "
+                                          << int(static_cast<unsigned char>(result.Get()[length]));
+                            failed = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RTLUnit, ReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
+    for (const CandidateRow* row : ModuleRows()) {
+        for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100}) {
+            const std::string bytes = testing::TestBytes(length, 11);
+            EdgeSource source(bytes);
+            StringVar result;
+            try {
+                Guarded([&] { row->Entry(source.Get(), result.Address()); });
+            } catch (const ProcessorFault& fault) {
+                ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
+                continue;
+            }
+            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(Upper(bytes)))
+                << row->Name << ", length " << length;
+        }
+    }
+}
+
+// An empty source empties the result through SetStringLength with length 0: the entry value
+// is released once, whatever it was; constants and other holders are left as they were.
+TEST_F(RTLUnit, EmptySourceReleasesEveryKindOfEntryValue) {
+    static constexpr auto kConstant = MakeConstantBlock("constant");
+    StringVar zeroLength(StringFromText("not read"));
+    HeaderOf(zeroLength.Get())->Length = 0;
+    enum Entry { Null, Unique, Shared, Constant };
+    const char* const entryNames[] = {"null", "unique", "shared", "constant"};
+    struct Case {
+        Entry entry;
+        std::vector<MemoryCall> calls;
+    };
+    const Case cases[] = {
+        {Null, {}}, {Unique, {{MemoryCall::Free, 0}}}, {Shared, {}}, {Constant, {}}};
+    for (const CandidateRow* row : ModuleRows()) {
+        for (CountedString source : {CountedString(nullptr), zeroLength.Get()}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(row->Name) + (source ? ", Length 0" : ", null source") +
+                             ", " + entryNames[c.entry] + " entry value");
+                StringVar holder(StringFromText("holder"));
+                StringVar result;
+                if (c.entry == Unique) result = StringVar(StringFromText("unique"));
+                if (c.entry == Shared) ShareString(result.Address(), holder.Get());
+                if (c.entry == Constant) ShareString(result.Address(), ConstantValue(kConstant));
+                RecordingMemoryManager recording;
+                row->Entry(source, result.Address());
+                EXPECT_EQ(result.Get(), nullptr);
+                EXPECT_EQ(recording.Calls(), c.calls);
+                EXPECT_EQ(HeaderOf(holder.Get())->RefCount, 1);
+                EXPECT_EQ(StringBytes(holder.Get()), "holder");
+                EXPECT_EQ(StringBytes(ConstantValue(kConstant)), "constant");
+            }
+        }
+    }
+    EXPECT_EQ(std::string(zeroLength.Get(), 8), "not read");
+}
+
+// "a" into a unique "Ab" whose block was last resized to 11 bytes (as left by converting "a"
+// and appending "b"): one resize to 10 bytes, and the bytes behind the new terminator, inside
+// the block's usable size, stay as the memory manager left them.
+TEST_F(RTLUnit, AReusedTwoCharacterResultIsNotWrittenPastItsTerminator) {
+    for (const CandidateRow* row : ModuleRows()) {
+        GuardPageMemoryManager guard;
+        StringVar source(StringFromText("a"));
+        StringVar result;
+        UpperCase(source.Get(), result.Address());
+        StringVar b(StringFromText("b"));
+        AppendString(result.Address(), b.Get());
+        ASSERT_EQ(guard.Find(result.Get())->Requested, 11u);
+        {
+            RecordingMemoryManager recording;
+            row->Entry(source.Get(), result.Address());
+            EXPECT_EQ(recording.Calls(), (std::vector<MemoryCall>{{MemoryCall::Resize, 10}}))
+                << row->Name;
+        }
+        const GuardPageMemoryManager::Block* block = guard.Find(result.Get());
+        ASSERT_NE(block, nullptr) << row->Name;
+        ASSERT_EQ(block->Requested, 10u);
+        EXPECT_EQ(StringBytes(result.Get()), "A") << row->Name;
+        EXPECT_EQ(result.Get()[1], 0) << row->Name;
+        const std::string behind(reinterpret_cast<const char*>(block->Start) + 10,
+                                 block->Usable - 10);
+        EXPECT_EQ(HexBytes(behind),
+                  HexBytes(std::string(block->Usable - 10, char(GuardPageMemoryManager::Fill))))
+            << row->Name << ": result bytes behind position 1";
+    }
+}
+
+}  // namespace
+}  // namespace casewright
