@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "candidates/UpperCaseFunction.h"
 #include "platform/FaultGuard.h"
 #include "strings/MemoryManager.h"
 #include "support/FaultRoutines.h"
@@ -449,6 +450,20 @@ TEST_F(CountedStringTest, AllocationFailureRaisesAndLeavesTheVariable) {
         // The failure is for one request only.
         EXPECT_NO_THROW(c.Operation(s.Address())) << c.Name;
     }
+}
+
+// Assembly calls SetStringLength; its out-of-memory error unwinds through the caller's frame.
+TEST_F(CountedStringTest, OutOfMemoryPassesThroughAnAssemblyCaller) {
+    StringVar source(StringFromText("abcdef"));
+    StringVar result(StringFromText("x"));
+    CountedString before = result.Get();
+    RecordingMemoryManager recording;
+    recording.FailNextRequest();
+    EXPECT_THROW(UpperCase(source.Get(), result.Address()), OutOfMemoryError);
+    EXPECT_EQ(result.Get(), before);
+    EXPECT_BYTES("x", result.Get());
+    UpperCase(source.Get(), result.Address());
+    EXPECT_BYTES("ABCDEF", result.Get());
 }
 
 TEST_F(CountedStringTest, FailedFreeRaisesInvalidPointer) {
