@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "candidates/UpperCaseFunction.h"
@@ -477,6 +478,27 @@ TEST_F(CountedStringTest, FailedFreeRaisesInvalidPointer) {
         EXPECT_EQ(s.Get(), nullptr);
     }
     EXPECT_EQ(guard_.LiveBlocks(), 1);
+}
+
+// Reference counts change atomically: threads sharing and letting go of one string concurrently
+// leave its count exactly as it was.
+TEST(CountedStringThreadsTest, ConcurrentHoldersKeepTheCountExact) {
+    StringVar s(StringFromText("shared between threads"));
+    constexpr int Threads = 4;
+    constexpr int Rounds = 200000;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&s] {
+            CountedString mine = nullptr;
+            for (int i = 0; i < Rounds; ++i) {
+                ShareString(&mine, s.Get());
+                ReleaseString(&mine);
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(RefCount(s.Get()), 1);
+    EXPECT_BYTES("shared between threads", s.Get());
 }
 
 // A constant block has the string layout, its terminator group zero-filled, and read-only storage.
