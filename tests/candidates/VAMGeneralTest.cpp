@@ -1,20 +1,80 @@
-// The VAM module's byte tables and start-up, and the edge lengths of its general-register
-// candidates: the exits inside unrolled passes and the word/byte-tail split.
+// The VAM module's byte tables and start-up, and its general-register candidates: the exits
+// inside unrolled passes and the word/byte-tail split at the edge lengths, reads confined to
+// the characters, the table they read, and the empty result for every kind of entry value.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseVAMUnit.h"
+#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
+#include "support/CandidateChecks.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
 
+using testing::HexBytes;
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
+
+// The table rows whose names start with one of the prefixes.
+std::vector<const CandidateRow*> RowsNamed(std::initializer_list<const char*> prefixes) {
+    std::vector<const CandidateRow*> rows;
+    for (const CandidateRow& row : CandidateTable())
+        for (const char* prefix : prefixes)
+            if (std::string(row.Name).starts_with(prefix)) rows.push_back(&row);
+    return rows;
+}
+
+// The general-register copies of this module (the MMX and SSE ones carry their set's name).
+std::vector<const CandidateRow*> ModuleRows() {
+    return RowsNamed({"UpperCase_VAM_Gen_", "UpperCase_VAM_IA32_"});
+}
+
+std::string Upper(std::string bytes) {
+    for (char& c : bytes)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return bytes;
+}
+
+// A source whose last character ends its page: the next page is inaccessible and the string's
+// own pages are read-only, so a read past position L-1 or any write into the source faults.
+class EdgeSource {
+public:
+    explicit EdgeSource(const std::string& bytes) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t dataPages = (bytes.size() + 8 + page - 1) / page;
+        length_ = (dataPages + 1) * page;
+        base_ = static_cast<char*>(
+            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base_ == MAP_FAILED) throw Error("mmap failed");
+        char* end = base_ + dataPages * page;
+        chars_ = end - bytes.size();
+        const StringHeader header{1, static_cast<std::int32_t>(bytes.size())};
+        std::memcpy(chars_ - sizeof header, &header, sizeof header);
+        std::memcpy(chars_, bytes.data(), bytes.size());
+        mprotect(base_, dataPages * page, PROT_READ);
+        mprotect(end, page, PROT_NONE);
+    }
+    ~EdgeSource() { munmap(base_, length_); }
+    EdgeSource(const EdgeSource&) = delete;
+    EdgeSource& operator=(const EdgeSource&) = delete;
+    CountedString Get() const { return chars_; }
+
+private:
+    char* base_;
+    std::size_t length_;
+    char* chars_;
+};
 
 std::string Hex(int value) {
     char text[8];
@@ -37,6 +97,126 @@ TEST_F(VAMUnit, BothTablesHoldTheUpperCaseOfEveryByte) {
         EXPECT_EQ(RefUpCaseTable[b], expected) << "RefUpCaseTable[" << Hex(b) << "]";
         EXPECT_EQ(StaticUpCaseTable[b], expected) << "StaticUpCaseTable[" << Hex(b) << "]";
     }
+}
+
+TEST_F(VAMUnit, TheTableHoldsTheTwelveGeneralRegisterCopies) {
+    ASSERT_EQ(ModuleRows().size(), 12u);
+    for (const CandidateRow* row : ModuleRows()) EXPECT_NE(row->Entry, nullptr) << row->Name;
+}
+
+TEST_F(VAMUnit, EveryByteValueAtEveryPositionOfShortStrings) {
+    // One byte value at one position, between neighbours that are letters at the ends of the
+    // range and bytes just outside it, so each lane of a word meets every value.
+    const char backgrounds[] = {'z', '`', '\x80'};
+    for (const CandidateRow* row : ModuleRows()) {
+        bool failed = false;
+        for (int length = 1; length <= 16 && !failed; ++length) {
+            for (char background : backgrounds) {
+                for (int position = 0; position < length && !failed; ++position) {
+                    for (int value = 0; value < 256 && !failed; ++value) {
+                        std::string bytes(static_cast<std::size_t>(length), background);
+                        bytes[position] = static_cast<char>(value);
+                        StringVar source(StringFromBytes(bytes.data(), length));
+                        StringVar result;
+                        row->Entry(source.Get(), result.Address());
+                        const std::string actual = StringBytes(result.Get());
+                        if (actual != Upper(bytes) || result.Get()[length] != 0) {
+                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
+                                          << Hex(value) << " at position " << position
+                                          << ": expected " << HexBytes(Upper(bytes))
+                                          << ", actual " << HexBytes(actual) << ", terminator "
+                                          << int(static_cast<unsigned char>(result.Get()[length]));
+                            failed = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The edge lengths: the byte tail alone (1..3), one word without tail (4), a word and three
+// tail bytes (7), two words (8); one step, a whole pass of eight, a pass and one step (1, 8, 9).
+TEST_F(VAMUnit, AtTheEdgeLengthsReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
+    for (const CandidateRow* row : ModuleRows()) {
+        for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 31, 32, 33, 100}) {
+            const std::string bytes = testing::TestBytes(length, 5);
+            EdgeSource source(bytes);
+            StringVar result;
+            try {
+                Guarded([&] { row->Entry(source.Get(), result.Address()); });
+            } catch (const ProcessorFault& fault) {
+                ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
+                continue;
+            }
+            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(Upper(bytes)))
+                << row->Name << ", length " << length;
+            EXPECT_EQ(result.Get()[length], 0) << row->Name << ", length " << length;
+        }
+    }
+}
+
+// Gen_32 and IA32_18 map every byte through the table that RefUpCaseTable points at when they
+// run: with a scrambled table in its place, their output follows it.
+TEST_F(VAMUnit, TheTableLoopsReadThroughRefUpCaseTable) {
+    std::uint8_t scrambled[256];
+    for (int b = 0; b < 256; ++b) scrambled[b] = static_cast<std::uint8_t>(b * 167 + 13);
+    std::uint8_t* const built = RefUpCaseTable;
+    const std::uint32_t seed = 4711;
+    std::mt19937 random(seed);
+    for (const CandidateRow* row : RowsNamed({"UpperCase_VAM_Gen_32_", "UpperCase_VAM_IA32_18_"})) {
+        for (int length = 1; length <= 40; ++length) {
+            std::string bytes(static_cast<std::size_t>(length), '\0');
+            for (char& c : bytes) c = static_cast<char>(random());
+            std::string expected = bytes;
+            for (char& c : expected) c = static_cast<char>(scrambled[static_cast<std::uint8_t>(c)]);
+            StringVar source(StringFromBytes(bytes.data(), length));
+            StringVar result;
+            RefUpCaseTable = scrambled;
+            row->Entry(source.Get(), result.Address());
+            RefUpCaseTable = built;
+            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(expected))
+                << row->Name << ", length " << length << ", seed " << seed << ", source "
+                << HexBytes(bytes);
+        }
+    }
+}
+
+// An empty source empties the result through SetStringLength with length 0: the entry value
+// is released once, whatever it was; constants and other holders are left as they were.
+TEST_F(VAMUnit, EmptySourceReleasesEveryKindOfEntryValue) {
+    static constexpr auto kConstant = MakeConstantBlock("constant");
+    StringVar zeroLength(StringFromText("not read"));
+    HeaderOf(zeroLength.Get())->Length = 0;
+    enum Entry { Null, Unique, Shared, Constant };
+    const char* const entryNames[] = {"null", "unique", "shared", "constant"};
+    struct Case {
+        Entry entry;
+        std::vector<MemoryCall> calls;
+    };
+    const Case cases[] = {
+        {Null, {}}, {Unique, {{MemoryCall::Free, 0}}}, {Shared, {}}, {Constant, {}}};
+    for (const CandidateRow* row : ModuleRows()) {
+        for (CountedString source : {CountedString(nullptr), zeroLength.Get()}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(row->Name) + (source ? ", Length 0" : ", null source") +
+                             ", " + entryNames[c.entry] + " entry value");
+                StringVar holder(StringFromText("holder"));
+                StringVar result;
+                if (c.entry == Unique) result = StringVar(StringFromText("unique"));
+                if (c.entry == Shared) ShareString(result.Address(), holder.Get());
+                if (c.entry == Constant) ShareString(result.Address(), ConstantValue(kConstant));
+                RecordingMemoryManager recording;
+                row->Entry(source, result.Address());
+                EXPECT_EQ(result.Get(), nullptr);
+                EXPECT_EQ(recording.Calls(), c.calls);
+                EXPECT_EQ(HeaderOf(holder.Get())->RefCount, 1);
+                EXPECT_EQ(StringBytes(holder.Get()), "holder");
+                EXPECT_EQ(StringBytes(ConstantValue(kConstant)), "constant");
+            }
+        }
+    }
+    EXPECT_EQ(std::string(zeroLength.Get(), 8), "not read");
 }
 
 TEST(VAMUnitStartUp, TakesTheRefTableFromTheMemoryManagerAndReleasesItAtFinalization) {
