@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -34,9 +36,18 @@ std::vector<GuardPageMemoryManager*>& Installed() {
 }
 thread_local std::size_t forwardDepth = 0;
 
+GuardPageMemoryManager* Current() {
+    auto& installed = Installed();
+    if (forwardDepth >= installed.size()) {
+        std::fprintf(stderr, "GuardPageMemoryManager: routines called while no instance is installed\n");
+        std::abort();
+    }
+    return installed[installed.size() - 1 - forwardDepth];
+}
+
 class Dispatch {
 public:
-    Dispatch() : instance_(Installed()[Installed().size() - 1 - forwardDepth]) { ++forwardDepth; }
+    Dispatch() : instance_(Current()) { ++forwardDepth; }
     ~Dispatch() { --forwardDepth; }
     Dispatch(const Dispatch&) = delete;
     Dispatch& operator=(const Dispatch&) = delete;

@@ -2,6 +2,8 @@
 #include "support/RecordingMemoryManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace casewright::testing {
 
@@ -18,9 +20,18 @@ std::vector<RecordingMemoryManager*>& Installed() {
 }
 thread_local std::size_t forwardDepth = 0;
 
+RecordingMemoryManager* Current() {
+    auto& installed = Installed();
+    if (forwardDepth >= installed.size()) {
+        std::fprintf(stderr, "RecordingMemoryManager: routines called while no instance is installed\n");
+        std::abort();
+    }
+    return installed[installed.size() - 1 - forwardDepth];
+}
+
 class Dispatch {
 public:
-    Dispatch() : instance_(Installed()[Installed().size() - 1 - forwardDepth]) { ++forwardDepth; }
+    Dispatch() : instance_(Current()) { ++forwardDepth; }
     ~Dispatch() { --forwardDepth; }
     Dispatch(const Dispatch&) = delete;
     Dispatch& operator=(const Dispatch&) = delete;
