@@ -1,0 +1,321 @@
+// The RUK module's byte table and the walks of its general-register candidates: which source
+// bytes each reads (a source between inaccessible pages), which result bytes it writes (against
+// a twin that only had SetStringLength), the converted terminator of IA32_0, the Length field
+// that IA32_2 and IA32_5 rewrite for short strings, and every byte value at every position.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "candidates/CandidateTable.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "platform/FaultGuard.h"
+#include "strings/CountedString.h"
+#include "support/CandidateChecks.h"
+#include "support/GuardPageMemoryManager.h"
+
+namespace casewright {
+namespace {
+
+using testing::GuardPageMemoryManager;
+using testing::HexBytes;
+using testing::TestBytes;
+
+std::string Upper(const std::string& bytes) {
+    std::string upper = bytes;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return upper;
+}
+
+int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % 16); }
+
+// The rows of this module's general-register algorithms, found in the table by their stems.
+std::vector<const CandidateRow*> GeneralRows() {
+    std::vector<const CandidateRow*> rows;
+    for (const CandidateRow& row : CandidateTable()) {
+        const std::string name = row.Name;
+        if (name.starts_with("UpperCase_RUK_IA32_") || name.starts_with("UpperCase_RUK_GEN_"))
+            rows.push_back(&row);
+    }
+    return rows;
+}
+
+// The algorithm a row belongs to: its name without the copy letter.
+std::string AlgorithmOf(const CandidateRow& row) {
+    const std::string name = row.Name;
+    return name.substr(0, name.size() - 2);
+}
+
+struct CallContext {
+    UpperCaseFunction entry;
+    CountedString source;
+    CountedString* result;
+};
+
+// Calls the candidate under the fault guard; "" or the error's message.
+std::string Call(const CandidateRow& row, CountedString source, CountedString* result) {
+    CallContext call{row.Entry, source, result};
+    try {
+        GuardedCall([](void* c) {
+            auto* call = static_cast<CallContext*>(c);
+            call->entry(call->source, call->result);
+        }, &call);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// A constant source string in its own read-only pages with an inaccessible page on either
+// side, placed so that a read past the allowed bytes faults: either its Length field at the
+// start of a page (the RefCount in front of it is inaccessible), or its last readable byte at
+// the end of a page (the last character, or the terminator when `withTerminator`).
+class PageSource {
+public:
+    enum Placement { LengthAtPageStart, EndAtPageEnd };
+
+    PageSource(const std::string& chars, Placement placement, bool withTerminator) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t length = chars.size();
+        const std::size_t needed = 8 + length + 1;
+        dataSize_ = (needed + page - 1) / page * page;
+        mappingSize_ = dataSize_ + 2 * page;
+        void* base = mmap(nullptr, mappingSize_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
+        base_ = static_cast<std::uint8_t*>(base);
+        std::uint8_t* data = base_ + page;
+        mprotect(data, dataSize_, PROT_READ | PROT_WRITE);
+        std::uint8_t* chars0 = placement == LengthAtPageStart
+                                   ? data + 4
+                                   : data + dataSize_ - length - (withTerminator ? 1 : 0);
+        if (placement == EndAtPageEnd) {
+            const std::int32_t refCount = -1;
+            std::memcpy(chars0 - 8, &refCount, 4);
+        }
+        const auto stored = static_cast<std::int32_t>(length);
+        std::memcpy(chars0 - 4, &stored, 4);
+        std::memcpy(chars0, chars.data(), length);
+        if (placement == LengthAtPageStart || withTerminator) chars0[length] = 0;
+        mprotect(data, dataSize_, PROT_READ);
+        value_ = reinterpret_cast<CountedString>(chars0);
+    }
+    ~PageSource() { munmap(base_, mappingSize_); }
+    PageSource(const PageSource&) = delete;
+    PageSource& operator=(const PageSource&) = delete;
+
+    CountedString Get() const { return value_; }
+
+private:
+    std::uint8_t* base_ = nullptr;
+    std::size_t dataSize_ = 0;
+    std::size_t mappingSize_ = 0;
+    CountedString value_ = nullptr;
+};
+
+class RUKGeneral : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitializeUpperCaseRUKUnit(); }
+    static void TearDownTestSuite() { FinalizeUpperCaseRUKUnit(); }
+};
+
+TEST_F(RUKGeneral, UpCaseTableHoldsTheUpperCaseOfEveryByte) {
+    const auto check = [](const char* when) {
+        for (int b = 0; b < 256; ++b) {
+            const int expected = (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b;
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            EXPECT_EQ(UpCaseTable[b], expected) << when << ": UpCaseTable[" << hex << "]";
+        }
+    };
+    check("after start-up");
+    // A rebuild writes every entry, not only the letters.
+    std::memset(UpCaseTable, 0xEE, sizeof UpCaseTable);
+    BuildUpCaseTable();
+    check("after a rebuild over a scrambled table");
+}
+
+// The walks read exactly positions 0..L-1 of the source (IA32_0 also position L, the
+// terminator; IA32_2 and IA32_5 for L < 4 the Length field's upper bytes), never the RefCount,
+// and write nothing into the source. An empty source is not read at all.
+TEST_F(RUKGeneral, ReadsOnlyTheSourceBytesOfItsWalk) {
+    const std::uint32_t seed = 4711;
+    std::vector<int> lengths;
+    for (int length = 0; length <= 40; ++length) lengths.push_back(length);
+    for (int length : {63, 64, 65, 255, 256, 257, 1000, 4087, 4088, 4089}) lengths.push_back(length);
+    for (const CandidateRow* row : GeneralRows()) {
+        const bool readsTerminator = AlgorithmOf(*row) == "UpperCase_RUK_IA32_0";
+        for (int length : lengths) {
+            const std::string bytes = TestBytes(length, seed);
+            for (auto placement : {PageSource::LengthAtPageStart, PageSource::EndAtPageEnd}) {
+                PageSource source(bytes, placement, readsTerminator && length > 0);
+                StringVar result;
+                SCOPED_TRACE(std::string(row->Name) + ", length " + std::to_string(length) +
+                             ", source alignment " + std::to_string(AlignmentOf(source.Get())) +
+                             (placement == PageSource::EndAtPageEnd ? ", last byte at page end"
+                                                                    : ", Length at page start") +
+                             ", seed " + std::to_string(seed));
+                ASSERT_EQ(Call(*row, source.Get(), result.Address()), "");
+                if (length == 0) {
+                    EXPECT_EQ(result.Get(), nullptr);
+                    continue;
+                }
+                ASSERT_EQ(StringLength(result.Get()), length);
+                const std::string actual = StringBytes(result.Get());
+                ASSERT_TRUE(actual == Upper(bytes)) << "wrong result\n  source   " << HexBytes(bytes)
+                                                << "\n  expected " << HexBytes(Upper(bytes))
+                                                << "\n  actual   " << HexBytes(actual);
+            }
+        }
+    }
+}
+
+// The result variable's states on entry for the write checks.
+enum class Entry { Null, UniqueLonger, UniqueShorter, UniqueSame };
+
+const char* EntryName(Entry entry) {
+    switch (entry) {
+        case Entry::Null: return "null result";
+        case Entry::UniqueLonger: return "unique result of 20 characters";
+        case Entry::UniqueShorter: return "unique result of 1 character";
+        case Entry::UniqueSame: return "unique result of the same length";
+    }
+    return "";
+}
+
+CountedString MakeEntry(Entry entry, int length) {
+    switch (entry) {
+        case Entry::Null: return nullptr;
+        case Entry::UniqueLonger: return StringFromText("QRSTUVWXYZqrstuvwxyz");
+        case Entry::UniqueShorter: return StringFromText("#");
+        case Entry::UniqueSame: return StringFromBytes(std::string(length, '#').data(), length);
+    }
+    return nullptr;
+}
+
+// At the lengths where the walks change shape (the first word at L-4 in front of the
+// characters for L < 4, the word/tail split of the upward walks at 4 and 8), the candidate
+// writes the L characters and nothing else: every byte of the result block, header included,
+// equals that of a twin variable in the same state that only had SetStringLength to L, apart
+// from the characters. For IA32_2 and IA32_5 at L < 4 this shows the Length field's upper
+// bytes written back unchanged; for IA32_0 the converted terminator is the twin's zero. Blocks
+// lie against guard pages, and every resize moves, so a stale result address faults.
+TEST_F(RUKGeneral, WritesOnlyTheCharactersAtTheEdgeLengths) {
+    const std::uint32_t seed = 815;
+    for (const CandidateRow* row : GeneralRows()) {
+        for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13}) {
+            const std::string bytes = TestBytes(length, seed);
+            for (Entry entry : {Entry::Null, Entry::UniqueLonger, Entry::UniqueShorter,
+                                Entry::UniqueSame}) {
+                GuardPageMemoryManager guard;
+                StringVar source(StringFromBytes(bytes.data(), length));
+                StringVar result(MakeEntry(entry, length));
+                StringVar twin(MakeEntry(entry, length));
+                SCOPED_TRACE(std::string(row->Name) + ", length " + std::to_string(length) +
+                             ", " + EntryName(entry) + ", source alignment " +
+                             std::to_string(AlignmentOf(source.Get())) + ", seed " +
+                             std::to_string(seed));
+                ASSERT_EQ(Call(*row, source.Get(), result.Address()), "");
+                SetStringLength(twin.Address(), length);
+
+                ASSERT_NE(result.Get(), nullptr);
+                ASSERT_EQ(HeaderOf(result.Get())->Length, length);
+                EXPECT_EQ(HeaderOf(result.Get())->RefCount, 1);
+                EXPECT_EQ(HeaderOf(source.Get())->Length, length);
+                EXPECT_EQ(HeaderOf(source.Get())->RefCount, 1);
+                EXPECT_EQ(StringBytes(source.Get()), bytes) << "the source changed";
+
+                const auto* block = guard.Find(result.Get());
+                const auto* twinBlock = guard.Find(twin.Get());
+                ASSERT_NE(block, nullptr);
+                ASSERT_NE(twinBlock, nullptr);
+                ASSERT_EQ(block->Usable, twinBlock->Usable);
+                std::string expected(reinterpret_cast<const char*>(twinBlock->Start),
+                                     twinBlock->Usable);
+                expected.replace(8, length, Upper(bytes));
+                const std::string actual(reinterpret_cast<const char*>(block->Start),
+                                         block->Usable);
+                EXPECT_TRUE(actual == expected)
+                    << "result block from its header on, result alignment "
+                    << AlignmentOf(result.Get())
+                                            << "\n  expected " << HexBytes(expected)
+                                            << "\n  actual   " << HexBytes(actual);
+            }
+        }
+    }
+}
+
+// A source whose Length field says L while its characters go on: the byte after the last
+// character is a letter. IA32_0 converts position L too and stores it over the result's
+// terminator; every other walk stops at L-1 and leaves the terminator at zero.
+TEST_F(RUKGeneral, OnlyIA32_0ConvertsTheByteAfterTheLastCharacter) {
+    for (const CandidateRow* row : GeneralRows()) {
+        const bool convertsTerminator = AlgorithmOf(*row) == "UpperCase_RUK_IA32_0";
+        for (int length = 1; length <= 9; ++length) {
+            std::string longer = TestBytes(length, 99) + "q";
+            StringVar source(StringFromBytes(longer.data(), length + 1));
+            HeaderOf(source.Get())->Length = length;
+            StringVar result;
+            SCOPED_TRACE(std::string(row->Name) + ", length " + std::to_string(length) +
+                         ", source alignment " + std::to_string(AlignmentOf(source.Get())) +
+                         ", source " + HexBytes(longer));
+            ASSERT_EQ(Call(*row, source.Get(), result.Address()), "");
+            ASSERT_EQ(StringLength(result.Get()), length);
+            EXPECT_EQ(StringBytes(result.Get()), Upper(longer.substr(0, length)));
+            EXPECT_EQ(result.Get()[length], convertsTerminator ? 'Q' : '\0');
+            EXPECT_EQ(source.Get()[length], 'q') << "the source changed";
+        }
+    }
+}
+
+// Every byte value at every position of strings of 1 to 20 characters and a few longer ones,
+// on two backgrounds: letters, and the neighbours of the letter range and of 0x80, which
+// would show a carry or borrow between the bytes of a word.
+TEST_F(RUKGeneral, EveryByteValueAtEveryPosition) {
+    std::vector<int> lengths;
+    for (int length = 1; length <= 20; ++length) lengths.push_back(length);
+    for (int length : {31, 32, 33, 64}) lengths.push_back(length);
+    const std::string backgrounds[] = {"azmq", std::string("\x7B\xFF\x60\x80\x7A\x7F\x61\x00", 8)};
+    for (const CandidateRow* row : GeneralRows()) {
+        for (const std::string& background : backgrounds) {
+            for (int length : lengths) {
+                std::string bytes(length, '\0');
+                for (int i = 0; i < length; ++i)
+                    bytes[i] = background[static_cast<std::size_t>(i) % background.size()];
+                StringVar source(StringFromBytes(bytes.data(), length));
+                StringVar result;
+                for (int position = 0; position < length; ++position) {
+                    const char saved = bytes[position];
+                    for (int value = 0; value < 256; ++value) {
+                        bytes[position] = static_cast<char>(value);
+                        source.Get()[position] = static_cast<char>(value);
+                        row->Entry(source.Get(), result.Address());
+                        const std::string actual =
+                            StringLength(result.Get()) == length ? StringBytes(result.Get()) : "";
+                        if (actual != Upper(bytes)) {
+                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
+                                          << value << " at position " << position
+                                          << ", source alignment " << AlignmentOf(source.Get())
+                                          << ", result alignment " << AlignmentOf(result.Get())
+                                          << "\n  source   " << HexBytes(bytes)
+                                          << "\n  expected " << HexBytes(Upper(bytes))
+                                          << "\n  actual   " << HexBytes(actual);
+                            return;
+                        }
+                    }
+                    bytes[position] = saved;
+                    source.Get()[position] = saved;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace casewright
