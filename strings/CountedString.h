@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,17 @@ struct StringHeader {
 
 inline StringHeader* HeaderOf(CountedString s) {
     return reinterpret_cast<StringHeader*>(s - sizeof(StringHeader));
+}
+
+// The header fields by bytes: valid at any address (test managers place strings at every
+// alignment, where a StringHeader member access is misaligned).
+inline std::int32_t ReadRefCount(CountedString s) {
+    std::int32_t value;
+    std::memcpy(&value, s - sizeof(StringHeader), sizeof value);
+    return value;
+}
+inline void WriteLengthField(CountedString s, std::int32_t length) {
+    std::memcpy(s - sizeof(std::int32_t), &length, sizeof length);
 }
 
 }  // namespace casewright

@@ -55,12 +55,7 @@ constexpr MemoryCall Allocate(std::int32_t size) { return {MemoryCall::Allocate,
 constexpr MemoryCall Resize(std::int32_t size) { return {MemoryCall::Resize, size}; }
 constexpr MemoryCall Free() { return {MemoryCall::Free, 0}; }
 
-// Read by bytes: test managers place blocks at any alignment.
-std::int32_t RefCount(CountedString s) {
-    std::int32_t value;
-    std::memcpy(&value, s - 8, sizeof value);
-    return value;
-}
+std::int32_t RefCount(CountedString s) { return ReadRefCount(s); }
 
 constexpr auto ConstantAbc = MakeConstantBlock("abc");
 constexpr auto ConstantEmpty = MakeConstantBlock("");
@@ -315,7 +310,7 @@ TEST_F(CountedStringTest, StringsFromBytesAndText) {
 TEST_F(CountedStringTest, EqualityComparesLengthsAndBytes) {
     // A non-null string whose Length field was set to 0 is an empty string.
     StringVar emptied(StringFromText("gone"));
-    HeaderOf(emptied.Get())->Length = 0;
+    WriteLengthField(emptied.Get(), 0);
     StringVar abc(StringFromText("abc"));
     StringVar abc2(StringFromText("abc"));
     StringVar abd(StringFromText("abd"));
