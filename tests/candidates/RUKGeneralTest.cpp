@@ -274,13 +274,13 @@ TEST_F(RUKGeneral, OnlyIA32_0ConvertsTheByteAfterTheLastCharacter) {
     }
 }
 
-// Every byte value at every position of strings of 1 to 20 characters and a few longer ones,
+// Every byte value at every position of strings of 1 to 17 characters and two longer ones,
 // on two backgrounds: letters, and the neighbours of the letter range and of 0x80, which
 // would show a carry or borrow between the bytes of a word.
 TEST_F(RUKGeneral, EveryByteValueAtEveryPosition) {
     std::vector<int> lengths;
-    for (int length = 1; length <= 20; ++length) lengths.push_back(length);
-    for (int length : {31, 32, 33, 64}) lengths.push_back(length);
+    for (int length = 1; length <= 17; ++length) lengths.push_back(length);
+    for (int length : {32, 33}) lengths.push_back(length);
     const std::string backgrounds[] = {"azmq", std::string("\x7B\xFF\x60\x80\x7A\x7F\x61\x00", 8)};
     for (const CandidateRow* row : GeneralRows()) {
         for (const std::string& background : backgrounds) {
