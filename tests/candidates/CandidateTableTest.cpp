@@ -158,8 +158,9 @@ TEST(CandidateTable, TheFourCopiesOfEveryAlgorithmAreTheSameCode) {
         // Where the copies have constant blocks, each has its own.
         const char* blocks[4];
         for (int k = 0; k < 4; ++k) blocks[k] = ConstantsOf(first + k);
-        if (blocks[0] != nullptr)
+        if (blocks[0] != nullptr) {
             EXPECT_EQ(std::set<const char*>(blocks, blocks + 4).size(), 4u) << CandidateTable()[first].Name;
+        }
     }
 }
 

@@ -109,8 +109,7 @@ std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& leng
                 if (result.Get() != nullptr) return where.str() + ": empty result is not null";
                 continue;
             }
-            const StringHeader* header = HeaderOf(result.Get());
-            if (header->RefCount != 1) return where.str() + ": result RefCount is not 1";
+            if (ReadRefCount(result.Get()) != 1) return where.str() + ": result RefCount is not 1";
             if (result.Get()[length] != 0) return where.str() + ": no terminator";
             const GuardPageMemoryManager::Block* block = guard.Find(result.Get());
             if (block == nullptr) return where.str() + ": result not from the memory manager";
@@ -118,7 +117,9 @@ std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& leng
             // fill of a new block, except the byte after the terminator of an even length, which
             // NewString zeroes.
             int allowedEnd = length + 1;  // one past the last position that may change
-            if (rule.WritesToGroupEnd) allowedEnd = ((length - 1) | 3) + 1;
+            // The reference sizes its result for L OR 3 characters, so SetStringLength writes the
+            // zeros up to that position, and the reference's last group reaches it too.
+            if (rule.WritesToGroupEnd) allowedEnd = (length | 3) + 1;
             const auto* chars = reinterpret_cast<const std::uint8_t*>(result.Get());
             const int usableChars = static_cast<int>(block->Usable) - 8;
             for (int p = allowedEnd; p < usableChars; ++p) {

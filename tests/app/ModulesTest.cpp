@@ -1,0 +1,43 @@
+#include "app/Modules.h"
+
+#include <gtest/gtest.h>
+
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
+#include "strings/CountedString.h"
+#include "support/RecordingMemoryManager.h"
+#include "sysinfo/VelotrixCPUID.h"
+
+namespace casewright {
+namespace {
+
+TEST(Modules, StartUpBuildsEveryTableOnceAndShutdownReleasesThem) {
+    StartModules();
+    ASSERT_NE(RefUpCaseTable, nullptr);
+    for (int b = 0; b < 256; ++b) {
+        const int expected = b >= 'a' && b <= 'z' ? b - 0x20 : b;
+        ASSERT_EQ(RefUpCaseTable[b], expected) << b;
+        ASSERT_EQ(StaticUpCaseTable[b], expected) << b;
+        ASSERT_EQ(UpCaseTable[b], expected) << b;
+    }
+    EXPECT_NE(ProcessorInfo.Signature, 0u);  // the processor was identified
+
+    // A second start-up is only bookkeeping: no table is built again.
+    std::uint8_t* table = RefUpCaseTable;
+    {
+        testing::RecordingMemoryManager recording;
+        StartModules();
+        EXPECT_TRUE(recording.Calls().empty());
+    }
+    EXPECT_EQ(RefUpCaseTable, table);
+    FinishModules();
+    EXPECT_EQ(RefUpCaseTable, table);  // still one start-up outstanding
+
+    testing::RecordingMemoryManager recording;
+    FinishModules();
+    EXPECT_EQ(RefUpCaseTable, nullptr);
+    EXPECT_EQ(recording.Calls(), (std::vector<testing::MemoryCall>{{testing::MemoryCall::Free, 0}}));
+}
+
+}  // namespace
+}  // namespace casewright
