@@ -10,7 +10,7 @@
 #define ENTRY(name, offset)                                 \
     .text;                                                  \
     .balign 16, 0xCC;                                       \
-    .skip offset, 0xCC;                                     \
+    .fill offset, 1, 0xCC;                                  \
     .globl name;                                            \
     .type name, @function;                                  \
     name:                                                   \

@@ -1,0 +1,364 @@
+#include "ui/MainUnit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "candidates/CandidateTable.h"
+#include "platform/Error.h"
+#include "ui/BatchMode.h"
+
+namespace casewright {
+
+namespace {
+
+QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+void SetEditColour(QLineEdit* widget, EditColour colour) {
+    QPalette palette = widget->palette();
+    std::optional<Rgb> rgb = ColourValue(colour);
+    palette.setColor(QPalette::Base, rgb ? QColor(rgb->Red, rgb->Green, rgb->Blue)
+                                         : QApplication::palette().color(QPalette::ToolTipBase));
+    widget->setPalette(palette);
+}
+
+// Runs a click of a read-only edit: Qt's line edit has no click signal of its own.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent), onClick_(std::move(onClick)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) onClick_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
+    : QMainWindow(parent), parameters_(std::move(parameters)) {
+    setObjectName("MainForm");
+    form_ = std::make_unique<TMainForm>(*this);
+    setWindowTitle(Text(form_->Caption()));
+    setWindowIcon(ProgramIconImage());
+
+    auto* central = new QWidget(this);
+    std::vector<QString> names;
+    for (const std::string& item : form_->FunctionSelectionRadioGroup.Items()) names.push_back(Text(item));
+    widgets_.Build(central, names);
+    setCentralWidget(central);
+    BindControls();
+    resize(1009, 644);
+
+    about_ = new TAboutForm(this);
+}
+
+TMainWindow::~TMainWindow() { form_->FormDestroy(); }
+
+void TMainWindow::BindControls() {
+    TMainForm& f = *form_;
+    MainWidgets& w = widgets_;
+
+    form_->OnCaptionChanged = [this] { setWindowTitle(Text(form_->Caption())); };
+
+    // Buttons: the form's caption shows, a click runs the form's handler.
+    const std::pair<Button*, QAbstractButton*> buttons[] = {
+        {&f.SaveReportSpeedButton, w.SaveReportSpeedButton},
+        {&f.PrintReportSpeedButton, w.PrintReportSpeedButton},
+        {&f.AboutSpeedButton, w.AboutSpeedButton},
+        {&f.ValidateButton, w.ValidateButton},
+        {&f.BenchmarkButton, w.BenchmarkButton},
+        {&f.AlignCheckButton, w.AlignCheckButton},
+        {&f.ClearButton, w.ClearButton},
+        {&f.CleanResultsButton, w.CleanResultsButton},
+        {&f.ValidateAllButton, w.ValidateAllButton},
+        {&f.BenchmarkAllButton, w.BenchmarkAllButton},
+        {&f.SpreadTestButton, w.SpreadTestButton},
+        {&f.BenchTest1Button, w.BenchTest1Button},
+        {&f.BenchTest2Button, w.BenchTest2Button},
+    };
+    for (auto [model, widget] : buttons) {
+        if (model->Kind() != ControlKind::SpeedButton) {
+            widget->setText(Text(model->Caption()));
+            model->OnChanged = [model, widget] { widget->setText(Text(model->Caption())); };
+        }
+        connect(widget, &QAbstractButton::clicked, this, [this, model] { RunHandler([model] { model->Click(); }); });
+    }
+    f.AboutSpeedButton.OnClick = [this] { AboutSpeedButtonClick(); };
+    connect(w.BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+
+    // Edits: text and background colour follow the form; the editable one reports typing back.
+    const std::pair<Edit*, QLineEdit*> edits[] = {
+        {&f.ValidationEdit, w.ValidationEdit},
+        {&f.RuntimeEdit, w.RuntimeEdit},
+        {&f.AlignCheckEdit, w.AlignCheckEdit},
+        {&f.SpreadBench1Edit, w.SpreadBench1Edit},
+        {&f.SpreadBench2Edit, w.SpreadBench2Edit},
+        {&f.MaxSpreadBenchPercentageEdit, w.MaxSpreadBenchPercentageEdit},
+        {&f.FunctionNameEdit, w.FunctionNameEdit},
+        {&f.AlignSpreadBench1Edit, w.AlignSpreadBench1Edit},
+        {&f.AlignSpreadBench2Edit, w.AlignSpreadBench2Edit},
+        {&f.AlignMaxSpreadBenchPercentageEdit, w.AlignMaxSpreadBenchPercentageEdit},
+        {&f.AlignFunctionName1Edit, w.AlignFunctionName1Edit},
+        {&f.AlignFunctionName2Edit, w.AlignFunctionName2Edit},
+    };
+    for (auto [model, widget] : edits) {
+        auto mirror = [model, widget] {
+            if (widget->text() != Text(model->Text())) widget->setText(Text(model->Text()));
+            SetEditColour(widget, model->Colour());
+            if (model->AllSelected()) widget->selectAll();
+        };
+        mirror();
+        model->OnChanged = mirror;
+        widget->setReadOnly(model->ReadOnly());
+        if (!model->Tooltip().empty()) widget->setToolTip(Text(model->Tooltip()));
+        if (!model->ReadOnly())
+            connect(widget, &QLineEdit::textEdited, this, [model](const QString& text) { model->SetText(Bytes(text)); });
+        widget->installEventFilter(new ClickFilter(widget, [this, model] { RunHandler([model] { model->Click(); }); }));
+    }
+
+    // Check box.
+    w.ShowErrorDialogCheckBox->setChecked(f.ShowErrorDialogCheckBox.Checked());
+    f.ShowErrorDialogCheckBox.OnChanged = [this] {
+        widgets_.ShowErrorDialogCheckBox->setChecked(form_->ShowErrorDialogCheckBox.Checked());
+    };
+    connect(w.ShowErrorDialogCheckBox, &QCheckBox::toggled, this,
+            [this](bool checked) { form_->ShowErrorDialogCheckBox.SetChecked(checked); });
+
+    // Radio group: a click sets the form's item index, which runs the selection handler when
+    // the index changes; code that sets the index moves the checked button.
+    auto mirrorSelection = [this] {
+        int index = form_->FunctionSelectionRadioGroup.ItemIndex();
+        QAbstractButton* button = widgets_.FunctionSelectionButtons->button(index);
+        if (button != nullptr && !button->isChecked()) {
+            button->setChecked(true);
+        } else if (button == nullptr && widgets_.FunctionSelectionButtons->checkedButton() != nullptr) {
+            widgets_.FunctionSelectionButtons->setExclusive(false);
+            widgets_.FunctionSelectionButtons->checkedButton()->setChecked(false);
+            widgets_.FunctionSelectionButtons->setExclusive(true);
+        }
+    };
+    mirrorSelection();
+    f.FunctionSelectionRadioGroup.OnChanged = mirrorSelection;
+    connect(w.FunctionSelectionButtons, &QButtonGroup::idClicked, this, [this](int id) {
+        RunHandler([this, id] { form_->FunctionSelectionRadioGroup.SetItemIndex(id); });
+    });
+
+    // Report pane.
+    w.ReportRichEdit->setPlainText(Text(f.ReportRichEdit.Lines().empty() ? std::string() : f.ReportRichEdit.Lines()[0]));
+    f.ReportRichEdit.OnReportChanged = [this](const ReportChange& change) { MirrorReport(change); };
+    f.ReportRichEdit.OnChanged = [this] { ApplyTabStops(); };
+    connect(w.ReportRichEdit, &QPlainTextEdit::textChanged, this, [this] { ReportEditedByUser(); });
+}
+
+void TMainWindow::MirrorReport(const ReportChange& change) {
+    if (mirroring_) return;
+    mirroring_ = true;
+    const auto& lines = form_->ReportRichEdit.Lines();
+    QPlainTextEdit* pane = widgets_.ReportRichEdit;
+    if (change.Kind == ReportChange::Added && lines.size() > 1) {
+        pane->appendPlainText(Text(lines.back()));
+    } else {
+        QStringList all;
+        for (const std::string& line : lines) all << Text(line);
+        pane->setPlainText(all.join('\n'));
+    }
+    mirroring_ = false;
+}
+
+void TMainWindow::ReportEditedByUser() {
+    if (mirroring_) return;
+    mirroring_ = true;
+    const QString text = widgets_.ReportRichEdit->toPlainText();
+    std::vector<std::string> lines;
+    if (!text.isEmpty())
+        for (const QString& line : text.split('\n')) lines.push_back(Bytes(line));
+    form_->ReportRichEdit.SetLines(std::move(lines));
+    mirroring_ = false;
+}
+
+void TMainWindow::ApplyTabStops() {
+    QPlainTextEdit* pane = widgets_.ReportRichEdit;
+    QTextOption option = pane->document()->defaultTextOption();
+    QList<QTextOption::Tab> tabs;
+    const double pixelsPerPoint = pane->logicalDpiX() / 72.0;
+    for (int points : form_->ReportRichEdit.TabStops()) tabs << QTextOption::Tab(points * pixelsPerPoint, QTextOption::LeftTab);
+    option.setTabs(tabs);
+    pane->document()->setDefaultTextOption(option);
+}
+
+void TMainWindow::AboutSpeedButtonClick() { about_->exec(); }
+
+bool TMainWindow::Unattended() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
+void TMainWindow::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        if (batchRunning_ && Unattended()) {
+            std::fprintf(stderr, "casewright: %s\n", error.what());
+            batchRunning_ = false;
+            Quit(1);
+            return;
+        }
+        ShowMessage(error.what(), "Casewright");
+    }
+    // A handler may end with its window changes not yet shown.
+    Repaint();
+}
+
+void TMainWindow::Repaint() {
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMainWindow::ShowMessage(const std::string& text, const std::string& caption) {
+    if (batchRunning_ && Unattended()) {
+        // No person can answer a message box: tell it on standard error and go on.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, Text(caption), Text(text), QMessageBox::Ok, this);
+    box.setObjectName("MessageBox");
+    box.exec();
+}
+
+void TMainWindow::CopyToClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(Text(text));
+}
+
+std::optional<std::string> TMainWindow::AskSaveFileName(const SaveDialogRequest& request) {
+    lastSaveRequest_ = request;
+    if (bypassSaveDialog_) return saveAnswer_;
+    QFileDialog dialog(this);
+    dialog.setObjectName("SaveDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The dialog shows the filter's text and lists the files that match its pattern; Qt's
+    // file model compares names without regard to case, so *.txt also lists *.TXT.
+    const auto bar = request.Filter.find('|');
+    dialog.setNameFilter(Text(request.Filter.substr(0, bar)));
+    dialog.setDirectory(Text(request.InitialDirectory));
+    dialog.selectFile(Text(request.FileName));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setSizeGripEnabled(request.Resizable);
+    dialog.setDefaultSuffix(Text(request.DefaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return Bytes(dialog.selectedFiles().first());
+}
+
+void TMainWindow::PrintReport(const std::vector<std::string>& lines, const std::string& documentTitle) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (printOutputFile_.isEmpty()) {
+        if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
+            throw Error("There is no default printer currently selected");
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printOutputFile_);
+    }
+    printer.setDocName(Text(documentTitle));
+    printer.setCreator("Casewright");
+    printer.setPrintRange(QPrinter::AllPages);
+
+    // The pane's text with its font and tab stops, laid out over the printable area of each page.
+    QTextDocument document;
+    document.setDefaultFont(widgets_.ReportRichEdit->font());
+    QTextOption option = widgets_.ReportRichEdit->document()->defaultTextOption();
+    QList<QTextOption::Tab> tabs;
+    const double pixelsPerPoint = printer.resolution() / 72.0;
+    for (int points : form_->ReportRichEdit.TabStops()) tabs << QTextOption::Tab(points * pixelsPerPoint, QTextOption::LeftTab);
+    option.setTabs(tabs);
+    option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+    QStringList all;
+    for (const std::string& line : lines) all << Text(line);
+    document.setPlainText(all.join('\n'));
+    document.setDocumentMargin(0);
+    document.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    QPainter painter;
+    if (!painter.begin(&printer)) throw Error("Printing failed: the printer could not be opened");
+    const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    const int pages = document.pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer.newPage()) throw Error("Printing failed: no new page");
+        painter.save();
+        painter.translate(0, -i * page.height());
+        document.drawContents(&painter, QRectF(0, i * page.height(), page.width(), page.height()));
+        painter.restore();
+    }
+    painter.end();
+}
+
+void TMainWindow::PostBatchMessage() {
+    QMetaObject::invokeMethod(this, "WMStartBatch", Qt::QueuedConnection);
+}
+
+void TMainWindow::Quit(int exitCode) { QCoreApplication::exit(exitCode); }
+
+std::string TMainWindow::ExecutableFileName() { return Bytes(QCoreApplication::applicationFilePath()); }
+
+std::vector<std::string> TMainWindow::CommandLineParameters() { return parameters_; }
+
+void TMainWindow::ShowProgress(const RunProgress& progress) {
+    QProgressBar* bar = widgets_.Progress;
+    bar->setRange(0, std::max(progress.Total, 1));
+    bar->setValue(std::min(progress.Done, std::max(progress.Total, 1)));
+    bar->setFormat(QString("%1: %v of %m").arg(Text(progress.Command)));
+    widgets_.ProgressLabel->setText(progress.Finished ? QString() : Text(progress.Running));
+    if (batchRunning_ && !progress.Running.empty())
+        std::fprintf(stderr, "%s %d/%d %s\n", progress.Command.c_str(), progress.Done + 1, progress.Total,
+                     progress.Running.c_str());
+}
+
+void TMainWindow::WMStartBatch() {
+    const BatchSwitches switches = ParseBatchSwitches(parameters_);
+    if (switches.Clean) {
+        // A failed deletion is not reported; the next run appends to the file.
+        std::error_code ignored;
+        std::filesystem::remove(form_->ValidationFileName, ignored);
+        std::filesystem::remove(form_->BenchmarkFileName, ignored);
+    }
+    Button* run = switches.Benchmark ? &form_->BenchmarkAllButton
+                  : switches.Validate ? &form_->ValidateAllButton
+                                      : nullptr;
+    if (run == nullptr) return;
+    show();
+    raise();
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    setEnabled(true);
+    batchRunning_ = true;
+    bool finished = false;
+    RunHandler([&] {
+        run->Click();
+        finished = true;
+    });
+    if (finished && batchRunning_) Quit(0);
+    batchRunning_ = false;
+}
+
+}  // namespace casewright

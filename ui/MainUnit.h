@@ -1,0 +1,82 @@
+// The Qt main window: shows TMainForm's controls as widgets, passes the user's actions to the
+// form's handlers, and implements the operations the logic needs of a toolkit.
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/MainForm.h"
+#include "form/Toolkit.h"
+#include "ui/AboutUnit.h"
+#include "ui/MainWidgets.h"
+
+namespace casewright {
+
+class TMainWindow : public QMainWindow, public Toolkit {
+    Q_OBJECT
+public:
+    explicit TMainWindow(std::vector<std::string> parameters, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    TMainForm& Form() { return *form_; }
+    MainWidgets& Widgets() { return widgets_; }
+    TAboutForm& About() { return *about_; }
+
+    // Runs FormCreate through the general error handling (the window opens either way).
+    void Create();
+
+    // The general error handling: runs a handler; an error leaving it is shown in a message box
+    // with its message, and the window stays usable. In an unattended batch run the message
+    // goes to standard error and the program ends with exit code 1 instead.
+    void RunHandler(const std::function<void()>& handler);
+
+    // Where Print sends its job: empty for the current printer, else a PDF file (tests).
+    void SetPrintOutputFile(const QString& path) { printOutputFile_ = path; }
+    // Answers the save dialog without showing it (tests): the path, or none for Cancel.
+    void SetSaveDialogAnswer(std::optional<std::string> answer) { saveAnswer_ = std::move(answer); bypassSaveDialog_ = true; }
+    // The last save dialog request, for tests.
+    const std::optional<SaveDialogRequest>& LastSaveRequest() const { return lastSaveRequest_; }
+
+    // Whether no person can answer a message box (no display, offscreen platform).
+    static bool Unattended();
+
+    // Toolkit.
+    void Repaint() override;
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+    void CopyToClipboard(const std::string& text) override;
+    std::optional<std::string> AskSaveFileName(const SaveDialogRequest& request) override;
+    void PrintReport(const std::vector<std::string>& lines, const std::string& documentTitle) override;
+    void PostBatchMessage() override;
+    void Quit(int exitCode) override;
+    std::string ExecutableFileName() override;
+    std::vector<std::string> CommandLineParameters() override;
+    void ShowProgress(const RunProgress& progress) override;
+
+public slots:
+    // The handler of the batch message.
+    void WMStartBatch();
+
+private:
+    void BindControls();
+    void MirrorReport(const ReportChange& change);
+    void ReportEditedByUser();
+    void ApplyTabStops();
+    void AboutSpeedButtonClick();
+
+    std::vector<std::string> parameters_;
+    std::unique_ptr<TMainForm> form_;
+    MainWidgets widgets_;
+    TAboutForm* about_ = nullptr;
+    bool mirroring_ = false;  // the report's text is being set from the form
+    bool batchRunning_ = false;
+    QString printOutputFile_;
+    bool bypassSaveDialog_ = false;
+    std::optional<std::string> saveAnswer_;
+    std::optional<SaveDialogRequest> lastSaveRequest_;
+};
+
+}  // namespace casewright
