@@ -1,0 +1,165 @@
+#include "form/MainForm.h"
+
+#include "candidates/CandidateTable.h"
+#include "candidates/Selection.h"
+#include "form/ReportLog.h"
+
+namespace casewright {
+
+namespace {
+
+std::vector<std::string> CandidateNames() {
+    std::vector<std::string> names;
+    names.reserve(CandidateCount);
+    for (const CandidateRow& row : CandidateTable()) names.emplace_back(row.Name);
+    return names;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(Toolkit& toolkit)
+    : FunctionSelectionRadioGroup("FunctionSelectionRadioGroup", "Function Selection", 2,
+                                  CandidateNames()),
+      toolkit_(toolkit) {
+    CleanResultsButton.SetTooltip(
+        "Removes multiple results from same function. Preserves the fastest result");
+    AlignMaxSpreadBenchPercentageEdit.SetTooltip(
+        "Spread due to differences in code alignment inclusive measurement errors");
+
+    // Item 0 is chosen at design time; the handler is connected afterwards, so choosing it
+    // runs nothing.
+    FunctionSelectionRadioGroup.SetItemIndex(0);
+    FunctionSelectionRadioGroup.OnClick = [this] { FunctionSelectionRadioGroupClick(); };
+    ClearButton.OnClick = [this] { ClearButtonClick(); };
+    SaveReportSpeedButton.OnClick = [this] { SaveReportSpeedButtonClick(); };
+    PrintReportSpeedButton.OnClick = [this] { PrintReportSpeedButtonClick(); };
+
+    controls_ = {&Panel1,
+                 &SaveReportSpeedButton,
+                 &PrintReportSpeedButton,
+                 &AboutSpeedButton,
+                 &Label1,
+                 &ValidationEdit,
+                 &ValidateButton,
+                 &Label2,
+                 &RuntimeEdit,
+                 &BenchmarkButton,
+                 &AlignCheckEdit,
+                 &AlignCheckButton,
+                 &Label12,
+                 &ShowErrorDialogCheckBox,
+                 &FunctionSelectionRadioGroup,
+                 &ReportRichEdit,
+                 &ClearButton,
+                 &CleanResultsButton,
+                 &ValidateAllButton,
+                 &BenchmarkAllButton,
+                 &Label3,
+                 &SpreadBench1Edit,
+                 &Label4,
+                 &SpreadBench2Edit,
+                 &Label5,
+                 &MaxSpreadBenchPercentageEdit,
+                 &Label6,
+                 &FunctionNameEdit,
+                 &SpreadTestButton,
+                 &BenchTest1Button,
+                 &BenchTest2Button,
+                 &Label10,
+                 &AlignSpreadBench1Edit,
+                 &Label11,
+                 &AlignSpreadBench2Edit,
+                 &Label7,
+                 &AlignMaxSpreadBenchPercentageEdit,
+                 &Label8,
+                 &AlignFunctionName1Edit,
+                 &Label9,
+                 &AlignFunctionName2Edit,
+                 &BitBtn1,
+                 &SaveDialog};
+}
+
+void TMainForm::SetCaption(std::string caption) {
+    if (caption == caption_) return;
+    caption_ = std::move(caption);
+    if (OnCaptionChanged) OnCaptionChanged();
+}
+
+Control* TMainForm::FindControl(const std::string& name) const {
+    for (Control* control : controls_) {
+        if (control->Name() == name) return control;
+    }
+    return nullptr;
+}
+
+void TMainForm::FunctionSelectionRadioGroupClick() {
+    SelectCandidate(FunctionSelectionRadioGroup.ItemIndex());
+}
+
+void TMainForm::ClearButtonClick() { ReportRichEdit.Clear(); }
+
+void TMainForm::SaveReportSpeedButtonClick() {
+    SaveDialogRequest request;
+    request.Filter = "Text files (*.txt)|*.TXT";
+    request.InitialDirectory = DirectoryOf(toolkit_.ExecutableFileName());
+    request.FileName = ResultsFileName;
+    request.OverwritePrompt = true;
+    request.HideReadOnly = true;
+    request.Resizable = true;
+    const std::optional<std::string> chosen = toolkit_.AskSaveFileName(request);
+    if (!chosen) return;
+    WriteReportFile(*chosen, ReportRichEdit.Lines());
+}
+
+void TMainForm::PrintReportSpeedButtonClick() {
+    toolkit_.PrintReport(ReportRichEdit.Lines(), "UpperCase Report");
+}
+
+void TMainForm::FormDestroy() { ResultFileLines.reset(); }
+
+std::string TMainForm::SelectedName() const {
+    return FunctionSelectionRadioGroup.Item(FunctionSelectionRadioGroup.ItemIndex());
+}
+
+std::string TMainForm::SelectedDigit() const { return AlignmentDigit(SelectedFunction); }
+
+TMainForm::ProgressScope::ProgressScope(TMainForm& form, const std::string& command, int total)
+    : form_(form), outer_(form.progressDepth_ == 0) {
+    ++form_.progressDepth_;
+    if (!outer_) return;
+    form_.progress_ = RunProgress{command, 0, total, "", false};
+    form_.toolkit_.ShowProgress(form_.progress_);
+}
+
+TMainForm::ProgressScope::~ProgressScope() {
+    --form_.progressDepth_;
+    if (!outer_) return;
+    form_.progress_.Running.clear();
+    form_.progress_.Finished = true;
+    try {
+        form_.toolkit_.ShowProgress(form_.progress_);
+    } catch (...) {
+        // The run's own outcome matters more than the progress display.
+    }
+}
+
+void TMainForm::CandidateStarting(const std::string& name) {
+    if (progressDepth_ == 0) return;
+    progress_.Running = name;
+    toolkit_.ShowProgress(progress_);
+}
+
+void TMainForm::CandidateDone() {
+    if (progressDepth_ == 0) return;
+    ++progress_.Done;
+    progress_.Running.clear();
+    toolkit_.ShowProgress(progress_);
+}
+
+}  // namespace casewright

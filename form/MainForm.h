@@ -1,0 +1,145 @@
+// TMainForm: the main window's state without a toolkit. Every control by its name with its
+// design-time caption or text, tooltip and read-only state; the window's caption and fields;
+// the handlers that need nothing but the form (selection, Clear, Save, Print). The validation
+// and benchmark commands connect their handlers to the buttons from their own layers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form/Controls.h"
+#include "form/Toolkit.h"
+
+namespace casewright {
+
+inline constexpr const char* MainFormDesignCaption = "Casewright for Velotrix Version 3.6.5";
+inline constexpr const char* RunningCaption = "Running";
+// The pane's tab stops in points, set at start-up.
+inline constexpr int ReportTabStops[] = {120, 140, 170, 200, 240};
+
+class TMainForm {
+public:
+    explicit TMainForm(Toolkit& toolkit);
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    Toolkit& Host() { return toolkit_; }
+
+    // The window's caption.
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption);
+    std::function<void()> OnCaptionChanged;
+
+    // Repaints the window at once (the toolkit's Repaint).
+    void Repaint() { toolkit_.Repaint(); }
+
+    // Every control in the order of the design's table.
+    const std::vector<Control*>& Controls() const { return controls_; }
+    // The control of that name, or null.
+    Control* FindControl(const std::string& name) const;
+
+    // Tool bar.
+    StaticControl Panel1{"Panel1", ControlKind::Panel};
+    Button SaveReportSpeedButton{"SaveReportSpeedButton", "", ControlKind::SpeedButton};
+    Button PrintReportSpeedButton{"PrintReportSpeedButton", "", ControlKind::SpeedButton};
+    Button AboutSpeedButton{"AboutSpeedButton", "", ControlKind::SpeedButton};
+
+    // Left column.
+    StaticControl Label1{"Label1", ControlKind::Label, "Validation"};
+    Edit ValidationEdit{"ValidationEdit", true, false};
+    Button ValidateButton{"ValidateButton", "Validate"};
+    StaticControl Label2{"Label2", ControlKind::Label, "Benchmark"};
+    Edit RuntimeEdit{"RuntimeEdit", true, false};
+    Button BenchmarkButton{"BenchmarkButton", "Benchmark"};
+    Edit AlignCheckEdit{"AlignCheckEdit", false};
+    Button AlignCheckButton{"AlignCheckButton", "Align Check"};
+    StaticControl Label12{"Label12", ControlKind::Label, "ShowError Dialog"};
+    CheckBox ShowErrorDialogCheckBox{"ShowErrorDialogCheckBox", "ShowErrorDialogCheckBox"};
+
+    // Candidate selection: the 121 names of the candidate table, item 0 chosen.
+    RadioGroup FunctionSelectionRadioGroup;
+
+    // Report and the buttons below it.
+    ReportPane ReportRichEdit{"ReportRichEdit", {"ReportRichEdit"}};
+    Button ClearButton{"ClearButton", "Clear"};
+    Button CleanResultsButton{"CleanResultsButton", "Clean Results"};
+    Button ValidateAllButton{"ValidateAllButton", "Validate All"};
+    Button BenchmarkAllButton{"BenchmarkAllButton", "Benchmark All"};
+
+    // Right column.
+    StaticControl Label3{"Label3", ControlKind::Label, "Spread Bench 1"};
+    Edit SpreadBench1Edit{"SpreadBench1Edit", true, false};
+    StaticControl Label4{"Label4", ControlKind::Label, "Spread Bench 2"};
+    Edit SpreadBench2Edit{"SpreadBench2Edit", true, false};
+    StaticControl Label5{"Label5", ControlKind::Label, "Max Spread [%]"};
+    Edit MaxSpreadBenchPercentageEdit{"MaxSpreadBenchPercentageEdit", true, false};
+    StaticControl Label6{"Label6", ControlKind::Label, "Function Name"};
+    Edit FunctionNameEdit{"FunctionNameEdit", true, false};
+    Button SpreadTestButton{"SpreadTestButton", "Spread Test"};
+    Button BenchTest1Button{"BenchTest1Button", "Bench Test 1"};
+    Button BenchTest2Button{"BenchTest2Button", "Bench Test 2"};
+    StaticControl Label10{"Label10", ControlKind::Label, "Align Spread Bench 1"};
+    Edit AlignSpreadBench1Edit{"AlignSpreadBench1Edit", true};
+    StaticControl Label11{"Label11", ControlKind::Label, "Align Spread Bench 2"};
+    Edit AlignSpreadBench2Edit{"AlignSpreadBench2Edit", true};
+    StaticControl Label7{"Label7", ControlKind::Label, "Alignment Spread[%]"};
+    Edit AlignMaxSpreadBenchPercentageEdit{"AlignMaxSpreadBenchPercentageEdit", true};
+    StaticControl Label8{"Label8", ControlKind::Label, "Function Name 1"};
+    Edit AlignFunctionName1Edit{"AlignFunctionName1Edit", true};
+    StaticControl Label9{"Label9", ControlKind::Label, "Function Name 2"};
+    Edit AlignFunctionName2Edit{"AlignFunctionName2Edit", true};
+    // The toolkit's standard Close button; its caption is the toolkit's.
+    Button BitBtn1{"BitBtn1", "", ControlKind::CloseButton};
+    StaticControl SaveDialog{"SaveDialog", ControlKind::SaveDialog};
+
+    // Window fields. ResultFileLines exists from start-up (FormCreate) to FormDestroy.
+    std::unique_ptr<std::vector<std::string>> ResultFileLines;
+    std::string ValidationFileName;
+    std::string BenchmarkFileName;
+    std::string ResultsFileName;
+
+    // Selection: stores the entry of the chosen row in SelectedFunction; "Invalid Function
+    // Number" for no item. The radio group's click handler.
+    void FunctionSelectionRadioGroupClick();
+    // Removes all lines of the report; nothing else changes.
+    void ClearButtonClick();
+    // The save dialog; on confirmation the report goes to the chosen file (CR LF, no header).
+    void SaveReportSpeedButtonClick();
+    // Prints the report as one job titled "UpperCase Report".
+    void PrintReportSpeedButtonClick();
+    // Frees ResultFileLines.
+    void FormDestroy();
+
+    // The name of the chosen item and the alignment digit of SelectedFunction.
+    std::string SelectedName() const;
+    std::string SelectedDigit() const;
+
+    // Progress of long runs. A run opens a scope with its command and the number of candidates
+    // it runs; a scope opened inside another (Benchmark All inside Bench Test 1) adds nothing,
+    // so the outer command's count covers the whole sequence.
+    class ProgressScope {
+    public:
+        ProgressScope(TMainForm& form, const std::string& command, int total);
+        ~ProgressScope();
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+
+    private:
+        TMainForm& form_;
+        bool outer_;
+    };
+    // A candidate of the run starts, or is done. Outside every scope they do nothing.
+    void CandidateStarting(const std::string& name);
+    void CandidateDone();
+    const RunProgress& Progress() const { return progress_; }
+
+private:
+    Toolkit& toolkit_;
+    std::string caption_ = MainFormDesignCaption;
+    std::vector<Control*> controls_;
+    RunProgress progress_;
+    int progressDepth_ = 0;
+};
+
+}  // namespace casewright
