@@ -104,8 +104,9 @@ void ReadFeatures(ProcessorSource& source, ProcessorInfoRecord& info) {
     Copy(r.Edx, 4, Feature::TSC, f);
     Copy(r.Edx, 8, Feature::CX8, f);
     Copy(r.Edx, 11, Feature::SEP, f);
-    // Early Intel processors report SYSENTER without supporting it.
-    if (info.VendorIndex == VendorIntel && (s & 0x0FFF3FFF) < 0x633) f.Remove(Feature::SEP);
+    // Early Intel processors report SYSENTER without supporting it. The comparison leaves out
+    // the reserved bits 31..28 and 15..14 and the processor type, bits 13..12.
+    if (info.VendorIndex == VendorIntel && (s & 0x0FFF0FFF) < 0x633) f.Remove(Feature::SEP);
     Copy(r.Edx, 15, Feature::CMOV, f);
     Copy(r.Edx, 23, Feature::MMX, f);
     Copy(r.Edx, 24, Feature::FXSR, f);
