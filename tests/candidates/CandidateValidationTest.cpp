@@ -1,0 +1,64 @@
+// Every row of the table through the validation suite: the reference fails only the write past
+// the terminator, every other candidate passes.
+#include <gtest/gtest.h>
+
+#include "candidates/CandidateTable.h"
+#include "candidates/Selection.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
+#include "strings/MemoryManager.h"
+#include "validation/ValidationSuite.h"
+
+namespace casewright {
+namespace {
+
+// Records which test failed; no dialog.
+class Host : public ValidationHost {
+public:
+    bool ShowErrorDialog() const override { return false; }
+    void ShowMessage(const std::string& text, const std::string&) override { messages.push_back(text); }
+    void TestFinished(const ValidationTest& test, bool passed) override {
+        if (!passed && failed == 0) failed = test.Number == 0 ? -1 : test.Number;
+    }
+    int failed = 0;  // number of the first failed test, -1 for the reference-count test
+    std::vector<std::string> messages;
+};
+
+class CandidateValidation : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        InitializeUpperCaseRTLUnit();
+        InitializeUpperCaseVAMUnit();
+        InitializeUpperCaseRUKUnit();
+    }
+};
+
+TEST_P(CandidateValidation, Verdict) {
+    const CandidateRow& row = CandidateTable()[GetParam()];
+    ASSERT_NE(row.Entry, nullptr) << row.Name << " has no entry";
+    SelectCandidate(GetParam());
+    const MemoryManager before = ReadMemoryManager();
+    Host host;
+    const bool passed = RunValidationSuite(host);
+    SelectCandidate(0);
+    const MemoryManager after = ReadMemoryManager();
+    EXPECT_EQ(after.AllocateBlock, before.AllocateBlock);
+    EXPECT_EQ(after.FreeBlock, before.FreeBlock);
+    EXPECT_EQ(after.ResizeBlock, before.ResizeBlock);
+    EXPECT_TRUE(host.messages.empty());
+    if (GetParam() == 0) {
+        EXPECT_FALSE(passed);
+        EXPECT_EQ(host.failed, 13) << row.Name;
+    } else {
+        EXPECT_TRUE(passed) << row.Name << " failed validation test " << host.failed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRows, CandidateValidation, ::testing::Range(0, CandidateCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(CandidateTable()[info.param].Name);
+                         });
+
+}  // namespace
+}  // namespace casewright
