@@ -2,6 +2,7 @@
 // probe to run, the logical processor count and the initial APIC IDs of the pinned threads.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
