@@ -1,0 +1,120 @@
+#include "benchmark/BenchmarkRuns.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "benchmark/ResultAnalysis.h"
+#include "benchmark/Workloads.h"
+#include "form/MainForm.h"
+#include "form/ReportLog.h"
+#include "platform/ThreadPriority.h"
+
+namespace casewright {
+
+namespace {
+
+// The chosen item's name for the progress display; empty when no item is chosen.
+std::string ChosenName(const TMainForm& form) {
+    const RadioGroup& list = form.FunctionSelectionRadioGroup;
+    const int index = list.ItemIndex();
+    return index >= 0 && index < list.ItemCount() ? list.Item(index) : std::string();
+}
+
+// One Benchmark as a step of a longer run.
+void BenchmarkAsStep(TMainForm& form) {
+    form.CandidateStarting(ChosenName(form));
+    BenchmarkButtonClick(form);
+    form.CandidateDone();
+}
+
+}  // namespace
+
+void BenchmarkButtonClick(TMainForm& form) {
+    try {
+        const std::string name = form.SelectedName();
+        const std::string digit = form.SelectedDigit();
+        form.BenchmarkButton.SetCaption(RunningCaption);
+        const int bench1 = RunBenchmark1();
+        const int bench2 = RunBenchmark2();
+        // The total is a 32-bit sum.
+        const auto total = static_cast<std::int32_t>(static_cast<std::uint32_t>(bench1) +
+                                                     static_cast<std::uint32_t>(bench2));
+        form.RuntimeEdit.SetText(std::to_string(total));
+        form.ReportRichEdit.Add(BenchmarkLine(name, digit, bench1, bench2, total));
+        SortResults(form);
+        ShowSpread(form);
+        ShowAlignmentSpread(form);
+        form.BenchmarkButton.RestoreCaption();
+    } catch (const std::exception&) {
+        form.ReportRichEdit.Add(BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit()));
+    }
+}
+
+void BenchmarkAllButtonClick(TMainForm& form) {
+    form.BenchmarkAllButton.SetCaption(RunningCaption);
+    form.Repaint();
+    SetCurrentThreadPriority(ThreadPriority::AboveNormal);
+    RadioGroup& list = form.FunctionSelectionRadioGroup;
+    const int count = list.ItemCount();
+    {
+        TMainForm::ProgressScope progress(form, form.BenchmarkAllButton.DesignCaption(), count);
+        for (int i = 0; i < count; ++i) {
+            list.SetItemIndex(i);
+            BenchmarkAsStep(form);
+            form.Repaint();
+        }
+    }
+    form.BenchmarkAllButton.RestoreCaption();
+    AppendResultBlock(form, form.BenchmarkFileName, ResultKind::Benchmark);
+}
+
+void BenchTest1ButtonClick(TMainForm& form) {
+    form.BenchTest1Button.SetCaption(RunningCaption);
+    form.Repaint();
+    {
+        const int runs = 3;
+        TMainForm::ProgressScope progress(form, form.BenchTest1Button.DesignCaption(),
+                                          runs * form.FunctionSelectionRadioGroup.ItemCount());
+        for (int run = 0; run < runs; ++run) BenchmarkAllButtonClick(form);
+    }
+    form.BenchTest1Button.RestoreCaption();
+}
+
+void BenchTest2ButtonClick(TMainForm& form) {
+    form.BenchTest2Button.SetCaption(RunningCaption);
+    form.Repaint();
+    {
+        const int firstItem = 1;
+        const int lastItem = 3;
+        const int steps = (lastItem - firstItem + 1) * (1 + form.FunctionSelectionRadioGroup.ItemCount());
+        TMainForm::ProgressScope progress(form, form.BenchTest2Button.DesignCaption(), steps);
+        for (int i = firstItem; i <= lastItem; ++i) {
+            form.FunctionSelectionRadioGroup.SetItemIndex(i);
+            BenchmarkAsStep(form);
+            BenchmarkAllButtonClick(form);
+        }
+    }
+    form.BenchTest2Button.RestoreCaption();
+}
+
+void SpreadTestButtonClick(TMainForm& form) {
+    TMainForm::ProgressScope progress(form, form.SpreadTestButton.DesignCaption(), SpreadTestRuns);
+    for (int run = 0; run < SpreadTestRuns; ++run) {
+        BenchmarkAsStep(form);
+        form.Repaint();
+    }
+}
+
+void ConnectBenchmarkRuns(TMainForm& form) {
+    form.BenchmarkButton.OnClick = [&form] { BenchmarkButtonClick(form); };
+    form.BenchmarkAllButton.OnClick = [&form] { BenchmarkAllButtonClick(form); };
+    form.BenchTest1Button.OnClick = [&form] { BenchTest1ButtonClick(form); };
+    form.BenchTest2Button.OnClick = [&form] { BenchTest2ButtonClick(form); };
+    form.SpreadTestButton.OnClick = [&form] { SpreadTestButtonClick(form); };
+    form.CleanResultsButton.OnClick = [&form] { CleanResultsButtonClick(form); };
+    form.AlignCheckButton.OnClick = [&form] { AlignCheckButtonClick(form); };
+    form.MaxSpreadBenchPercentageEdit.OnClick = [&form] { MaxSpreadBenchPercentageEditClick(form); };
+}
+
+}  // namespace casewright

@@ -1,0 +1,293 @@
+#include "benchmark/ResultAnalysis.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "form/MainForm.h"
+#include "form/ReportLog.h"
+#include "platform/Error.h"
+
+namespace casewright {
+
+namespace {
+
+constexpr char Tab = '\t';
+
+std::string_view DecimalSeparator() {
+    const std::lconv* conventions = std::localeconv();
+    const char* point = conventions && conventions->decimal_point ? conventions->decimal_point : ".";
+    return *point ? std::string_view(point) : std::string_view(".");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsCopyLetter(std::optional<char> letter) {
+    return letter && *letter >= 'a' && *letter <= 'd';
+}
+
+}  // namespace
+
+int CharPos(char c, std::string_view s) {
+    const auto at = s.find(c);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+bool HasTab(std::string_view line) { return CharPos(Tab, line) != 0; }
+
+std::string_view LineName(std::string_view line) {
+    const int tab = CharPos(Tab, line);
+    return tab == 0 ? std::string_view() : line.substr(0, static_cast<std::size_t>(tab - 1));
+}
+
+std::string_view LineBaseName(std::string_view line) {
+    const std::string_view name = LineName(line);
+    return name.size() < 3 ? std::string_view() : name.substr(0, name.size() - 2);
+}
+
+std::optional<char> LineCopyLetter(std::string_view line) {
+    const std::string_view name = LineName(line);
+    if (name.empty()) return std::nullopt;
+    return name.back();
+}
+
+std::string_view LineDigit(std::string_view line) {
+    const int tab = CharPos(Tab, line);
+    if (tab == 0) return {};
+    return line.substr(static_cast<std::size_t>(tab), 1);
+}
+
+std::string_view LineValueText(std::string_view line) {
+    const auto tab = line.rfind(Tab);
+    return tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+}
+
+std::string_view SpreadValueText(std::string_view line) { return LineValueText(line).substr(0, 5); }
+
+std::optional<double> ReadDecimal(std::string_view text) {
+    const std::string_view separator = DecimalSeparator();
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::string canonical;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) canonical += text[i++];
+    int digits = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        canonical += text[i++];
+        ++digits;
+    }
+    if (text.substr(i, separator.size()) == separator) {
+        i += separator.size();
+        canonical += '.';
+        while (i < text.size() && IsDigit(text[i])) {
+            canonical += text[i++];
+            ++digits;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        canonical += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) canonical += text[i++];
+        int exponentDigits = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            canonical += text[i++];
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) return std::nullopt;
+    }
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i != text.size()) return std::nullopt;
+
+    const char* first = canonical.data();
+    if (*first == '+') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, canonical.data() + canonical.size(), value);
+    if (error != std::errc() || end != canonical.data() + canonical.size()) return std::nullopt;
+    return value;
+}
+
+double SortValue(std::string_view line) {
+    const std::string_view text = LineValueText(line);
+    const std::optional<double> value = HasTab(line) ? ReadDecimal(text) : std::nullopt;
+    if (!value) {
+        const std::string shown(HasTab(line) ? text : line);
+        throw Error("'" + shown + "' is not a valid floating point value");
+    }
+    return *value;
+}
+
+double SpreadValue(std::string_view line) {
+    return ReadDecimal(SpreadValueText(line)).value_or(0.0);
+}
+
+double Spread(double a, double b) {
+    const double difference = 100.0 * std::fabs(a - b);
+    const double mean = (a + b) / 2.0;
+    if (mean == 0.0) {
+        throw Error(difference == 0.0 ? "Invalid floating point operation"
+                                      : "Floating point division by zero");
+    }
+    return difference / mean;
+}
+
+std::string FormatPercentage(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void SortResults(TMainForm& form) {
+    ReportPane& report = form.ReportRichEdit;
+    if (report.Count() < 2) return;
+    bool swapped;
+    do {
+        swapped = false;
+        for (int i = 0; i + 1 < report.Count(); ++i) {
+            const double first = SortValue(report.Line(i));
+            const double second = SortValue(report.Line(i + 1));
+            if (second < first) {
+                report.Exchange(i);
+                swapped = true;
+            }
+        }
+    } while (swapped);
+}
+
+namespace {
+
+// The pair walk of both spreads: every pair i < j that `qualifies` is measured, and each new
+// largest spread is shown at once.
+template <class Qualifies, class Shown>
+void ShowLargestSpread(TMainForm& form, Qualifies qualifies, Shown shown) {
+    const ReportPane& report = form.ReportRichEdit;
+    double largest = 0.0;
+    for (int i = 0; i < report.Count(); ++i) {
+        for (int j = i + 1; j < report.Count(); ++j) {
+            const std::string& first = report.Line(i);
+            const std::string& second = report.Line(j);
+            if (!qualifies(first, second)) continue;
+            const double s = Spread(SpreadValue(first), SpreadValue(second));
+            if (s > largest) {
+                largest = s;
+                shown(first, second, s);
+                form.Repaint();
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void ShowSpread(TMainForm& form) {
+    if (form.ReportRichEdit.Count() < 2) return;
+    form.SpreadBench1Edit.SetText("");
+    form.SpreadBench2Edit.SetText("");
+    form.FunctionNameEdit.SetText("");
+    form.MaxSpreadBenchPercentageEdit.SetText("");
+    form.MaxSpreadBenchPercentageEdit.SetColour(EditColour::TooltipBackground);
+    ShowLargestSpread(
+        form,
+        [](const std::string& a, const std::string& b) {
+            return HasTab(a) && HasTab(b) && LineName(a) == LineName(b);
+        },
+        [&form](const std::string& a, const std::string& b, double s) {
+            form.SpreadBench1Edit.SetText(std::string(SpreadValueText(a)));
+            form.SpreadBench2Edit.SetText(std::string(SpreadValueText(b)));
+            form.MaxSpreadBenchPercentageEdit.SetText(FormatPercentage(s));
+            form.FunctionNameEdit.SetText(std::string(LineName(a)));
+            EditColour colour = EditColour::Green;
+            if (s > SpreadYellowAbove) colour = EditColour::Yellow;
+            if (s > SpreadRedAbove) colour = EditColour::Red;
+            form.MaxSpreadBenchPercentageEdit.SetColour(colour);
+        });
+}
+
+void ShowAlignmentSpread(TMainForm& form) {
+    if (form.ReportRichEdit.Count() < 2) return;
+    form.AlignSpreadBench1Edit.SetText("");
+    form.AlignSpreadBench2Edit.SetText("");
+    form.AlignMaxSpreadBenchPercentageEdit.SetText("");
+    form.AlignFunctionName1Edit.SetText("");
+    form.AlignFunctionName2Edit.SetText("");
+    ShowLargestSpread(
+        form,
+        [](const std::string& a, const std::string& b) {
+            return HasTab(a) && HasTab(b) && LineBaseName(a) == LineBaseName(b) &&
+                   IsCopyLetter(LineCopyLetter(a)) && IsCopyLetter(LineCopyLetter(b));
+        },
+        [&form](const std::string& a, const std::string& b, double s) {
+            form.AlignSpreadBench1Edit.SetText(std::string(SpreadValueText(a)));
+            form.AlignSpreadBench2Edit.SetText(std::string(SpreadValueText(b)));
+            form.AlignMaxSpreadBenchPercentageEdit.SetText(FormatPercentage(s));
+            form.AlignFunctionName1Edit.SetText(std::string(LineName(a)));
+            form.AlignFunctionName2Edit.SetText(std::string(LineName(b)));
+        });
+}
+
+void RemoveDuplicateResults(TMainForm& form) {
+    ReportPane& report = form.ReportRichEdit;
+    for (int i = 0; i < report.Count(); ++i) {
+        if (!HasTab(report.Line(i))) continue;
+        const std::string name(LineName(report.Line(i)));
+        for (int j = i + 1; j < report.Count();) {
+            const std::string& later = report.Line(j);
+            if (HasTab(later) && LineName(later) == name) {
+                report.Delete(j);
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+void CleanResultsButtonClick(TMainForm& form) {
+    RemoveDuplicateResults(form);
+    ShowSpread(form);
+    ShowAlignmentSpread(form);
+}
+
+void AlignCheckButtonClick(TMainForm& form) {
+    form.AlignCheckEdit.SetText("");
+    form.AlignCheckEdit.SetColour(EditColour::Green);
+    form.Repaint();
+
+    RadioGroup& list = form.FunctionSelectionRadioGroup;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        list.SetItemIndex(i);
+        form.ReportRichEdit.Add(AlignmentListingLine(list.Item(i), form.SelectedDigit()));
+    }
+
+    const ReportPane& report = form.ReportRichEdit;
+    for (int k = 0; k < report.Count(); ++k) {
+        const std::string& line = report.Line(k);
+        if (!HasTab(line)) continue;
+        const std::string_view base = LineBaseName(line);
+        std::vector<std::string_view> digits{LineDigit(line)};
+        for (int j = k + 1; j < report.Count() && digits.size() < 4; ++j) {
+            const std::string& later = report.Line(j);
+            if (HasTab(later) && LineBaseName(later) == base) digits.push_back(LineDigit(later));
+        }
+        bool repeated = false;
+        for (std::size_t a = 0; a < digits.size() && !repeated; ++a) {
+            for (std::size_t b = a + 1; b < digits.size(); ++b) {
+                if (!digits[a].empty() && digits[a] == digits[b]) {
+                    repeated = true;
+                    break;
+                }
+            }
+        }
+        if (repeated) {
+            form.AlignCheckEdit.SetText(std::string(base));
+            form.AlignCheckEdit.SetColour(EditColour::Red);
+        }
+    }
+}
+
+void MaxSpreadBenchPercentageEditClick(TMainForm& form) {
+    form.MaxSpreadBenchPercentageEdit.SelectAll();
+    form.Host().CopyToClipboard(form.MaxSpreadBenchPercentageEdit.Text());
+}
+
+}  // namespace casewright

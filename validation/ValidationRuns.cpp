@@ -1,0 +1,59 @@
+#include "validation/ValidationRuns.h"
+
+#include <exception>
+
+#include "form/MainForm.h"
+#include "form/ReportLog.h"
+#include "platform/ThreadPriority.h"
+
+namespace casewright {
+
+bool FormValidationHost::ShowErrorDialog() const { return form_.ShowErrorDialogCheckBox.Checked(); }
+
+void FormValidationHost::ShowMessage(const std::string& text, const std::string& caption) {
+    form_.Host().ShowMessage(text, caption);
+}
+
+void ValidateButtonClick(TMainForm& form) {
+    try {
+        form.ValidateButton.SetCaption(RunningCaption);
+        form.ValidationEdit.SetColour(EditColour::Blue);
+        form.Repaint();
+        const std::string name = form.SelectedName();
+        const std::string digit = form.SelectedDigit();
+        FormValidationHost host(form);
+        const bool passed = RunValidationSuite(host);
+        form.ValidationEdit.SetColour(passed ? EditColour::Green : EditColour::Red);
+        form.ReportRichEdit.Add(ValidationLine(name, digit, passed));
+        form.ValidateButton.RestoreCaption();
+    } catch (const std::exception&) {
+        form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
+    }
+}
+
+void ValidateAllButtonClick(TMainForm& form) {
+    form.ValidateAllButton.SetCaption(RunningCaption);
+    form.Repaint();
+    SetCurrentThreadPriority(ThreadPriority::BelowNormal);
+    RadioGroup& list = form.FunctionSelectionRadioGroup;
+    const int count = list.ItemCount();
+    {
+        TMainForm::ProgressScope progress(form, form.ValidateAllButton.DesignCaption(), count);
+        for (int i = 0; i < count; ++i) {
+            list.SetItemIndex(i);
+            form.CandidateStarting(list.Item(i));
+            ValidateButtonClick(form);
+            form.CandidateDone();
+            form.Repaint();
+        }
+    }
+    form.ValidateAllButton.RestoreCaption();
+    AppendResultBlock(form, form.ValidationFileName, ResultKind::Validation);
+}
+
+void ConnectValidationRuns(TMainForm& form) {
+    form.ValidateButton.OnClick = [&form] { ValidateButtonClick(form); };
+    form.ValidateAllButton.OnClick = [&form] { ValidateAllButtonClick(form); };
+}
+
+}  // namespace casewright
