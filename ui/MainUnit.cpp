@@ -175,7 +175,7 @@ void TMainWindow::MirrorReport(const ReportChange& change) {
     mirroring_ = true;
     const auto& lines = form_->ReportRichEdit.Lines();
     QPlainTextEdit* pane = widgets_.ReportRichEdit;
-    if (change.Kind == ReportChange::Added && lines.size() > 1) {
+    if (change.Kind == ReportChangeKind::Added && lines.size() > 1) {
         pane->appendPlainText(Text(lines.back()));
     } else {
         QStringList all;
