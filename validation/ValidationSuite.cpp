@@ -61,7 +61,7 @@ private:
 // The characters of a fixed-length source, rewritten in place from step to step; a source some
 // candidate took a reference to is copied first, so no other holder sees the change.
 char* Rewritable(StringVar& s) {
-    if (HeaderOf(s.Get())->RefCount != 1) MakeUnique(s.Address());
+    if (ReadRefCount(s.Get()) != 1) MakeUnique(s.Address());
     return s.Get();
 }
 
@@ -83,10 +83,6 @@ void SetText(StringVar& t, const char* from, std::int32_t count) {
 std::size_t BytesBeforeZero(const char* from, std::size_t limit) {
     const void* zero = std::memchr(from, 0, limit);
     return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - from) : limit;
-}
-
-void StoreLength(CountedString s, std::int32_t length) {
-    std::memcpy(s - sizeof(std::int32_t), &length, sizeof length);
 }
 
 // The number of bytes before the first zero at r's first character equals its Length.
@@ -169,7 +165,7 @@ bool ValidateEmptySource(ValidationHost& host) {
 bool ValidateLengthField(ValidationHost& host) {
     // A unique heap "z" whose Length says 0; its character and terminator stay in memory.
     AssignString(&LengthTestSource, ConstantValue(LowerZ));
-    StoreLength(LengthTestSource, 0);
+    WriteLengthField(LengthTestSource, 0);
     StringVar r;
     CallGuarded(SelectedFunction, LengthTestSource, r.Address());
     AssignString(&LengthTestResult, r.Get());
@@ -319,7 +315,7 @@ bool ValidateReferenceCounts(ValidationHost& /*host*/) {
         ShareString(t.Address(), s.Get());
         if (StringsEqual(t.Get(), s.Get())) CallGuarded(candidate, s.Get(), t.Address());
         // The candidate released t's reference and did not convert the shared buffer in place.
-        bool ok = HeaderOf(s.Get())->RefCount == 1;
+        bool ok = ReadRefCount(s.Get()) == 1;
 
         // A unique result of another length: one resize, or one allocate plus one free.
         ShareString(s.Address(), ConstantValue(Abcdefg));
