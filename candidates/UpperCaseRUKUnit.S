@@ -280,27 +280,47 @@ L(empty):
 END(\name)
 .endm
 
-/* IA32_2: downward words through ConvertWordMaskAdd, XOR form. */
+/* IA32_2: downward words through ConvertWordMaskAdd, XOR form. 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. The word at L - 4 (for L < 4 reaching into the Length field and writing it back unchanged).
+   4. The words at multiples of 4 below it, from the top down to 0. */
 .macro RUK_IA32_2 name, offset
     RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, xor"
 .endm
 
-/* IA32_5: downward words through ConvertWordOrSub. */
+/* IA32_5: downward words through ConvertWordOrSub. 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. The word at L - 4 (for L < 4 reaching into the Length field and writing it back unchanged).
+   4. The words at multiples of 4 below it, from the top down to 0. */
 .macro RUK_IA32_5 name, offset
     RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi"
 .endm
 
-/* IA32_3: upward words through ConvertWordMaskAdd, subtract form, while p + 8 < L. */
+/* IA32_3: upward words through ConvertWordMaskAdd, subtract form. 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 < L, so 1 to 4 bytes remain.
+   4. The remaining bytes ascending, each with the branch-free range byte. */
 .macro RUK_IA32_3 name, offset
     RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jb
 .endm
 
-/* IA32_4: as IA32_3 with the longer word run, while p + 8 <= L. */
+/* IA32_4: upward words through ConvertWordMaskAdd, subtract form. 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 <= L, so L mod 4 bytes remain.
+   4. The remaining bytes ascending, each with the branch-free range byte. */
 .macro RUK_IA32_4 name, offset
     RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jbe
 .endm
 
-/* IA32_6: as IA32_4 with ConvertWordOrSub. */
+/* IA32_6: upward words through ConvertWordOrSub. 32-bit integer set.
+   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
+   2. SetStringLength(result, L); take the result's characters.
+   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 <= L, so L mod 4 bytes remain.
+   4. The remaining bytes ascending, each with the branch-free range byte. */
 .macro RUK_IA32_6 name, offset
     RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi", jbe
 .endm
