@@ -1,0 +1,241 @@
+// Report line formats and result files: header and environment lines, blocks appended across
+// runs, line breaks of an existing file, and a failed write that leaves the former file whole.
+#include "form/ReportLog.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <ctime>
+#include <filesystem>
+
+#include "sysinfo/SystemInfoUnit.h"
+#include "tests/form/FormFixture.h"
+
+namespace casewright::testing {
+namespace {
+
+ResultEnvironment SampleEnvironment() {
+    ResultEnvironment e;
+    e.Date = "12/24/24";
+    e.Time = "18:30:05";
+    e.ExecutableName = "casewright";
+    e.ProgramVersion = "3.6.5";
+    e.CompilerSettings = "O+,Q-,R-";
+    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
+    e.CpuDescription = "Intel CPU";
+    return e;
+}
+
+TEST(ReportLines, TheFourFormats) {
+    EXPECT_EQ(ValidationLine("UpperCase_RTL_IA32_1", "8", false), "UpperCase_RTL_IA32_1\t8\tFailed");
+    EXPECT_EQ(ValidationLine("UpperCase_RTL_GEN_a", "4", true), "UpperCase_RTL_GEN_a\t4\tPassed");
+    EXPECT_EQ(BenchmarkLine("UpperCase_RTL_IA32_1", "8", 56, 77, 133),
+              "UpperCase_RTL_IA32_1\t8\t56\t77\t133");
+    EXPECT_EQ(BenchmarkFailureLine("UpperCase_RTL_IA32_1", "8"),
+              "UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999");
+    EXPECT_EQ(AlignmentListingLine("UpperCase_TEP_Gen_3_d", "8"), "UpperCase_TEP_Gen_3_d\t8");
+}
+
+TEST(ResultHeader, ValidationAndBenchmarkLines) {
+    const ResultEnvironment e = SampleEnvironment();
+    EXPECT_EQ(ResultHeaderLine(ResultKind::Validation, e),
+              "[12/24/24 18:30:05] Running \"casewright\" validation version 3.6.5 with compiler "
+              "settings: \"O+,Q-,R-\".");
+    EXPECT_EQ(ResultHeaderLine(ResultKind::Benchmark, e),
+              "[12/24/24 18:30:05] Running \"casewright\" benchmark version 3.6.5 with compiler "
+              "settings: \"O+,Q-,R-\".");
+    EXPECT_EQ(ResultEnvironmentLine(ResultKind::Validation, e),
+              "OS: \"Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)\". CPU :\"Intel CPU\".");
+    EXPECT_EQ(ResultEnvironmentLine(ResultKind::Benchmark, e),
+              "OS: \"Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)\". CPU :\"Intel CPU / "
+              "Intel CPU\".");
+}
+
+TEST(ResultHeader, CurrentEnvironmentUsesTheLocaleFormatsAndTheSystemTexts) {
+    const std::time_t before = std::time(nullptr);
+    const ResultEnvironment e = CurrentResultEnvironment("/usr/local/bin/casewright");
+    EXPECT_EQ(e.ExecutableName, "casewright");
+    EXPECT_EQ(e.CompilerSettings, "O+,Q-,R-");
+    EXPECT_EQ(e.ProgramVersion, StringBytes(ProgramVersionText().Get()));
+    EXPECT_EQ(e.OsDescription, StringBytes(OsVersionText().Get()));
+    EXPECT_EQ(e.CpuDescription, StringBytes(CpuDescriptionText().Get()));
+    // %x and %X of the C locale in force: a date with two slashes, a time with two colons.
+    std::tm local{};
+    localtime_r(&before, &local);
+    char date[64];
+    std::strftime(date, sizeof date, "%x", &local);
+    EXPECT_EQ(e.Date.size(), std::string(date).size());
+    EXPECT_EQ(std::count(e.Time.begin(), e.Time.end(), ':'), 2) << e.Time;
+}
+
+TEST(ResultFileReading, LineBreaksOfEveryKind) {
+    TemporaryDirectory directory;
+    const std::string path = directory.File("r.txt");
+    struct Case {
+        const char* bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc\r\n", {"a", "b", "c"}},
+        {"a\r\n\r\nb\r\n\r\n", {"a", "", "b", ""}},
+        {"\n\n", {"", ""}},
+        {"a\n\rb", {"a", "", "b"}},  // LF then CR: two breaks
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(ReadResultFile(path), c.lines) << "bytes: " << ::testing::PrintToString(c.bytes);
+    }
+    EXPECT_TRUE(ReadResultFile(directory.File("absent.txt")).empty());
+}
+
+using ResultFiles = FormFixture;
+
+TEST_F(ResultFiles, TwoRunsGiveTwoBlocksWithTheSecondRepeatingTheReport) {
+    const std::string path = form->BenchmarkFileName;
+    const ResultEnvironment e = SampleEnvironment();
+    form->ReportRichEdit.Add("A\t8\t10\t20\t30");
+    AppendResultBlock(*form, path, ResultKind::Benchmark, e);
+    const std::string header = ResultHeaderLine(ResultKind::Benchmark, e) + "\r\n" +
+                               ResultEnvironmentLine(ResultKind::Benchmark, e) + "\r\n";
+    const std::string first = header + "A\t8\t10\t20\t30\r\n\r\n";
+    EXPECT_EQ(ReadBytes(path), first);
+
+    form->ReportRichEdit.Add("B\t4\t11\t21\t32");
+    AppendResultBlock(*form, path, ResultKind::Benchmark, e);
+    EXPECT_EQ(ReadBytes(path), first + header + "A\t8\t10\t20\t30\r\nB\t4\t11\t21\t32\r\n\r\n");
+    EXPECT_EQ(ReadResultFile(path), *form->ResultFileLines);
+}
+
+TEST_F(ResultFiles, ALastLineWithoutBreakIsKeptAndTheBlockStartsOnTheNextLine) {
+    const std::string path = form->ValidationFileName;
+    WriteBytes(path, "old block\r\nlast line");
+    form->ReportRichEdit.Add("A\t8\tPassed");
+    const ResultEnvironment e = SampleEnvironment();
+    AppendResultBlock(*form, path, ResultKind::Validation, e);
+    EXPECT_EQ(ReadBytes(path), "old block\r\nlast line\r\n" +
+                                   ResultHeaderLine(ResultKind::Validation, e) + "\r\n" +
+                                   ResultEnvironmentLine(ResultKind::Validation, e) +
+                                   "\r\nA\t8\tPassed\r\n\r\n");
+}
+
+TEST_F(ResultFiles, AnEmptyReportStillGivesAWholeBlock) {
+    const std::string path = form->ValidationFileName;
+    AppendResultBlock(*form, path, ResultKind::Validation, SampleEnvironment());
+    EXPECT_EQ(ReadResultFile(path).size(), 3u);  // header, environment, empty line
+}
+
+// The file's directory and every file in it.
+std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Permissions do not bind the super-user, so as root the write runs in a child process that
+// has dropped to the user "nobody" first.
+void DropSuperUser() {
+    if (::geteuid() != 0) return;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+}
+
+TEST_F(ResultFiles, ADirectoryThatCannotBeWrittenLeavesTheFormerFileAndNamesIt) {
+    const std::string path = form->BenchmarkFileName;
+    const std::string former = "former block\r\n\r\n";
+    WriteBytes(path, former);
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(directory.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    form->ReportRichEdit.Add("A\t8\t10\t20\t30");
+    // Exit code 3: the error named the file; 4: another message; 5: no error at all.
+    EXPECT_EXIT(
+        {
+            DropSuperUser();
+            try {
+                AppendResultBlock(*form, path, ResultKind::Benchmark, SampleEnvironment());
+            } catch (const Error& e) {
+                ::_exit(std::string(e.what()).find(path) != std::string::npos ? 3 : 4);
+            }
+            ::_exit(5);
+        },
+        ::testing::ExitedWithCode(3), "");
+    fs::permissions(directory.Path(), fs::perms::owner_all);
+    EXPECT_EQ(ReadBytes(path), former);
+    EXPECT_EQ(form->ReportRichEdit.Count(), 1);
+}
+
+// A write cut short (the file size limit stops it midway, for every user) leaves the former
+// file whole, no temporary file behind, and an error that names the file.
+TEST_F(ResultFiles, AWriteCutShortLeavesTheFormerFileWhole) {
+    const std::string path = form->BenchmarkFileName;
+    const std::string former(4000, 'x');
+    WriteBytes(path, former + "\r\n");
+    for (int i = 0; i < 50; ++i) form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\t10\t20\t30");
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4100;  // the new content is longer
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string message;
+    try {
+        AppendResultBlock(*form, path, ResultKind::Benchmark, SampleEnvironment());
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_NE(message.find(path), std::string::npos) << "message: " << message;
+    EXPECT_EQ(ReadBytes(path), former + "\r\n");
+    EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{"benchmark.txt"});
+}
+
+TEST_F(ResultFiles, AMissingDirectoryNamesTheFile) {
+    const std::string path = directory.File("no/such/dir/benchmark.txt");
+    try {
+        AppendResultBlock(*form, path, ResultKind::Benchmark, SampleEnvironment());
+        ADD_FAILURE() << "no error for a missing directory";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ResultFiles, AFileThatCannotBeReadNamesTheFile) {
+    // A directory in the file's place cannot be read as lines, for every user.
+    const std::string path = form->ValidationFileName;
+    std::filesystem::create_directory(path);
+    try {
+        AppendResultBlock(*form, path, ResultKind::Validation, SampleEnvironment());
+        ADD_FAILURE() << "a directory was read as a result file";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST_F(ResultFiles, AReplacedFileKeepsItsPermissions) {
+    const std::string path = form->ValidationFileName;
+    WriteBytes(path, "x\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    AppendResultBlock(*form, path, ResultKind::Validation, SampleEnvironment());
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
+
+}  // namespace
+}  // namespace casewright::testing
