@@ -1,15 +1,19 @@
 // What is particular to the RUK vector candidates: every lane converts the bytes around the
-// letter range, MMX users leave the x87 unit usable, strings below the vector threshold run
-// without any vector instruction, and each vector path uses only its own register file.
+// letter range, no source byte outside the characters is read, MMX users leave the x87 unit
+// usable, strings below the vector threshold run without any vector instruction, and each
+// vector path uses only its own register file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -166,6 +170,85 @@ TEST_F(RukSimd, MatchTheReferenceAroundEveryThresholdAtEveryAlignment) {
     for (std::uint32_t seed : {7u, 1234u, 99991u}) {
         for (const SimdRow& r : rows_)
             EXPECT_EQ(testing::CheckCandidate(*r.Row, lengths, seed), "");
+    }
+}
+
+// A read-only constant source in its own pages with an inaccessible page on either side:
+// either its last character ends a page (a read of the terminator or beyond faults), or its
+// Length field starts one (a read of the RefCount or further down faults).
+class PageSource {
+public:
+    enum Placement { LastCharacterAtPageEnd, LengthAtPageStart };
+
+    PageSource(const std::string& chars, Placement placement) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t length = chars.size();
+        dataSize_ = (8 + length + 1 + page - 1) / page * page;
+        mappingSize_ = dataSize_ + 2 * page;
+        void* base = mmap(nullptr, mappingSize_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
+        base_ = static_cast<std::uint8_t*>(base);
+        std::uint8_t* data = base_ + page;
+        mprotect(data, dataSize_, PROT_READ | PROT_WRITE);
+        std::uint8_t* chars0 =
+            placement == LengthAtPageStart ? data + 4 : data + dataSize_ - length;
+        if (placement == LastCharacterAtPageEnd) {
+            const std::int32_t refCount = -1;
+            std::memcpy(chars0 - 8, &refCount, 4);
+        } else {
+            chars0[length] = 0;
+        }
+        const auto stored = static_cast<std::int32_t>(length);
+        std::memcpy(chars0 - 4, &stored, 4);
+        std::memcpy(chars0, chars.data(), length);
+        mprotect(data, dataSize_, PROT_READ);
+        value_ = reinterpret_cast<CountedString>(chars0);
+    }
+    ~PageSource() { munmap(base_, mappingSize_); }
+    PageSource(const PageSource&) = delete;
+    PageSource& operator=(const PageSource&) = delete;
+
+    CountedString Get() const { return value_; }
+
+private:
+    std::uint8_t* base_ = nullptr;
+    std::size_t dataSize_ = 0;
+    std::size_t mappingSize_ = 0;
+    CountedString value_ = nullptr;
+};
+
+// Source reads stay within positions 0..L-1 on the table, word and block paths (the word path
+// of SSE_2, MMX_3 and SSE2_2 also reads the Length field's upper bytes for L < 4, which stay
+// readable here), and nothing is written into the source.
+TEST_F(RukSimd, ReadsNoSourceByteOutsideTheCharacters) {
+    const std::uint32_t seed = 2027;
+    std::vector<int> lengths;
+    for (int l = 1; l <= 72; ++l) lengths.push_back(l);
+    for (int l : {127, 128, 129, 4087, 4088, 4089, 4103}) lengths.push_back(l);
+    for (const SimdRow& r : rows_) {
+        for (int length : lengths) {
+            const std::string bytes = testing::TestBytes(length, seed);
+            for (auto placement : {PageSource::LastCharacterAtPageEnd, PageSource::LengthAtPageStart}) {
+                PageSource source(bytes, placement);
+                StringVar result;
+                const char* where = placement == PageSource::LastCharacterAtPageEnd
+                                        ? "last character at a page end"
+                                        : "Length field at a page start";
+                try {
+                    GuardedConvert(r.Row->Entry, source.Get(), result.Address());
+                } catch (const std::exception& error) {
+                    FAIL() << r.Row->Name << ", length " << length << ", " << where << ", seed "
+                           << seed << ": " << error.what();
+                }
+                const std::string actual = StringBytes(result.Get());
+                if (actual != Upper(bytes)) {
+                    FAIL() << r.Row->Name << ", length " << length << ", " << where << ", seed "
+                           << seed << "\n  source   " << testing::HexBytes(bytes)
+                           << "\n  expected " << testing::HexBytes(Upper(bytes))
+                           << "\n  actual   " << testing::HexBytes(actual);
+                }
+            }
+        }
     }
 }
 
