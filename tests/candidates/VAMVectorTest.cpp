@@ -14,6 +14,7 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseVAMUnit.h"
+#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
@@ -181,6 +182,18 @@ std::string Bytes(const std::string& text, int length) {
     return testing::HexBytes(text.substr(0, static_cast<std::size_t>(length)));
 }
 
+// Runs call() under the fault guard, so a candidate that faults fails its test instead of
+// ending the program; "" or the fault's message.
+template <class F>
+std::string Faults(F&& call) {
+    try {
+        Guarded(call);
+    } catch (const ProcessorFault& fault) {
+        return fault.what();
+    }
+    return "";
+}
+
 // One executed instruction of a candidate, classified by its encoding: legacy SSE and MMX
 // instructions are 0F-escaped with opcodes outside the general-purpose ones; those without a
 // 66, F2 or F3 prefix in the MMX opcode ranges work on MMX registers.
@@ -244,9 +257,11 @@ void OnTrap(int, siginfo_t*, void* context) {
     trace.Offsets[trace.Count++] = static_cast<std::uint32_t>(rip - trace.Start);
 }
 
-// Runs the candidate single-stepped on `length` bytes and returns its executed instructions.
+// Runs the candidate single-stepped on `length` bytes, both strings against guard pages, and
+// returns its executed instructions.
 std::vector<Instruction> TraceCandidate(const CandidateRow& row, int length) {
     const std::string bytes = testing::TestBytes(length, 41);
+    testing::GuardPageMemoryManager guard;
     StringVar source(StringFromBytes(bytes.data(), length));
     StringVar result;
     trace.Start = reinterpret_cast<std::uintptr_t>(row.Entry);
@@ -258,8 +273,12 @@ std::vector<Instruction> TraceCandidate(const CandidateRow& row, int length) {
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTRAP, &action, &previous);
-    VamTracedCall(row.Entry, source.Get(), result.Address());
+    const std::string fault =
+        Faults([&, source = source.Get(), result = result.Address()] {
+            VamTracedCall(row.Entry, source, result);
+        });
     sigaction(SIGTRAP, &previous, nullptr);
+    EXPECT_EQ(fault, "") << row.Name << ", length " << length << " (single-stepped run)";
     EXPECT_FALSE(trace.Overflow) << row.Name << ", length " << length;
     std::string expected = bytes;
     for (char& c : expected) c = static_cast<char>(Upper(c));
@@ -308,7 +327,12 @@ TEST_P(VamVector, LaneBytesInEveryLanePosition) {
                 guard.SetCharacterAlignment(alignment);
                 StringVar source(StringFromBytes(bytes.data(), length));
                 StringVar result;
-                Row().Entry(source.Get(), result.Address());
+                const UpperCaseFunction entry = Row().Entry;
+                ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address()] {
+                              entry(source, result);
+                          }),
+                          "")
+                    << Row().Name << ", length " << length << ", alignment " << alignment;
                 const std::string actual = StringBytes(result.Get());
                 ASSERT_EQ(actual, expected)
                     << Row().Name << ", length " << length << ", alignment " << alignment
@@ -321,15 +345,21 @@ TEST_P(VamVector, LaneBytesInEveryLanePosition) {
 }
 
 // After the block tier the MMX state is empty (emms ran), so x87 arithmetic works: with MMX
-// registers left in use, the load of fld overflows the register stack and the sum is NaN.
+// registers left in use, the load of fld overflows the register stack and the sum is NaN. The
+// XMM algorithms, which touch no MMX register, must leave the state empty just the same.
 TEST_P(VamVector, X87ArithmeticWorksAfterTheBlockTier) {
-    if (!Algorithm().UsesMmx) GTEST_SKIP() << Row().Name << " uses no MMX register";
     for (int length : {Algorithm().Threshold, Algorithm().Threshold + 7, 64, 1000}) {
         const std::string bytes = testing::TestBytes(length, 3);
+        testing::GuardPageMemoryManager guard;
         StringVar source(StringFromBytes(bytes.data(), length));
         StringVar result;
         ASSERT_EQ(VamX87TagWord(), 0xFFFFu) << "x87 registers in use before the call";
-        Row().Entry(source.Get(), result.Address());
+        const UpperCaseFunction entry = Row().Entry;
+        ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address()] {
+                      entry(source, result);
+                  }),
+                  "")
+            << Row().Name << ", length " << length;
         const std::uint32_t tags = VamX87TagWord();
         const double sum = VamX87Add(1.25, 2.5);
         EXPECT_EQ(tags, 0xFFFFu) << Row().Name << ", length " << length
@@ -398,11 +428,17 @@ TEST_P(VamVector, MmxStateUnchangedBelowTheThreshold) {
     }
     for (int length = 0; length < Algorithm().Threshold; ++length) {
         const std::string bytes = testing::TestBytes(length, 9);
+        testing::GuardPageMemoryManager guard;
         StringVar source(StringFromBytes(bytes.data(), length));
         StringVar result;
         std::uint64_t state[9];
         std::memcpy(state, baseline, sizeof state);
-        VamCallWithMmxSentinel(Row().Entry, source.Get(), result.Address(), state);
+        const UpperCaseFunction entry = Row().Entry;
+        ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address(), &state] {
+                      VamCallWithMmxSentinel(entry, source, result, state);
+                  }),
+                  "")
+            << Row().Name << ", length " << length;
         for (int r = 0; r < 8; ++r)
             EXPECT_EQ(state[r], baseline[r]) << Row().Name << ", length " << length << ": mm" << r;
         EXPECT_EQ(state[8], reference[8]) << Row().Name << ", length " << length << ": tag word";
