@@ -1,0 +1,183 @@
+// The timed workloads with a scripted counter: calls per repetition, best of eight, scores and
+// their rounding, the three failures, and the result variable released on every exit.
+#include "benchmark/Workloads.h"
+
+#include <gtest/gtest.h>
+
+#include "benchmark/BenchmarkStrings.h"
+#include "candidates/Selection.h"
+#include "platform/FaultGuard.h"
+#include "tests/form/FormFixture.h"
+#include "tests/support/RecordingMemoryManager.h"
+
+namespace {
+
+long long candidateCalls = 0;
+std::vector<casewright::CountedString> firstSources;
+
+// Counts its calls and notes the first sources; touches nothing.
+extern "C" void CountingCandidate(casewright::CountedString source, casewright::CountedString*) {
+    if (firstSources.size() < 80) firstSources.push_back(source);
+    ++candidateCalls;
+}
+
+// Allocates a result once and keeps it, so the workload's release of it can be seen.
+extern "C" void AllocatingCandidate(casewright::CountedString, casewright::CountedString* result) {
+    if (*result == nullptr) SetStringLength(result, 4);
+}
+
+}  // namespace
+
+namespace casewright::testing {
+namespace {
+
+class Workloads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildBench1Strings();
+        BuildBench2Strings();
+        SetBenchmarkCounter(&counter);
+        ReadCounterFrequency();
+        SizeRunTimes();
+        candidateCalls = 0;
+        firstSources.clear();
+    }
+    void TearDown() override {
+        SetBenchmarkCounter(nullptr);
+        ReleaseBenchmarkStrings();
+        ReleaseRunTimes();
+        SelectedFunction = &UpperCase;
+    }
+    ScriptedCounter counter;
+};
+
+TEST(WorkloadScores, RoundingHalvesToEven) {
+    struct Case {
+        long double product;
+        int score;
+    } cases[] = {{56.5L, 56}, {57.5L, 58}, {0.5L, 0}, {1.5L, 2}, {56.49L, 56}, {56.51L, 57}, {0.0L, 0}};
+    for (const Case& c : cases) EXPECT_EQ(RoundScore(c.product), c.score) << static_cast<double>(c.product);
+    EXPECT_EQ(ScoreFromTicks(500'000, 1'000'000, Bench1Scale), 56);
+    EXPECT_EQ(ScoreFromTicks(500'000, 1'000'000, Bench2Scale), 77);
+    EXPECT_EQ(ScoreFromTicks(1'000'000'000, 1'000'000'000, Bench1Scale), 113);
+    // No frequency or an endless run cannot give a 32-bit score.
+    EXPECT_THROW(ScoreFromTicks(1, 0, Bench1Scale), Error);
+    EXPECT_THROW(ScoreFromTicks(INT64_MAX, 1, Bench1Scale), Error);
+}
+
+TEST_F(Workloads, HalfASecondAtFrequencyOneMillionScores56And77) {
+    SelectedFunction = &CountingCandidate;
+    counter.Step = 500'000;
+    EXPECT_EQ(RunBenchmark1(), 56);
+    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 500'000));
+    EXPECT_EQ(candidateCalls, 8LL * 13'500'075);
+    // Each pass starts with element 0, the empty string, and walks the set in order.
+    ASSERT_EQ(firstSources.size(), 80u);
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ(firstSources[static_cast<std::size_t>(i)], Bench1Strings[static_cast<std::size_t>(i % 75)]) << i;
+
+    candidateCalls = 0;
+    firstSources.clear();
+    EXPECT_EQ(RunBenchmark2(), 77);
+    EXPECT_EQ(candidateCalls, 8LL * 8'995'499);
+    EXPECT_EQ(firstSources[0], Bench2Strings[0]);
+    EXPECT_EQ(counter.Reads, 32);  // before and after every repetition, nothing in between
+}
+
+TEST_F(Workloads, BestOfEightKeepsTheSmallestCount) {
+    SelectedFunction = &CountingCandidate;
+    // Start and end readings of eight repetitions: elapsed 900, 700, 800, 700, 650, 990, 651, 700.
+    const std::int64_t elapsed[] = {900, 700, 800, 700, 650, 990, 651, 700};
+    std::vector<std::int64_t> script;
+    std::int64_t now = 1'000;
+    for (std::int64_t e : elapsed) {
+        script.push_back(now);
+        script.push_back(now + e);
+        now += e + 17;
+    }
+    counter.SetScript(script);
+    counter.FrequencyValue = 1'000;
+    CounterFrequency = 1'000;
+    EXPECT_EQ(RunBenchmark1(), RoundScore(0.650L * 113.0L));
+    EXPECT_EQ(RunTimes, (std::vector<std::int64_t>{900, 700, 800, 700, 650, 990, 651, 700}));
+}
+
+TEST_F(Workloads, EqualCountsGiveThatCount) {
+    SelectedFunction = &CountingCandidate;
+    counter.Step = 250'000;  // every elapsed count is 250000: 0.25 s
+    EXPECT_EQ(RunBenchmark2(), RoundScore(0.25L * 154.0L));
+    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 250'000));
+}
+
+// Failures stop the workload with their message, and the result variable is released: every
+// block the candidate allocated has been freed.
+struct FailureCase {
+    const char* what;
+    const char* message;  // empty: a processor fault of the candidate
+};
+
+class WorkloadFailures : public Workloads, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WorkloadFailures, StopWithTheMessageAndReleaseTheResult) {
+    const FailureCase& c = GetParam();
+    SelectedFunction = &AllocatingCandidate;
+    const std::string what = c.what;
+    if (what == "backwards") {
+        // The third repetition ends before it starts; the others are valid.
+        std::vector<std::int64_t> script;
+        for (int k = 0; k < 8; ++k) {
+            script.push_back(1000 * k);
+            script.push_back(k == 2 ? 1000 * k - 1 : 1000 * k + 10);
+        }
+        counter.SetScript(script);
+    } else if (what == "counter") {
+        counter.FailReads = true;
+    } else if (what == "fault") {
+        SelectedFunction = nullptr;  // a jump to address 0: an access violation
+    }
+    RecordingMemoryManager memory;
+    try {
+        RunBenchmark1();
+        ADD_FAILURE() << what << ": no error";
+    } catch (const ProcessorFault& e) {
+        EXPECT_STREQ(c.message, "") << what << ": " << e.what();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.message) << what;
+    }
+    int live = 0;
+    for (const MemoryCall& call : memory.Calls()) {
+        if (call.Kind == MemoryCall::Allocate) ++live;
+        if (call.Kind == MemoryCall::Free) --live;
+    }
+    EXPECT_EQ(live, 0) << what << ": the result variable was not released";
+    if (what != "fault") {
+        EXPECT_EQ(memory.Calls().size(), what == "backwards" ? 2u : 0u) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WorkloadFailures,
+                         ::testing::Values(FailureCase{"backwards", "Tick counter wrapped around"},
+                                           FailureCase{"counter", "QueryPerformanceCounter failed"},
+                                           FailureCase{"fault", ""}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Workloads, NoFrequencyGivesNoScore) {
+    SelectedFunction = &CountingCandidate;
+    CounterFrequency = 0;
+    try {
+        RunBenchmark1();
+        ADD_FAILURE() << "scored without a frequency";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "QueryPerformanceFrequency failed");
+    }
+    EXPECT_EQ(candidateCalls, 0);
+}
+
+TEST_F(Workloads, TheReferenceRunsBothWorkloads) {
+    counter.Step = 500'000;
+    EXPECT_EQ(RunBenchmark1(), 56);
+    EXPECT_EQ(RunBenchmark2(), 77);
+}
+
+}  // namespace
+}  // namespace casewright::testing
