@@ -41,6 +41,26 @@ void CallGuarded(UpperCaseFunction candidate, CountedString source, CountedStrin
     }, &call);
 }
 
+std::int32_t LengthOrZero(CountedString s) {
+    if (s == nullptr) return 0;
+    std::int32_t length;
+    std::memcpy(&length, s - sizeof length, sizeof length);
+    return length < 0 ? 0 : length;
+}
+
+// String equality (lengths and bytes; null counts as length 0). Inline and byte by byte for
+// short strings: most comparisons are of two or three bytes just stored by the candidate,
+// where a library call, and its wider loads of freshly stored bytes, would cost more than the
+// conversions themselves.
+inline bool SameString(CountedString a, CountedString b) {
+    const std::int32_t length = LengthOrZero(a);
+    if (length != LengthOrZero(b)) return false;
+    if (length > 16) return std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
+    for (std::int32_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The expected and the actual result variable of one comparison test, kept across all its
 // calls so that every call receives the previous call's result.
 class Comparison {
@@ -49,7 +69,7 @@ public:
     bool Matches(CountedString source) {
         UpperCase(source, expected_.Address());
         candidate_(source, actual_.Address());
-        return StringsEqual(expected_.Get(), actual_.Get());
+        return SameString(expected_.Get(), actual_.Get());
     }
 
 private:
@@ -63,6 +83,13 @@ private:
 char* Rewritable(StringVar& s) {
     if (ReadRefCount(s.Get()) != 1) MakeUnique(s.Address());
     return s.Get();
+}
+
+// Stores characters 0..3 of a two- or three-character source at once (the terminator and, for
+// two characters, the zero byte after it included; both lie inside the block NewString made),
+// so a candidate's first 4-byte load of the source is served by the store.
+void StoreGroup(char* chars, std::uint32_t littleEndianGroup) {
+    std::memcpy(chars, &littleEndianGroup, sizeof littleEndianGroup);
 }
 
 void AppendBytes(StringVar& s, const unsigned char* bytes, std::int32_t count) {
@@ -192,9 +219,7 @@ bool ValidateBytePairs(ValidationHost& host) {
     return CompareAll(host, s, 4, true, [&] {
         for (int i = 0; i <= 255; ++i) {
             for (int j = 0; j <= 255; ++j) {
-                char* chars = Rewritable(s);
-                chars[0] = static_cast<char>(i);
-                chars[1] = static_cast<char>(j);
+                StoreGroup(Rewritable(s), static_cast<std::uint32_t>(i | j << 8));
                 if (!comparison.Matches(s.Get())) return false;
             }
         }
@@ -209,10 +234,7 @@ bool ValidateByteTriples(ValidationHost& host) {
         for (int i = 0; i <= 100; ++i) {
             for (int j = 80; j <= 200; ++j) {
                 for (int k = 180; k <= 255; ++k) {
-                    char* chars = Rewritable(s);
-                    chars[0] = static_cast<char>(i);
-                    chars[1] = static_cast<char>(j);
-                    chars[2] = static_cast<char>(k);
+                    StoreGroup(Rewritable(s), static_cast<std::uint32_t>(i | j << 8 | k << 16));
                     if (!comparison.Matches(s.Get())) return false;
                 }
             }
