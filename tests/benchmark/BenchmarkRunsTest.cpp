@@ -1,0 +1,156 @@
+// The benchmark commands through the recording toolkit: result and failure lines, the sort
+// failing on a validation line, Benchmark All with every candidate failing, the sequences,
+// priority and progress.
+#include "benchmark/BenchmarkRuns.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "benchmark/ResultAnalysis.h"
+#include "candidates/CandidateTable.h"
+#include "form/ReportLog.h"
+#include "tests/form/FormFixture.h"
+
+namespace {
+// Touches nothing: the cheapest candidate, so the workloads' fixed pass counts run quickly.
+extern "C" void QuickCandidate(casewright::CountedString, casewright::CountedString*) {}
+}  // namespace
+
+namespace casewright::testing {
+namespace {
+
+int CurrentNice() {
+    errno = 0;
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+}
+
+using BenchmarkRuns = FormFixture;
+
+TEST_F(BenchmarkRuns, BenchmarkAddsTheResultLineAndShowsTheTotal) {
+    SelectedFunction = &QuickCandidate;
+    const std::string digit = AlignmentDigit(&QuickCandidate);
+    form->BenchmarkButton.Click();
+    // Frequency 1 000 000 and 500 000 ticks per repetition: 56 and 77.
+    EXPECT_EQ(Report(), std::vector<std::string>{"UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133"});
+    EXPECT_EQ(form->RuntimeEdit.Text(), "133");
+    EXPECT_EQ(form->BenchmarkButton.Caption(), "Benchmark");
+    EXPECT_EQ(toolkit.Repaints(), 0);  // a single Benchmark does not repaint
+}
+
+TEST_F(BenchmarkRuns, AValidationLineMakesTheSortFailAfterTheResultLine) {
+    form->ReportRichEdit.Add("UpperCase_RTL_IA32_1\t8\tFailed");
+    SelectedFunction = &QuickCandidate;
+    const std::string digit = AlignmentDigit(&QuickCandidate);
+    form->BenchmarkButton.Click();
+    EXPECT_EQ(Report(), (std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed",
+                                                  "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133",
+                                                  "UpperCase_RTL_IA32_1\t" + digit +
+                                                      "\tFailed\t9999\t9999"}));
+    EXPECT_EQ(form->RuntimeEdit.Text(), "133");
+    EXPECT_EQ(form->BenchmarkButton.Caption(), "Running");
+}
+
+TEST_F(BenchmarkRuns, AFailingWorkloadAddsOnlyTheFailureLineAndKeepsTheTotal) {
+    form->RuntimeEdit.SetText("140");
+    counter.FailReads = true;
+    form->BenchmarkButton.Click();
+    EXPECT_EQ(Report(), std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999"});
+    EXPECT_EQ(form->RuntimeEdit.Text(), "140");
+    EXPECT_EQ(form->BenchmarkButton.Caption(), "Running");
+}
+
+TEST_F(BenchmarkRuns, AFaultingCandidateAddsItsFailureLine) {
+    SelectedFunction = nullptr;  // a jump to address 0
+    form->BenchmarkButton.Click();
+    EXPECT_EQ(Report(), std::vector<std::string>{"UpperCase_RTL_IA32_1\t0\tFailed\t9999\t9999"});
+}
+
+TEST_F(BenchmarkRuns, BenchmarkAllWithEveryCandidateFailingStillAppendsABlock) {
+    counter.FailReads = true;
+    std::vector<std::string> captions;
+    toolkit.OnRepaint = [&] { captions.push_back(form->BenchmarkAllButton.Caption()); };
+    const int niceBefore = CurrentNice();
+
+    form->BenchmarkAllButton.Click();
+
+    ASSERT_EQ(form->ReportRichEdit.Count(), CandidateCount);
+    for (int i = 0; i < CandidateCount; ++i) {
+        const CandidateRow& row = CandidateTable()[i];
+        EXPECT_EQ(form->ReportRichEdit.Line(i),
+                  BenchmarkFailureLine(row.Name, AlignmentDigit(row.Entry)));
+    }
+    EXPECT_EQ(form->FunctionSelectionRadioGroup.ItemIndex(), CandidateCount - 1);
+    EXPECT_EQ(SelectedFunction, CandidateTable()[CandidateCount - 1].Entry);
+    EXPECT_EQ(form->BenchmarkAllButton.Caption(), "Benchmark All");
+    ASSERT_EQ(captions.size(), 1u + CandidateCount);  // the start, then after every candidate
+    EXPECT_EQ(captions.front(), "Running");
+
+    const std::vector<std::string> file = ReadResultFile(form->BenchmarkFileName);
+    ASSERT_EQ(file.size(), 2u + CandidateCount + 1u);
+    EXPECT_NE(file[0].find("] Running \"casewright\" benchmark version "), std::string::npos);
+    EXPECT_NE(file[1].find(" / "), std::string::npos) << file[1];
+    EXPECT_EQ(std::vector<std::string>(file.begin() + 2, file.end() - 1), Report());
+
+    // Above normal where the system allows raising the priority.
+    const int niceAfter = CurrentNice();
+    EXPECT_TRUE(niceAfter == std::max(niceBefore - 5, -20) || niceAfter == niceBefore)
+        << niceBefore << " -> " << niceAfter;
+    if (::geteuid() == 0) {
+        EXPECT_EQ(niceAfter, std::max(niceBefore - 5, -20));
+    }
+
+    const auto& progress = toolkit.ProgressReports();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), (RunProgress{"Benchmark All", 0, CandidateCount, "", false}));
+    EXPECT_EQ(progress.back(), (RunProgress{"Benchmark All", CandidateCount, CandidateCount, "", true}));
+}
+
+TEST_F(BenchmarkRuns, SpreadTestOnAFailingCandidateAddsTwentyFailureLines) {
+    counter.FailReads = true;
+    form->SpreadTestButton.Click();
+    EXPECT_EQ(Report(), std::vector<std::string>(20, "UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999"));
+    EXPECT_EQ(form->SpreadTestButton.Caption(), "Spread Test");
+    EXPECT_EQ(toolkit.Repaints(), 20);
+    EXPECT_EQ(toolkit.ProgressReports().back(), (RunProgress{"Spread Test", 20, 20, "", true}));
+}
+
+TEST_F(BenchmarkRuns, BenchTest1RunsBenchmarkAllThreeTimesWithGrowingBlocks) {
+    counter.FailReads = true;
+    form->BenchTest1Button.Click();
+    EXPECT_EQ(form->ReportRichEdit.Count(), 3 * CandidateCount);
+    EXPECT_EQ(form->BenchTest1Button.Caption(), "Bench Test 1");
+    // Three blocks holding 121, 242 and 363 report lines.
+    EXPECT_EQ(ReadResultFile(form->BenchmarkFileName).size(),
+              3u * 3u + (1u + 2u + 3u) * CandidateCount);
+    // One progress count over the whole sequence.
+    const auto& progress = toolkit.ProgressReports();
+    EXPECT_EQ(progress.front(), (RunProgress{"Bench Test 1", 0, 3 * CandidateCount, "", false}));
+    EXPECT_EQ(progress.back(),
+              (RunProgress{"Bench Test 1", 3 * CandidateCount, 3 * CandidateCount, "", true}));
+}
+
+TEST_F(BenchmarkRuns, BenchTest2BenchmarksItems1To3BeforeEachBenchmarkAll) {
+    counter.FailReads = true;
+    form->BenchTest2Button.Click();
+    const int perRun = 1 + CandidateCount;
+    ASSERT_EQ(form->ReportRichEdit.Count(), 3 * perRun);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(LineName(form->ReportRichEdit.Line((i - 1) * perRun)), CandidateTable()[i].Name);
+    }
+    EXPECT_EQ(LineName(form->ReportRichEdit.Line(0)), "UpperCase_RTL_GEN_a");
+    EXPECT_EQ(form->BenchTest2Button.Caption(), "Bench Test 2");
+    EXPECT_EQ(toolkit.ProgressReports().back().Done, 3 * perRun);
+}
+
+TEST_F(BenchmarkRuns, APriorityOrFileErrorEndsTheSequenceWithRunning) {
+    counter.FailReads = true;
+    form->BenchmarkFileName = directory.File("missing/benchmark.txt");
+    EXPECT_THROW(form->BenchTest1Button.Click(), Error);
+    EXPECT_EQ(form->ReportRichEdit.Count(), CandidateCount);  // the first run's lines stay
+    EXPECT_EQ(form->BenchTest1Button.Caption(), "Running");
+    EXPECT_TRUE(toolkit.ProgressReports().back().Finished);
+}
+
+}  // namespace
+}  // namespace casewright::testing
