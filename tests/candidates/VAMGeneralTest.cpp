@@ -1,8 +1,11 @@
 // The VAM module's byte tables and start-up, and its general-register candidates: the exits
 // inside unrolled passes and the word/byte-tail split at the edge lengths, reads confined to
-// the characters, the table they read, and the empty result for every kind of entry value.
+// the characters, the table they read and how often they read its address, and the empty
+// result for every kind of entry value.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +20,17 @@
 #include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
+#include "support/GuardPageMemoryManager.h"
 #include "support/RecordingMemoryManager.h"
+
+extern "C" void RukProbeSteppedCall(casewright::UpperCaseFunction candidate,
+                                    casewright::CountedString source,
+                                    casewright::CountedString* result);
 
 namespace casewright {
 namespace {
 
+using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
@@ -178,6 +187,96 @@ TEST_F(VAMUnit, TheTableLoopsReadThroughRefUpCaseTable) {
             EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(expected))
                 << row->Name << ", length " << length << ", seed " << seed << ", source "
                 << HexBytes(bytes);
+        }
+    }
+}
+
+// Single-stepped calls in which RefUpCaseTable is pointed at a second table as soon as the
+// candidate has written its first result byte. Gen_32 reads the variable again for every byte,
+// so every later byte comes from the second table; IA32_18 reads it once before its loop, so
+// every byte comes from the first.
+struct TableSwitch {
+    std::uintptr_t begin = 0, end = 0;
+    CountedString* result = nullptr;
+    int length = 0;
+    std::uint8_t* second = nullptr;
+    bool switched = false;
+};
+
+TableSwitch tableSwitch;
+
+void SwitchOnFirstWrite(int, siginfo_t*, void* context) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    const auto rip = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    TableSwitch& t = tableSwitch;
+    if (t.switched || rip < t.begin || rip >= t.end || *t.result == nullptr) return;
+    // A new block holds the fill, and zeros in its last two requested bytes (position L-1 for
+    // an odd L); no converted byte of the test strings is either.
+    const auto* chars = reinterpret_cast<const std::uint8_t*>(*t.result);
+    for (int i = 0; i < t.length; ++i) {
+        if (chars[i] != GuardPageMemoryManager::Fill && chars[i] != 0) {
+            RefUpCaseTable = t.second;
+            t.switched = true;
+            return;
+        }
+    }
+}
+
+TEST_F(VAMUnit, Gen32ReadsTheTableAddressForEveryByteAndIA32_18Once) {
+    std::uint8_t* const built = RefUpCaseTable;
+    std::uint8_t second[256];
+    for (int b = 0; b < 256; ++b) second[b] = static_cast<std::uint8_t>(built[b] ^ 0x01);
+    const std::uint32_t seed = 31337;
+    std::mt19937 random(seed);
+    for (const CandidateRow* row : RowsNamed({"UpperCase_VAM_Gen_32_", "UpperCase_VAM_IA32_18_"})) {
+        const bool perByte = std::string(row->Name).starts_with("UpperCase_VAM_Gen_32_");
+        for (int length : {2, 3, 8, 9, 40}) {
+            // No byte whose image in either table is 0 or the fill of a new block.
+            const auto unwritten = [](std::uint8_t v) {
+                return v == 0 || v == GuardPageMemoryManager::Fill;
+            };
+            std::string bytes(static_cast<std::size_t>(length), '\0');
+            for (char& c : bytes) {
+                do c = static_cast<char>(random());
+                while (unwritten(built[static_cast<std::uint8_t>(c)]) ||
+                       unwritten(second[static_cast<std::uint8_t>(c)]));
+            }
+            StringVar source(StringFromBytes(bytes.data(), length));
+            GuardPageMemoryManager guard;
+            StringVar result;
+
+            tableSwitch = TableSwitch{};
+            tableSwitch.begin = reinterpret_cast<std::uintptr_t>(row->Entry);
+            tableSwitch.end = reinterpret_cast<std::uintptr_t>(row->CodeEnd);
+            tableSwitch.result = result.Address();
+            tableSwitch.length = length;
+            tableSwitch.second = second;
+            struct sigaction action {}, saved{};
+            action.sa_sigaction = SwitchOnFirstWrite;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGTRAP, &action, &saved);
+            RukProbeSteppedCall(row->Entry, source.Get(), result.Address());
+            sigaction(SIGTRAP, &saved, nullptr);
+            RefUpCaseTable = built;
+
+            // Which table each result byte came from: 0 the built one, 1 the second, ? neither.
+            const std::string actual = StringBytes(result.Get());
+            ASSERT_EQ(actual.size(), bytes.size()) << row->Name << ", length " << length;
+            std::string from;
+            for (int i = 0; i < length; ++i) {
+                const auto b = static_cast<std::uint8_t>(bytes[i]);
+                const auto out = static_cast<std::uint8_t>(actual[i]);
+                from += out == built[b] ? '0' : out == second[b] ? '1' : '?';
+            }
+            // Gen_32 writes position 0 first, IA32_18 position L-1.
+            const std::string expected =
+                perByte ? "0" + std::string(static_cast<std::size_t>(length - 1), '1')
+                        : std::string(static_cast<std::size_t>(length), '0');
+            EXPECT_EQ(from, expected)
+                << row->Name << ", length " << length << ", seed " << seed
+                << ": table of each result byte (0 before the first write, 1 after)"
+                << "\n  source " << HexBytes(bytes) << "\n  result " << HexBytes(actual);
         }
     }
 }
