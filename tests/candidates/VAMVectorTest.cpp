@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -282,8 +283,11 @@ std::vector<Instruction> TraceCandidate(const CandidateRow& row, int length) {
     EXPECT_FALSE(trace.Overflow) << row.Name << ", length " << length;
     std::string expected = bytes;
     for (char& c : expected) c = static_cast<char>(Upper(c));
-    EXPECT_EQ(StringBytes(result.Get()), expected) << row.Name << ", length " << length
-                                                   << " (single-stepped run)";
+    const std::string actual = StringBytes(result.Get());
+    EXPECT_EQ(actual, expected) << row.Name << ", length " << length
+                                << " (single-stepped run)\n  source   " << Bytes(bytes, length)
+                                << "\n  expected " << Bytes(expected, length) << "\n  actual   "
+                                << Bytes(actual, length);
     std::vector<Instruction> executed;
     const auto* code = reinterpret_cast<const unsigned char*>(row.Entry);
     for (std::size_t i = 0; i < trace.Count; ++i) executed.push_back(Decode(code, trace.Offsets[i]));
