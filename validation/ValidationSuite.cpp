@@ -123,7 +123,9 @@ bool TerminatorRight(CountedString r) {
 // Runs loop (true while every string matched, false at the first difference, leaving s at
 // the failing string) under the fault guard and reports a difference with s. When catchErrors
 // is set an error inside the loop is reported with the string of the current step; otherwise
-// it passes on.
+// it passes on. One guard covers the whole loop rather than each call, so the hot loops pay for
+// it once: a fault in any call ends the loop at that step just as a guarded call would, and the
+// loop's frames own nothing, as the guard requires.
 template <class Loop>
 bool CompareAll(ValidationHost& host, StringVar& s, int number, bool catchErrors, Loop loop) {
     bool same = true;
