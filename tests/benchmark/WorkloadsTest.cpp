@@ -114,6 +114,7 @@ TEST_F(Workloads, EqualCountsGiveThatCount) {
 struct FailureCase {
     const char* what;
     const char* message;  // empty: a processor fault of the candidate
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class WorkloadFailures : public Workloads, public ::testing::WithParamInterface<FailureCase> {};
