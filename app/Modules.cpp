@@ -1,5 +1,6 @@
 #include "app/Modules.h"
 
+#include "benchmark/MainFormStartUp.h"
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"
@@ -17,6 +18,7 @@ void InitializeMainUnit() { mainUnitCounter.Enter(); }
 
 void FinalizeMainUnit() {
     if (!mainUnitCounter.Leave()) return;
+    ReleaseBenchmarkData();
     ReleaseValidationStrings();
 }
 

@@ -15,13 +15,17 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "benchmark/BenchmarkRuns.h"
+#include "benchmark/MainFormStartUp.h"
 #include "candidates/CandidateTable.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
+#include "validation/ValidationRuns.h"
 
 namespace casewright {
 
@@ -73,6 +77,12 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
 }
 
 TMainWindow::~TMainWindow() { form_->FormDestroy(); }
+
+void TMainWindow::Create() {
+    ConnectValidationRuns(*form_);
+    ConnectBenchmarkRuns(*form_);
+    RunHandler([this] { FormCreate(*form_); });
+}
 
 void TMainWindow::BindControls() {
     TMainForm& f = *form_;
@@ -335,6 +345,12 @@ void TMainWindow::ShowProgress(const RunProgress& progress) {
 }
 
 void TMainWindow::WMStartBatch() {
+    // The run starts only once the message loop runs: a repaint during the window's creation
+    // may dispatch the posted message early, so it is posted again until the loop has begun.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        PostBatchMessage();
+        return;
+    }
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     if (switches.Clean) {
         // A failed deletion is not reported; the next run appends to the file.

@@ -1,0 +1,38 @@
+// Program entry: module start-up, the application, the main and About windows, the message
+// loop, then shutdown in reverse order.
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/Modules.h"
+#include "ui/MainUnit.h"
+
+int main(int argc, char** argv) {
+    // The user's regional settings give the decimal separator and the date and time formats.
+    std::setlocale(LC_ALL, "");
+    std::vector<std::string> parameters(argv + 1, argv + argc);
+    try {
+        casewright::StartModules();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "casewright: start-up failed: %s\n", error.what());
+        return 1;
+    }
+    int exitCode;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName("Casewright");
+        std::setlocale(LC_ALL, "");
+        // Qt may have taken its own options out of argv; the batch switches are the rest.
+        parameters.assign(argv + 1, argv + argc);
+        casewright::TMainWindow window(parameters);
+        window.Create();
+        window.show();
+        exitCode = QApplication::exec();
+    }
+    casewright::FinishModules();
+    return exitCode;
+}
