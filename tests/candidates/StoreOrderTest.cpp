@@ -1,0 +1,347 @@
+// The order and width of the result stores of the portable, VAM general-register and RUK
+// candidates, which the output alone does not show: each call is single-stepped, the result
+// positions that every instruction of the candidate changed are recorded, and the sequence is
+// compared with the stores the algorithm makes (walk direction, word and block layout, loop
+// bounds, the tail), replayed on the same initial buffer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <ucontext.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "candidates/CandidateTable.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
+#include "strings/CountedString.h"
+#include "strings/MemoryManager.h"
+#include "support/CandidateChecks.h"
+
+extern "C" void RukProbeSteppedCall(casewright::UpperCaseFunction candidate,
+                                    casewright::CountedString source,
+                                    casewright::CountedString* result);
+
+namespace casewright {
+namespace {
+
+// One store of an algorithm: `width` bytes at `start` (which may lie before position 0, in the
+// Length field), holding the converted source bytes, or for `copy` the source bytes unchanged.
+struct Store {
+    int start;
+    int width;
+    bool copy = false;
+};
+
+using Model = std::function<std::vector<Store>(int length, std::uintptr_t result)>;
+
+std::vector<Store> Bytes(int from, int to, int step) {
+    std::vector<Store> stores;
+    for (int i = from; i != to; i += step) stores.push_back({i, 1});
+    return stores;
+}
+
+std::vector<Store> Upward(int length) { return Bytes(0, length, 1); }
+std::vector<Store> Downward(int length) { return Bytes(length - 1, -1, -1); }
+
+// The TEP loops: every byte copied, then each letter stored again; letter stores that change
+// nothing drop out of the comparison, so every position gets both.
+std::vector<Store> CopyThenStore(int length) {
+    std::vector<Store> stores;
+    for (int i = 0; i < length; ++i) {
+        stores.push_back({i, 1, true});
+        stores.push_back({i, 1});
+    }
+    return stores;
+}
+
+// Words upward while the bound holds for the word after the next, then the bytes left.
+std::vector<Store> WordsThenBytes(int length, bool inclusiveBound) {
+    std::vector<Store> stores;
+    int next = 0;
+    if (length >= 4) {
+        int p = 0;
+        stores.push_back({0, 4});
+        while (inclusiveBound ? p + 8 <= length : p + 8 < length) {
+            p += 4;
+            stores.push_back({p, 4});
+        }
+        next = p + 4;
+    }
+    for (int i = next; i < length; ++i) stores.push_back({i, 1});
+    return stores;
+}
+
+// The last word at L-4, then the words at multiples of 4 from the top down.
+std::vector<Store> WordsDownward(int length) {
+    std::vector<Store> stores{{length - 4, 4}};
+    for (int p = (length - 1) & ~3; p >= 4;) {
+        p -= 4;
+        stores.push_back({p, 4});
+    }
+    return stores;
+}
+
+// The last word at L-4, then the words at 0, 4, .. below E = (L-1) AND NOT 3.
+std::vector<Store> LastWordThenUpward(int length) {
+    std::vector<Store> stores{{length - 4, 4}};
+    for (int p = 0; p < ((length - 1) & ~3); p += 4) stores.push_back({p, 4});
+    return stores;
+}
+
+// A 16-byte block at p, as two 8-byte groups or one 16-byte store.
+void Block(std::vector<Store>& stores, int p, bool halves) {
+    if (halves) {
+        stores.push_back({p, 8});
+        stores.push_back({p + 8, 8});
+    } else {
+        stores.push_back({p, 16});
+    }
+}
+
+// Table bytes downward below 16; from 16 the blocks at L + k, k = -L, then k = (k + 16) AND -16.
+std::vector<Store> BlocksFromTheEnd(int length, bool halves) {
+    if (length < 16) return Downward(length);
+    std::vector<Store> stores;
+    int k = -length;
+    do {
+        Block(stores, length + k, halves);
+        k = (k + 16) & -16;
+    } while (k != 0);
+    return stores;
+}
+
+// Words up to 32 bytes; beyond, head, tail and the middle from q = 16 - (R mod 16).
+std::vector<Store> HeadTailMiddle(int length, std::uintptr_t result, bool halves) {
+    if (length <= 32) return LastWordThenUpward(length);
+    std::vector<Store> stores;
+    Block(stores, 0, halves);
+    Block(stores, length - 16, halves);
+    int q = 16 - static_cast<int>(result % 16);
+    do {
+        Block(stores, q, halves);
+        q += 16;
+    } while (q < length - 16);
+    return stores;
+}
+
+struct Algorithm {
+    const char* Stem;
+    Model Stores;
+};
+
+const std::vector<Algorithm>& Algorithms() {
+    static const std::vector<Algorithm> algorithms = {
+        {"UpperCase_RTL_GEN", [](int l, std::uintptr_t) { return Upward(l); }},
+        {"UpperCase_TEP_Gen_1", [](int l, std::uintptr_t) { return CopyThenStore(l); }},
+        {"UpperCase_TEP_Gen_2", [](int l, std::uintptr_t) { return CopyThenStore(l); }},
+        {"UpperCase_TEP_Gen_3", [](int l, std::uintptr_t) { return CopyThenStore(l); }},
+        {"UpperCase_VAM_Gen_32", [](int l, std::uintptr_t) { return Upward(l); }},
+        {"UpperCase_VAM_IA32_18", [](int l, std::uintptr_t) { return Downward(l); }},
+        {"UpperCase_VAM_IA32_21", [](int l, std::uintptr_t) { return WordsThenBytes(l, true); }},
+        {"UpperCase_RUK_IA32_1", [](int l, std::uintptr_t) { return Downward(l); }},
+        // The store at position L puts the converted terminator over the zero: no change.
+        {"UpperCase_RUK_IA32_0", [](int l, std::uintptr_t) { return Downward(l); }},
+        {"UpperCase_RUK_GEN_1", [](int l, std::uintptr_t) { return Downward(l); }},
+        {"UpperCase_RUK_IA32_2", [](int l, std::uintptr_t) { return WordsDownward(l); }},
+        {"UpperCase_RUK_IA32_5", [](int l, std::uintptr_t) { return WordsDownward(l); }},
+        {"UpperCase_RUK_IA32_3", [](int l, std::uintptr_t) { return WordsThenBytes(l, false); }},
+        {"UpperCase_RUK_IA32_4", [](int l, std::uintptr_t) { return WordsThenBytes(l, true); }},
+        {"UpperCase_RUK_IA32_6", [](int l, std::uintptr_t) { return WordsThenBytes(l, true); }},
+        {"UpperCase_RUK_MMX_1", [](int l, std::uintptr_t) { return BlocksFromTheEnd(l, true); }},
+        {"UpperCase_RUK_SSE2_1", [](int l, std::uintptr_t) { return BlocksFromTheEnd(l, false); }},
+        {"UpperCase_RUK_SSE_2", [](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, true); }},
+        {"UpperCase_RUK_MMX_3", [](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, true); }},
+        {"UpperCase_RUK_SSE2_2", [](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, false); }},
+    };
+    return algorithms;
+}
+
+// What the trap handler sees: the result positions 0..L-1 when the candidate's own code first
+// runs after the resize, and after that the positions each of its instructions changed.
+struct StoreTrace {
+    std::uintptr_t begin = 0, end = 0;
+    CountedString* result = nullptr;
+    int length = 0;
+    bool started = false;
+    std::string initial;
+    std::string current;
+    std::vector<std::vector<int>> changes;
+};
+
+StoreTrace storeTrace;
+
+void RecordOnTrap(int, siginfo_t*, void* context) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    const auto rip = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    StoreTrace& t = storeTrace;
+    if (rip < t.begin || rip >= t.end || *t.result == nullptr) return;
+    const char* chars = *t.result;
+    if (!t.started) {
+        t.started = true;
+        t.initial.assign(chars, static_cast<std::size_t>(t.length));
+        t.current = t.initial;
+        return;
+    }
+    std::vector<int> changed;
+    for (int i = 0; i < t.length; ++i) {
+        if (chars[i] != t.current[static_cast<std::size_t>(i)]) {
+            changed.push_back(i);
+            t.current[static_cast<std::size_t>(i)] = chars[i];
+        }
+    }
+    if (!changed.empty()) t.changes.push_back(changed);
+}
+
+// The model's stores replayed on the initial buffer: the positions each one changes.
+std::vector<std::vector<int>> Replay(const std::vector<Store>& stores, const std::string& source,
+                                     const std::string& upper, std::string buffer) {
+    std::vector<std::vector<int>> changes;
+    for (const Store& store : stores) {
+        std::vector<int> changed;
+        for (int i = std::max(store.start, 0); i < store.start + store.width; ++i) {
+            if (i >= static_cast<int>(buffer.size())) continue;
+            const char value = (store.copy ? source : upper)[static_cast<std::size_t>(i)];
+            if (buffer[static_cast<std::size_t>(i)] != value) {
+                buffer[static_cast<std::size_t>(i)] = value;
+                changed.push_back(i);
+            }
+        }
+        if (!changed.empty()) changes.push_back(changed);
+    }
+    return changes;
+}
+
+std::string Text(const std::vector<std::vector<int>>& changes) {
+    std::ostringstream text;
+    for (const auto& set : changes) {
+        text << " {";
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            // Runs are written first-last.
+            std::size_t run = k;
+            while (run + 1 < set.size() && set[run + 1] == set[run] + 1) ++run;
+            text << (k ? "," : "") << set[k];
+            if (run > k) text << "-" << set[run];
+            k = run;
+        }
+        text << "}";
+    }
+    return text.str();
+}
+
+// A memory manager that hands out the next block of a fixed arena, so that the stepped
+// SetStringLength runs few instructions, with the first character at a chosen address modulo
+// 16. Freeing does nothing; the arena is reused from its start for every call.
+struct ArenaManager {
+    alignas(16) static inline unsigned char arena[1 << 14];
+    static inline std::size_t next = 0;
+    static inline int characterAlignment = 0;
+    static void Reset(int alignment) {
+        next = 0;
+        characterAlignment = alignment;
+    }
+    static void* Allocate(std::int32_t size) {
+        // Block start + 8 at the wanted alignment, every block on a fresh 64-byte line.
+        std::size_t start = (next + 63) / 64 * 64 + static_cast<std::size_t>(characterAlignment + 8) % 16;
+        if (size <= 0 || start + static_cast<std::size_t>(size) + 4 > sizeof arena) return nullptr;
+        next = start + static_cast<std::size_t>(size) + 4;
+        return arena + start;
+    }
+    static std::int32_t Free(void*) { return 0; }
+    static void* Resize(void*, std::int32_t) { return nullptr; }
+};
+
+class StoreOrder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitializeUpperCaseRTLUnit();
+        InitializeUpperCaseVAMUnit();
+        InitializeUpperCaseRUKUnit();
+    }
+    static void TearDownTestSuite() {
+        FinalizeUpperCaseRUKUnit();
+        FinalizeUpperCaseVAMUnit();
+        FinalizeUpperCaseRTLUnit();
+    }
+};
+
+TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
+    // Byte and word loops: every length through two unrolled passes of eight and the first
+    // words and tails, and 31..33. Vector paths: every length up to the third block and a few
+    // beyond. The result alignment goes with the length, so that 33..48 meet every start of
+    // the middle run.
+    std::vector<int> shortLengths, vectorLengths;
+    for (int l = 1; l <= 17; ++l) shortLengths.push_back(l);
+    for (int l : {31, 32, 33}) shortLengths.push_back(l);
+    for (int l = 1; l <= 50; ++l) vectorLengths.push_back(l);
+    for (int l : {63, 64, 65, 100}) vectorLengths.push_back(l);
+    const std::uint32_t seed = 1109;
+    int rows = 0;
+    for (const CandidateRow& row : CandidateTable()) {
+        const std::string name = row.Name;
+        const Algorithm* algorithm = nullptr;
+        for (const Algorithm& a : Algorithms())
+            if (name.size() == std::string(a.Stem).size() + 2 && name.starts_with(a.Stem))
+                algorithm = &a;
+        if (algorithm == nullptr) continue;
+        ++rows;
+        ASSERT_NE(row.Entry, nullptr) << name;
+        const bool vector = name.find("MMX") != std::string::npos ||
+                            name.find("SSE") != std::string::npos;
+        for (int length : vector ? vectorLengths : shortLengths) {
+            // Letters and non-letters mixed, so that the TEP copies and stores differ; no zero
+            // byte, so that every converted position differs from a zeroed buffer byte.
+            std::mt19937 random(seed + static_cast<std::uint32_t>(length));
+            std::string bytes(static_cast<std::size_t>(length), '\0');
+            for (char& c : bytes)
+                c = static_cast<char>(random() % 2 ? 'a' + random() % 26 : 1 + random() % 255);
+            const std::string upper = [&] {
+                std::string u = bytes;
+                for (char& c : u)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+                return u;
+            }();
+            StringVar source(StringFromBytes(bytes.data(), length));
+            const int alignment = (length * 7 + 3) % 16;
+            ArenaManager::Reset(alignment);
+            ScopedMemoryManager arena({&ArenaManager::Allocate, &ArenaManager::Free,
+                                       &ArenaManager::Resize});
+            CountedString result = nullptr;
+
+            storeTrace = StoreTrace{};
+            storeTrace.begin = reinterpret_cast<std::uintptr_t>(row.Entry);
+            storeTrace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
+            storeTrace.result = &result;
+            storeTrace.length = length;
+            struct sigaction action {}, saved{};
+            action.sa_sigaction = RecordOnTrap;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGTRAP, &action, &saved);
+            RukProbeSteppedCall(row.Entry, source.Get(), &result);
+            sigaction(SIGTRAP, &saved, nullptr);
+
+            // The arena's block is dropped with the arena; the variable only goes out of scope.
+            ASSERT_EQ(StringBytes(result), upper) << name << ", length " << length;
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(result) % 16,
+                      static_cast<std::uintptr_t>(alignment));
+            ASSERT_TRUE(storeTrace.started) << name << ", length " << length;
+            const auto expected =
+                Replay(algorithm->Stores(length, reinterpret_cast<std::uintptr_t>(result)), bytes,
+                       upper, storeTrace.initial);
+            EXPECT_EQ(Text(storeTrace.changes), Text(expected))
+                << name << ", length " << length << ", result alignment " << alignment
+                << ", seed " << seed
+                << ": result positions changed by each store, in order\n  source "
+                << testing::HexBytes(bytes);
+        }
+    }
+    EXPECT_EQ(rows, 80);
+}
+
+}  // namespace
+}  // namespace casewright
