@@ -1,8 +1,8 @@
-// The order and width of the result stores of the portable, VAM general-register and RUK
-// candidates, which the output alone does not show: each call is single-stepped, the result
-// positions that every instruction of the candidate changed are recorded, and the sequence is
-// compared with the stores the algorithm makes (walk direction, word and block layout, loop
-// bounds, the tail), replayed on the same initial buffer.
+// What the output of the portable, VAM general-register and RUK candidates does not show,
+// seen by single-stepping their calls: the order and width of the result stores (the result
+// positions each instruction changed, against the stores of the algorithm's walk, word and
+// block layout, loop bounds and tail, replayed on the same initial buffer), and the string
+// primitives each calls, with the length it passes to SetStringLength.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -338,6 +338,126 @@ TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
                 << ", seed " << seed
                 << ": result positions changed by each store, in order\n  source "
                 << testing::HexBytes(bytes);
+        }
+    }
+    EXPECT_EQ(rows, 80);
+}
+
+// The primitives a candidate called, in order: every jump from its own code to one of them.
+struct CallTrace {
+    std::uintptr_t begin = 0, end = 0;
+    bool previousInside = false;
+    std::vector<std::string> calls;
+};
+
+CallTrace callTrace;
+
+void RecordCallOnTrap(int, siginfo_t*, void* context) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    const auto rip = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    CallTrace& t = callTrace;
+    const bool inside = rip >= t.begin && rip < t.end;
+    if (t.previousInside && !inside) {
+        const auto length = static_cast<std::int32_t>(uc->uc_mcontext.gregs[REG_RSI]);
+        if (rip == reinterpret_cast<std::uintptr_t>(&SetStringLength))
+            t.calls.push_back("SetStringLength " + std::to_string(length));
+        else if (rip == reinterpret_cast<std::uintptr_t>(&CharPointer))
+            t.calls.push_back("CharPointer");
+        else if (rip == reinterpret_cast<std::uintptr_t>(&StringLength))
+            t.calls.push_back("StringLength");
+        else if (rip == reinterpret_cast<std::uintptr_t>(&ReleaseString))
+            t.calls.push_back("ReleaseString");
+        // Anything else is the return into the caller.
+    }
+    t.previousInside = inside;
+}
+
+// For each algorithm: the calls for a source of 5 characters, for an empty source (null, or
+// Length 0), and for a Length field of -3 (only the RUK walks test for 0 or below).
+struct Calls {
+    const char* Stem;
+    std::vector<std::string> FiveCharacters;
+    std::vector<std::string> Empty;
+    std::vector<std::string> NegativeLength;  // empty: not called with one
+};
+
+const std::vector<Calls>& ExpectedCalls() {
+    const std::string set5 = "SetStringLength 5", set0 = "SetStringLength 0",
+                      setNegative = "SetStringLength -3", release = "ReleaseString";
+    static const std::vector<Calls> calls = {
+        {"UpperCase_RTL_GEN", {set5}, {set0}, {}},
+        {"UpperCase_TEP_Gen_1", {set5, "CharPointer"}, {set0}, {}},
+        {"UpperCase_TEP_Gen_2", {set5}, {set0}, {}},
+        {"UpperCase_TEP_Gen_3", {set5}, {set0}, {}},
+        {"UpperCase_VAM_Gen_32", {set5, "CharPointer"}, {set0}, {}},
+        {"UpperCase_VAM_IA32_18", {set5}, {set0}, {}},
+        {"UpperCase_VAM_IA32_21", {"StringLength", set5}, {"StringLength", set0}, {}},
+        {"UpperCase_RUK_IA32_1", {set5}, {set0}, {setNegative}},
+        {"UpperCase_RUK_IA32_0", {set5}, {set0}, {setNegative}},
+        {"UpperCase_RUK_GEN_1", {set5}, {set0}, {set0}},
+        {"UpperCase_RUK_IA32_2", {set5}, {release}, {release}},
+        {"UpperCase_RUK_IA32_3", {set5}, {set0}, {set0}},
+        {"UpperCase_RUK_IA32_4", {set5}, {set0}, {set0}},
+        {"UpperCase_RUK_IA32_5", {set5}, {release}, {release}},
+        {"UpperCase_RUK_IA32_6", {set5}, {set0}, {set0}},
+        {"UpperCase_RUK_MMX_1", {set5}, {set0}, {setNegative}},
+        {"UpperCase_RUK_SSE2_1", {set5}, {set0}, {setNegative}},
+        {"UpperCase_RUK_SSE_2", {set5}, {release}, {release}},
+        {"UpperCase_RUK_MMX_3", {set5}, {release}, {release}},
+        {"UpperCase_RUK_SSE2_2", {set5}, {release}, {release}},
+    };
+    return calls;
+}
+
+std::string Joined(const std::vector<std::string>& calls) {
+    std::string text;
+    for (const std::string& call : calls) text += (text.empty() ? "" : ", ") + call;
+    return "[" + text + "]";
+}
+
+TEST_F(StoreOrder, EachCandidateCallsItsPrimitives) {
+    StringVar five(StringFromText("a1Zz~"));
+    StringVar zeroLength(StringFromText("abc"));
+    HeaderOf(zeroLength.Get())->Length = 0;
+    StringVar negativeLength(StringFromText("abc"));
+    HeaderOf(negativeLength.Get())->Length = -3;
+    int rows = 0;
+    for (const CandidateRow& row : CandidateTable()) {
+        const std::string name = row.Name;
+        const Calls* expected = nullptr;
+        for (const Calls& c : ExpectedCalls())
+            if (name.size() == std::string(c.Stem).size() + 2 && name.starts_with(c.Stem))
+                expected = &c;
+        if (expected == nullptr) continue;
+        ++rows;
+        ASSERT_NE(row.Entry, nullptr) << name;
+        struct Case {
+            const char* what;
+            CountedString source;
+            const std::vector<std::string>* calls;
+        };
+        std::vector<Case> cases = {{"5 characters", five.Get(), &expected->FiveCharacters},
+                                   {"null source", nullptr, &expected->Empty},
+                                   {"Length 0", zeroLength.Get(), &expected->Empty}};
+        if (!expected->NegativeLength.empty())
+            cases.push_back({"Length -3", negativeLength.Get(), &expected->NegativeLength});
+        for (const Case& c : cases) {
+            StringVar result(StringFromText("entry value"));
+            callTrace = CallTrace{};
+            callTrace.begin = reinterpret_cast<std::uintptr_t>(row.Entry);
+            callTrace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
+            struct sigaction action {}, saved{};
+            action.sa_sigaction = RecordCallOnTrap;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGTRAP, &action, &saved);
+            RukProbeSteppedCall(row.Entry, c.source, result.Address());
+            sigaction(SIGTRAP, &saved, nullptr);
+            EXPECT_EQ(Joined(callTrace.calls), Joined(*c.calls)) << name << ", " << c.what;
+            if (c.source == five.Get())
+                EXPECT_EQ(StringBytes(result.Get()), "A1ZZ~") << name;
+            else
+                EXPECT_EQ(result.Get(), nullptr) << name << ", " << c.what;
         }
     }
     EXPECT_EQ(rows, 80);
