@@ -42,6 +42,7 @@ function(cw_tests area)
     set(t test_${area}_${stem})
     add_executable(${t} ${f})
     target_link_libraries(${t} PRIVATE ${A_DEPS} cw_testsupport GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${t} PRIVATE CASEWRIGHT_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${t} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
   endforeach()

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
@@ -296,6 +297,7 @@ void TMainWindow::PrintReport(const std::vector<std::string>& lines, const std::
 
     // The pane's text with its font and tab stops, laid out over the printable area of each page.
     QTextDocument document;
+    document.documentLayout()->setPaintDevice(&printer);
     document.setDefaultFont(widgets_.ReportRichEdit->font());
     QTextOption option = widgets_.ReportRichEdit->document()->defaultTextOption();
     QList<QTextOption::Tab> tabs;

@@ -144,6 +144,10 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
         palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
         ReportRichEdit->setPalette(palette);
     }
+    // The design's 8-point text, so that a candidate name fits before the first tab stop.
+    QFont reportFont = ReportRichEdit->font();
+    reportFont.setPointSize(8);
+    ReportRichEdit->setFont(reportFont);
     ReportRichEdit->setMinimumWidth(329);
     middle->addWidget(ReportRichEdit, 1);
     auto* buttons = new QHBoxLayout;

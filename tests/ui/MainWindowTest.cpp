@@ -1,0 +1,207 @@
+// The real window under Qt's offscreen platform, driven through its widgets.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "candidates/CandidateTable.h"
+#include "candidates/Selection.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/MainUnit.h"
+
+namespace casewright {
+namespace {
+
+using testing::TestApplication;
+using testing::WhenModalShows;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Base); }
+
+// A window as the program creates it, in a temporary current directory.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(directory.isValid());
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(directory.path().toStdString());
+        window = std::make_unique<TMainWindow>(std::vector<std::string>{});
+        window->Create();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        std::filesystem::current_path(previous);
+    }
+    MainWidgets& W() { return window->Widgets(); }
+    QString ReportText() { return W().ReportRichEdit->toPlainText(); }
+
+    QTemporaryDir directory;
+    std::filesystem::path previous;
+    std::unique_ptr<TMainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartUpState) {
+    EXPECT_TRUE(W().FunctionSelectionItems.at(0)->isChecked());
+    EXPECT_EQ(W().FunctionSelectionItems.size(), 121u);
+    EXPECT_EQ(W().FunctionSelectionItems[120]->text(), "UpperCase_TEP_Gen_3_d");
+    EXPECT_EQ(SelectedFunction, &UpperCase);
+    EXPECT_EQ(ReportText(), "");
+    EXPECT_EQ(window->Form().ReportRichEdit.Count(), 0);
+    EXPECT_EQ(W().AlignCheckEdit->text(), "AlignCheckEdit");
+    for (QLineEdit* edit : {W().ValidationEdit, W().RuntimeEdit, W().SpreadBench1Edit, W().FunctionNameEdit,
+                            W().MaxSpreadBenchPercentageEdit, W().AlignFunctionName2Edit})
+        EXPECT_EQ(edit->text(), "") << edit->objectName().toStdString();
+    const std::string title = window->windowTitle().toStdString();
+    EXPECT_EQ(title.rfind("Casewright for Velotrix Version 3.6.5   (", 0), 0u) << title;
+    StringVar description = CpuDescriptionText();
+    EXPECT_NE(title.find(" : " + StringBytes(description.Get()) + ")"), std::string::npos) << title;
+    EXPECT_EQ(W().ValidateButton->text(), "Validate");
+    EXPECT_EQ(W().CleanResultsButton->toolTip(),
+              "Removes multiple results from same function. Preserves the fastest result");
+    // The listed fields are skipped by Tab; AlignCheckEdit keeps its tab stop.
+    EXPECT_EQ(W().ValidationEdit->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(W().ReportRichEdit->focusPolicy(), Qt::ClickFocus);
+    EXPECT_TRUE(W().AlignCheckEdit->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(window->About().isVisible());
+}
+
+TEST_F(MainWindowTest, ChoosingACandidateByClickAndValidatingIt) {
+    const int row = 57;  // UpperCase_RUK_IA32_1_a
+    W().FunctionSelectionItems[row]->click();
+    EXPECT_EQ(SelectedFunction, CandidateTable()[row].Entry);
+    W().ValidateButton->click();
+    EXPECT_EQ(ReportText(), QString("UpperCase_RUK_IA32_1_a\t8\tPassed"));
+    EXPECT_EQ(Background(W().ValidationEdit), QColor(0, 128, 0));
+    EXPECT_EQ(W().ValidateButton->text(), "Validate");
+
+    // The reference fails its last test and shows red.
+    W().FunctionSelectionItems[0]->click();
+    W().ValidateButton->click();
+    EXPECT_EQ(ReportText().split('\n').last(), QString("UpperCase_RTL_IA32_1\t8\tFailed"));
+    EXPECT_EQ(Background(W().ValidationEdit), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, AlignCheckListsEveryCandidateAndClearEmptiesTheReport) {
+    W().AlignCheckButton->click();
+    const QStringList lines = ReportText().split('\n');
+    ASSERT_EQ(lines.size(), 121);
+    EXPECT_EQ(lines[0], "UpperCase_RTL_IA32_1\t8");
+    EXPECT_EQ(lines[120], "UpperCase_TEP_Gen_3_d\t8");
+    EXPECT_EQ(W().AlignCheckEdit->text(), "");
+    EXPECT_EQ(Background(W().AlignCheckEdit), QColor(0, 128, 0));
+    EXPECT_TRUE(W().FunctionSelectionItems[120]->isChecked());
+
+    W().ClearButton->click();
+    EXPECT_EQ(ReportText(), "");
+    EXPECT_EQ(window->Form().ReportRichEdit.Count(), 0);
+    EXPECT_EQ(Background(W().AlignCheckEdit), QColor(0, 128, 0));  // nothing else changes
+}
+
+TEST_F(MainWindowTest, TypedReportLinesBecomeReportLines) {
+    W().ReportRichEdit->setPlainText("one\ttwo\nthree");
+    EXPECT_EQ(window->Form().ReportRichEdit.Lines(), (std::vector<std::string>{"one\ttwo", "three"}));
+}
+
+TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
+    W().FunctionSelectionItems[1]->click();
+    W().ValidateButton->click();
+    W().FunctionSelectionItems[2]->click();
+    W().ValidateButton->click();
+    const std::string path = directory.filePath("saved.txt").toStdString();
+    window->SetSaveDialogAnswer(path);
+    W().SaveReportSpeedButton->click();
+    EXPECT_EQ(ReadFile(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
+    ASSERT_TRUE(window->LastSaveRequest().has_value());
+    const SaveDialogRequest& request = *window->LastSaveRequest();
+    EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
+    EXPECT_EQ(request.FileName, window->Form().ResultsFileName);
+    EXPECT_EQ(request.InitialDirectory,
+              QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString());
+
+    // Cancel writes nothing.
+    std::filesystem::remove(path);
+    window->SetSaveDialogAnswer(std::nullopt);
+    W().SaveReportSpeedButton->click();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(MainWindowTest, AnErrorFromAHandlerIsShownInAMessageBoxAndTheWindowStaysUsable) {
+    W().AlignCheckButton->click();
+    const std::string path = directory.filePath("no-such-directory/saved.txt").toStdString();
+    window->SetSaveDialogAnswer(path);
+    QString shown;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->accept();
+    });
+    W().SaveReportSpeedButton->click();
+    EXPECT_TRUE(shown.contains("saved.txt")) << shown.toStdString();
+    EXPECT_TRUE(window->isEnabled());
+    W().ClearButton->click();
+    EXPECT_EQ(ReportText(), "");
+}
+
+TEST_F(MainWindowTest, PrintWritesEveryPageIntoOneJob) {
+    for (int i = 0; i < 3; ++i) W().AlignCheckButton->click();  // 363 lines: several pages
+    const QString path = directory.filePath("report.pdf");
+    window->SetPrintOutputFile(path);
+    W().PrintReportSpeedButton->click();
+    const std::string pdf = ReadFile(path.toStdString());
+    ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
+    int pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1)) ++pages;
+    EXPECT_GE(pages, 3);
+    EXPECT_NE(pdf.find("/Title"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
+    QString product;
+    bool wasModal = false, okDefault = false;
+    WhenModalShows([&](QWidget* modal) {
+        wasModal = modal == &window->About();
+        product = window->About().ProductName->text();
+        okDefault = window->About().OKButton->isDefault();
+        window->About().OKButton->click();
+    });
+    W().AboutSpeedButton->click();
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(product, "Product Name: Casewright");
+    EXPECT_TRUE(okDefault);
+    EXPECT_EQ(window->About().windowTitle(), "About");
+    EXPECT_FALSE(window->About().isVisible());
+}
+
+TEST_F(MainWindowTest, ValidateAllShowsItsRunAndIsRenderedToAPicture) {
+    W().ValidateAllButton->click();
+    const QStringList lines = ReportText().split('\n');
+    ASSERT_EQ(lines.size(), 121);
+    EXPECT_EQ(lines[0], "UpperCase_RTL_IA32_1\t8\tFailed");
+    EXPECT_EQ(lines.filter("\tPassed").size(), 120);
+    EXPECT_EQ(W().ValidateAllButton->text(), "Validate All");
+    EXPECT_TRUE(std::filesystem::exists(window->Form().ValidationFileName));
+    EXPECT_EQ(W().Progress->value(), W().Progress->maximum());
+    const QString picture = QString(CASEWRIGHT_BINARY_DIR) + "/main-window-after-validate-all.png";
+    EXPECT_TRUE(window->grab().save(picture));
+}
+
+}  // namespace
+}  // namespace casewright
