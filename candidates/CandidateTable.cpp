@@ -5,19 +5,15 @@
 #include "platform/Error.h"
 
 // Every copy's entry symbol is the candidate's own name; its code ends at <name>_end.
-#define DECLARE_COPY(name)                                                             \
-    extern "C" void name(casewright::CountedString, casewright::CountedString*) CANDIDATE_LINK; \
-    extern "C" const char name##_end[] CANDIDATE_LINK;
-// Weak while not every module is written yet: an absent copy leaves a null entry, which the
-// table's tests report by name.
-#define CANDIDATE_LINK __attribute__((weak))
+#define DECLARE_COPY(name)                                                  \
+    extern "C" void name(casewright::CountedString, casewright::CountedString*); \
+    extern "C" const char name##_end[];
 #define DECLARE_GROUP(stem, a, b, c, d) \
     DECLARE_COPY(stem##_a) DECLARE_COPY(stem##_b) DECLARE_COPY(stem##_c) DECLARE_COPY(stem##_d)
 CANDIDATE_GROUPS(DECLARE_GROUP)
 extern "C" const char UpperCase_end[];
 
 namespace casewright {
-
 
 const std::array<CandidateRow, CandidateCount>& CandidateTable() {
     static const std::array<CandidateRow, CandidateCount> table = {

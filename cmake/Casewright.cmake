@@ -4,7 +4,7 @@ find_package(Threads REQUIRED)
 # A static library of the files that exist (patterns are globbed at configure time, so a new
 # file joins without editing this list). A library without any source yet is an interface
 # library, so later layers can already name it. WHOLE libraries are linked as whole archives,
-# so every candidate object reaches the program even where nothing names it directly.
+# so the candidate parts, which name each other's tables, resolve in any link order.
 function(cw_library name)
   cmake_parse_arguments(A "" "" "GLOB;SOURCES;DEPS;WHOLE" ${ARGN})
   set(files ${A_SOURCES})
