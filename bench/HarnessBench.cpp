@@ -1,0 +1,155 @@
+// The harness's own cost: both workloads with a candidate that only sizes its result through
+// SetStringLength, against every real candidate; and the wall time of one Validate All and one
+// Benchmark All behind a toolkit that does nothing.
+//
+//   bench_HarnessBench --benchmark_filter=Workload     scores of the workloads per candidate
+//   bench_HarnessBench --benchmark_filter=All          the two "All" commands
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "benchmark/BenchmarkRuns.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/MainFormStartUp.h"
+#include "benchmark/Workloads.h"
+#include "candidates/CandidateTable.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
+#include "candidates/Selection.h"
+#include "form/MainForm.h"
+#include "sysinfo/VelotrixCPUID.h"
+#include "validation/ValidationRuns.h"
+
+namespace {
+
+using namespace casewright;
+
+// Sizes the result to the source's length and converts nothing: what every candidate pays at
+// least, besides the harness's loop.
+extern "C" void SetLengthOnly(CountedString source, CountedString* result) {
+    SetStringLength(result, StringLength(source));
+}
+
+class SilentToolkit : public Toolkit {
+public:
+    void Repaint() override {}
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void CopyToClipboard(const std::string&) override {}
+    std::optional<std::string> AskSaveFileName(const SaveDialogRequest&) override {
+        return std::nullopt;
+    }
+    void PrintReport(const std::vector<std::string>&, const std::string&) override {}
+    void PostBatchMessage() override {}
+    void Quit(int) override {}
+    std::string ExecutableFileName() override { return "bench_HarnessBench"; }
+    std::vector<std::string> CommandLineParameters() override { return {}; }
+    void ShowProgress(const RunProgress&) override {}
+};
+
+// The modules' start-up, as the program runs it: the VAM and RUK tables are built here.
+void StartModules() {
+    static bool started = false;
+    if (started) return;
+    InitializeVelotrixCPUID();
+    InitializeUpperCaseRTLUnit();
+    InitializeUpperCaseVAMUnit();
+    InitializeUpperCaseRUKUnit();
+    started = true;
+}
+
+void SetUpWorkloads() {
+    static bool done = false;
+    if (done) return;
+    StartModules();
+    BuildBench1Strings();
+    BuildBench2Strings();
+    ReadCounterFrequency();
+    SizeRunTimes();
+    done = true;
+}
+
+// One workload run (eight repetitions) per iteration; the score and the best repetition's
+// time per candidate call are reported.
+void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload) {
+    SetUpWorkloads();
+    SelectedFunction = candidate;
+    int score = 0;
+    for (auto _ : state) {
+        try {
+            score = workload == 1 ? RunBenchmark1() : RunBenchmark2();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    std::int64_t best = RunTimes.empty() ? 0 : RunTimes[0];
+    for (std::int64_t t : RunTimes) best = t < best ? t : best;
+    const double calls = workload == 1 ? 75.0 * Bench1Passes : 1499.0 * Bench2Passes;
+    state.counters["score"] = score;
+    state.counters["ns_per_call"] = static_cast<double>(best) * 1e9 / CounterFrequency / calls;
+    SelectedFunction = &UpperCase;
+}
+
+void AllCommand(benchmark::State& state, bool validate) {
+    StartModules();
+    SilentToolkit toolkit;
+    TMainForm form(toolkit);
+    ConnectValidationRuns(form);
+    ConnectBenchmarkRuns(form);
+    FormCreate(form);
+    form.ValidationFileName = "/dev/null";
+    form.BenchmarkFileName = "/tmp/casewright-harness-bench.txt";
+    for (auto _ : state) {
+        form.ReportRichEdit.Clear();
+        if (validate) {
+            ValidateAllButtonClick(form);
+        } else {
+            BenchmarkAllButtonClick(form);
+        }
+    }
+    int failed = 0;
+    for (const std::string& line : form.ReportRichEdit.Lines()) {
+        if (line.find("\tFailed") != std::string::npos) ++failed;
+    }
+    state.counters["failed_lines"] = failed;
+    if (!validate) {
+        // The fastest candidate of the run: the report is sorted by total.
+        std::fprintf(stderr, "fastest: %s\n", form.ReportRichEdit.Line(0).c_str());
+    }
+    std::remove("/tmp/casewright-harness-bench.txt");
+    form.FormDestroy();
+}
+
+int RegisterAll() {
+    for (int workload : {1, 2}) {
+        const std::string suffix = "/Bench" + std::to_string(workload);
+        benchmark::RegisterBenchmark(("Workload/SetLengthOnly" + suffix).c_str(), Workload,
+                                     &SetLengthOnly, workload)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        for (const CandidateRow& row : CandidateTable()) {
+            if (!row.Entry) continue;
+            benchmark::RegisterBenchmark(("Workload/" + std::string(row.Name) + suffix).c_str(),
+                                         Workload, row.Entry, workload)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("All/ValidateAll", AllCommand, true)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("All/BenchmarkAll", AllCommand, false)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    return 0;
+}
+
+const int registered = RegisterAll();
+
+}  // namespace
+
+BENCHMARK_MAIN();
