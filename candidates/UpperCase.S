@@ -19,15 +19,7 @@ ENTRY(\name, \offset)
     cmp     dword ptr [rdi - 4], 0
     jle     L(empty)
 
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    push    r12
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r12, 0
-    push    r13
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r13, 0
+    SAVE_RBX_R12_R13
     mov     rbx, rdi                /* source characters, taken before any resize */
     mov     r12, rsi                /* the caller's result variable */
     mov     r13d, [rdi - 4]         /* L */
@@ -90,15 +82,7 @@ L(group_loop):
     sub     rcx, 4
     jns     L(group_loop)
 
-    pop     r13
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r13
-    pop     r12
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r12
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
+    RESTORE_RBX_R12_R13
     ret
 
 L(empty):

@@ -3,32 +3,6 @@
 
     .intel_syntax noprefix
 
-/* The shared frame of all four: rbx keeps the source characters, r12 the result variable and
-   r13 the length L across the calls; three pushes leave the stack 16-byte aligned. */
-.macro SAVE_FRAME
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    push    r12
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r12, 0
-    push    r13
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r13, 0
-.endm
-
-.macro RESTORE_FRAME
-    pop     r13
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r13
-    pop     r12
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r12
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
-.endm
-
 /* Takes the source's characters and its Length field (0 for a null source) into rbx and r13d,
    keeps the result variable in r12 and sizes the result to L with SetStringLength; L = 0
    empties the result variable. */
@@ -53,7 +27,7 @@ L(sized):
       at d; advance s and d by one and count L down. */
 .macro RTL_GEN name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     SIZE_RESULT \name
     mov     rdx, [r12]
 
@@ -75,7 +49,7 @@ L(store):
     jnz     L(byte_loop)
 
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm
@@ -117,7 +91,7 @@ L(next):
       'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
 .macro TEP_GEN_1 name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     SIZE_RESULT \name
     test    r13d, r13d
     jz      L(done)
@@ -125,7 +99,7 @@ ENTRY(\name, \offset)
     call    CharPointer@PLT
     TEP_INDEX_LOOP \name, 0
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm
@@ -138,14 +112,14 @@ END(\name)
       'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
 .macro TEP_GEN_2 name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     SIZE_RESULT \name
     test    r13d, r13d
     jz      L(done)
     mov     rax, [r12]
     TEP_INDEX_LOOP \name, 0
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm
@@ -159,14 +133,14 @@ END(\name)
       result[i]. */
 .macro TEP_GEN_3 name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     SIZE_RESULT \name
     test    r13d, r13d
     jz      L(done)
     mov     rax, [r12]
     TEP_INDEX_LOOP \name, 1
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm

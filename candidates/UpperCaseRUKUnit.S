@@ -4,26 +4,11 @@
 
     .intel_syntax noprefix
 
-/* A saved register with its unwind notes. */
-.macro PUSH_SAVED reg
-    push    \reg
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset \reg, 0
-.endm
-
-.macro POP_SAVED reg
-    pop     \reg
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore \reg
-.endm
-
 /* The frame every algorithm builds around its one SetStringLength call: the source characters
    in rbx, the result variable in r12, L in r13d. Three pushes keep the stack 16-byte aligned at
    the call. After it, rdi holds the result's characters. */
 .macro RESIZE_RESULT length
-    PUSH_SAVED rbx
-    PUSH_SAVED r12
-    PUSH_SAVED r13
+    SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
     mov     r13d, \length
@@ -31,13 +16,6 @@
     mov     esi, r13d
     call    SetStringLength@PLT
     mov     rdi, [r12]
-.endm
-
-.macro RESTORE_AND_RETURN
-    POP_SAVED r13
-    POP_SAVED r12
-    POP_SAVED rbx
-    ret
 .endm
 
 /* L into eax: the Length field, or 0 for a null source. */
@@ -116,7 +94,8 @@ L(byte_loop):
     movzx   eax, byte ptr [rdx + rax]
     mov     [rdi + rcx], al
     jnz     L(byte_loop)
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 
 L(empty):
     /* The non-positive length itself goes to SetStringLength, which empties the result. */
@@ -153,7 +132,8 @@ L(store):
     mov     [rdi + rcx], al
     dec     ecx
     jns     L(byte_loop)
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 
 L(empty):
     mov     rdi, rsi
@@ -182,7 +162,8 @@ L(byte_loop):
     mov     [rdi + rcx - 1], al
     sub     ecx, 1
     jnz     L(byte_loop)
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 
 L(empty):
     mov     rdi, rsi
@@ -225,7 +206,8 @@ L(word_loop):
     test    ecx, ecx
     jnz     L(word_loop)
 L(done):
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 
 L(empty):
     mov     rdi, rsi
@@ -271,7 +253,8 @@ L(byte_loop):
     cmp     ecx, r13d
     jb      L(byte_loop)
 L(done):
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 
 L(empty):
     mov     rdi, rsi

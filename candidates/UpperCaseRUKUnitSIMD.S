@@ -4,26 +4,11 @@
 
     .intel_syntax noprefix
 
-/* A saved register with its unwind notes. */
-.macro PUSH_SAVED reg
-    push    \reg
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset \reg, 0
-.endm
-
-.macro POP_SAVED reg
-    pop     \reg
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore \reg
-.endm
-
 /* The frame around the one SetStringLength call: the source characters in rbx, the result
    variable in r12, L in r13 (zero-extended, so it also serves as an index). Three pushes keep
    the stack 16-byte aligned at the call. Afterwards rdi holds the result's characters. */
 .macro RESIZE_RESULT
-    PUSH_SAVED rbx
-    PUSH_SAVED r12
-    PUSH_SAVED r13
+    SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
     mov     r13d, eax
@@ -31,13 +16,6 @@
     mov     esi, eax
     call    SetStringLength@PLT
     mov     rdi, [r12]
-.endm
-
-.macro RESTORE_AND_RETURN
-    POP_SAVED r13
-    POP_SAVED r12
-    POP_SAVED rbx
-    ret
 .endm
 
 /* The three per-byte constants over 8 bytes, for the MMX registers. */
@@ -157,7 +135,8 @@ L(table_loop):
     sub     ecx, 1
     jnz     L(table_loop)
 L(done):
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 L(empty):
     /* SetStringLength(result, 0), or with the Length field when it is 0 or below. */
     mov     rdi, rsi
@@ -254,7 +233,8 @@ L(word_loop):
     jb      L(word_loop)
 L(done):
     .cfi_remember_state
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
     .cfi_restore_state
 
 L(vector_path):
@@ -292,7 +272,8 @@ L(middle_loop):
     cmp     ecx, edx
     jb      L(middle_loop)
     emms
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
     RELEASE_ON_EMPTY \name
 .endm
 
@@ -351,7 +332,8 @@ L(middle_loop):
     add     ecx, 16
     cmp     ecx, edx
     jb      L(middle_loop)
-    RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
     RELEASE_ON_EMPTY \name
 END(\name)
 .endm

@@ -3,32 +3,6 @@
 
     .intel_syntax noprefix
 
-/* The shared frame: rbx keeps the source characters, r12 the result variable and r13 the
-   length L across the calls; three pushes leave the stack 16-byte aligned. */
-.macro SAVE_FRAME
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    push    r12
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r12, 0
-    push    r13
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r13, 0
-.endm
-
-.macro RESTORE_FRAME
-    pop     r13
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r13
-    pop     r12
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r12
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
-.endm
-
 /* Takes the source characters and its Length field (0 for a null source) into rbx and r13d,
    keeps the result variable in r12 and sizes the result to L; L = 0 empties the result. */
 .macro SIZE_RESULT name
@@ -68,7 +42,7 @@ L(sized):
       RefUpCaseTable[source[i]] with the table's address read anew for every byte. */
 .macro GEN_32 name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     SIZE_RESULT \name
     test    r13d, r13d
     jz      L(done)
@@ -83,7 +57,7 @@ L(pass):
     GEN_32_STEP \name, 0
     GEN_32_STEP \name, 1
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm
@@ -112,7 +86,7 @@ END(\name)
       addressed as base - 1 plus n. */
 .macro IA32_18 name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     SIZE_RESULT \name
     test    r13d, r13d
     jz      L(done)
@@ -133,7 +107,7 @@ L(pass):
     IA32_18_STEP \name, 0
     IA32_18_STEP \name, 1
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm
@@ -146,7 +120,7 @@ END(\name)
    4. Byte tail, ascending: lower 'a'..'z' by 0x20 (two unsigned compares) at i .. L-1. */
 .macro IA32_21 name, offset
 ENTRY(\name, \offset)
-    SAVE_FRAME
+    SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
     call    StringLength@PLT
@@ -200,7 +174,7 @@ L(store_byte):
     cmp     ecx, r13d
     jb      L(byte_tail)
 L(done):
-    RESTORE_FRAME
+    RESTORE_RBX_R12_R13
     ret
 END(\name)
 .endm

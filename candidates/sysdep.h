@@ -32,4 +32,33 @@
     .hidden name\()_consts;                                 \
     name\()_consts:
 
+/* A push of a register the routine keeps, with its unwind notes (the CFA moves by 8, the
+   register is saved at the new top of stack), and the matching pop, whose notes undo them. */
+.macro PUSH_CFI reg
+    push    \reg
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset \reg, 0
+.endm
+
+.macro POP_CFI reg
+    pop     \reg
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore \reg
+.endm
+
+/* The frame most candidates build around their calls into the string library: rbx, r12 and
+   r13 keep their values across the calls. At entry rsp = 8 mod 16, so after the three pushes the
+   stack is 16-byte aligned at every call. */
+.macro SAVE_RBX_R12_R13
+    PUSH_CFI rbx
+    PUSH_CFI r12
+    PUSH_CFI r13
+.endm
+
+.macro RESTORE_RBX_R12_R13
+    POP_CFI r13
+    POP_CFI r12
+    POP_CFI rbx
+.endm
+
 #define NO_EXEC_STACK .section .note.GNU-stack, "", @progbits

@@ -68,9 +68,7 @@ RukProbeResetX87:
     .type RukProbeSteppedCall, @function
 RukProbeSteppedCall:
     .cfi_startproc
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
+    PUSH_CFI rbx
     mov     rax, rdi
     mov     rdi, rsi
     mov     rsi, rdx
@@ -101,9 +99,7 @@ RukProbeSteppedCall:
     and     qword ptr [rsp], -0x101
     popfq
     .cfi_adjust_cfa_offset -8
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
+    POP_CFI rbx
     ret
     .cfi_endproc
     .size RukProbeSteppedCall, . - RukProbeSteppedCall

@@ -45,15 +45,7 @@ ENTRY(\name, \offset)
 L(no_fault):
 .endif
 
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    push    r12
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r12, 0
-    push    r13
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r13, 0
+    SAVE_RBX_R12_R13
     mov     rbx, rdi                /* source characters */
     mov     r12, rsi                /* the caller's result variable */
     mov     r13d, edx               /* L */
@@ -94,15 +86,7 @@ L(byte_loop):
 L(done):
 .endif
 
-    pop     r13
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r13
-    pop     r12
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r12
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
+    RESTORE_RBX_R12_R13
     ret
 
 L(empty):
