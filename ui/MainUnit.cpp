@@ -43,13 +43,16 @@ void SetEditColour(QLineEdit* widget, EditColour colour) {
     widget->setPalette(palette);
 }
 
-// Runs a click of a read-only edit: Qt's line edit has no click signal of its own.
+// Runs a click of a read-only edit: Qt's line edit has no click signal of its own. The handler
+// runs once the edit has finished with the mouse release, so that what the handler selects and
+// copies is not undone by the edit's own handling of the release.
 class ClickFilter : public QObject {
 public:
     ClickFilter(QObject* parent, std::function<void()> onClick)
         : QObject(parent), onClick_(std::move(onClick)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) onClick_();
+        if (event->type() == QEvent::MouseButtonRelease)
+            QMetaObject::invokeMethod(this, [this] { onClick_(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 

@@ -1,7 +1,9 @@
 // The real window under Qt's offscreen platform, driven through its widgets.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QMouseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -171,6 +173,21 @@ TEST_F(MainWindowTest, PrintWritesEveryPageIntoOneJob) {
     for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1)) ++pages;
     EXPECT_GE(pages, 3);
     EXPECT_NE(pdf.find("/Title"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, AClickOnTheLargestSpreadCopiesItToTheClipboard) {
+    window->Form().MaxSpreadBenchPercentageEdit.SetText("3.4");
+    QGuiApplication::clipboard()->clear();
+    QLineEdit* edit = W().MaxSpreadBenchPercentageEdit;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    QApplication::sendEvent(edit, &release);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "3.4");
+    EXPECT_EQ(edit->selectedText(), "3.4");
 }
 
 TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
