@@ -3,22 +3,6 @@
 
     .intel_syntax noprefix
 
-/* Takes the source's characters and its Length field (0 for a null source) into rbx and r13d,
-   keeps the result variable in r12 and sizes the result to L with SetStringLength; L = 0
-   empties the result variable. */
-.macro SIZE_RESULT name
-    mov     rbx, rdi
-    mov     r12, rsi
-    xor     r13d, r13d
-    test    rdi, rdi
-    jz      L(sized)
-    mov     r13d, [rdi - 4]
-L(sized):
-    mov     rdi, r12
-    mov     esi, r13d
-    call    SetStringLength@PLT
-.endm
-
 /* RTL_GEN(source, result), general-purpose instructions only.
    1. L = the source's Length, 0 for a null source.
    2. SetStringLength(result, L).
@@ -28,7 +12,7 @@ L(sized):
 .macro RTL_GEN name, offset
 ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
-    SIZE_RESULT \name
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
     mov     rdx, [r12]
 
     /* Pointer walk: both pointers step by one while the count runs down to zero. */
@@ -92,7 +76,7 @@ L(next):
 .macro TEP_GEN_1 name, offset
 ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
-    SIZE_RESULT \name
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
     jz      L(done)
     mov     rdi, [r12]
@@ -113,7 +97,7 @@ END(\name)
 .macro TEP_GEN_2 name, offset
 ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
-    SIZE_RESULT \name
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
     jz      L(done)
     mov     rax, [r12]
@@ -134,7 +118,7 @@ END(\name)
 .macro TEP_GEN_3 name, offset
 ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
-    SIZE_RESULT \name
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
     jz      L(done)
     mov     rax, [r12]

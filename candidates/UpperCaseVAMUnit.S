@@ -3,21 +3,6 @@
 
     .intel_syntax noprefix
 
-/* Takes the source characters and its Length field (0 for a null source) into rbx and r13d,
-   keeps the result variable in r12 and sizes the result to L; L = 0 empties the result. */
-.macro SIZE_RESULT name
-    mov     rbx, rdi
-    mov     r12, rsi
-    xor     r13d, r13d
-    test    rdi, rdi
-    jz      L(sized)
-    mov     r13d, [rdi - 4]
-L(sized):
-    mov     rdi, r12
-    mov     esi, r13d
-    call    SetStringLength@PLT
-.endm
-
 /* One forward step of Gen_32: the table's address is read from the module variable again,
    result[i] = RefUpCaseTable[source[i]], i = i + 1; the loop is left when i >= L. */
 .macro GEN_32_STEP name, last
@@ -43,7 +28,7 @@ L(sized):
 .macro GEN_32 name, offset
 ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
-    SIZE_RESULT \name
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
     jz      L(done)
     mov     rdi, [r12]
@@ -87,7 +72,7 @@ END(\name)
 .macro IA32_18 name, offset
 ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
-    SIZE_RESULT \name
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
     jz      L(done)
     mov     rax, [r12]

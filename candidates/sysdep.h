@@ -61,4 +61,21 @@
     POP_CFI rbx
 .endm
 
+/* Inside SAVE_RBX_R12_R13, the first step of the byte and word loops of the portable and VAM
+   general-register candidates: the source characters into rbx, the result variable into r12,
+   the source's Length field (0 for a null source) into r13d, then SetStringLength(result, L);
+   L = 0 empties the result variable. */
+.macro SIZE_RESULT_TO_SOURCE_LENGTH name
+    mov     rbx, rdi
+    mov     r12, rsi
+    xor     r13d, r13d
+    test    rdi, rdi
+    jz      L(sized)
+    mov     r13d, [rdi - 4]
+L(sized):
+    mov     rdi, r12
+    mov     esi, r13d
+    call    SetStringLength@PLT
+.endm
+
 #define NO_EXEC_STACK .section .note.GNU-stack, "", @progbits
