@@ -2,10 +2,7 @@
 // confined to the characters, the empty result for every kind of entry value, and a reused
 // two-character result that is never written past its new terminator.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
 #include "support/RecordingMemoryManager.h"
+#include "support/PageSource.h"
 
 namespace casewright {
 namespace {
@@ -24,6 +22,7 @@ using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
+using testing::PageSource;
 
 // The rows of this module, found in the table by their family prefixes.
 std::vector<const CandidateRow*> ModuleRows() {
@@ -41,36 +40,6 @@ std::string Upper(std::string bytes) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
     return bytes;
 }
-
-// A source whose last character ends its page: the next page is inaccessible and the string's
-// own pages are read-only, so a read past position L-1 or any write into the source faults.
-class EdgeSource {
-public:
-    explicit EdgeSource(const std::string& bytes) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t dataPages = (bytes.size() + 8 + page - 1) / page;
-        length_ = (dataPages + 1) * page;
-        base_ = static_cast<char*>(
-            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (base_ == MAP_FAILED) throw Error("mmap failed");
-        char* end = base_ + dataPages * page;
-        chars_ = end - bytes.size();
-        const StringHeader header{1, static_cast<std::int32_t>(bytes.size())};
-        std::memcpy(chars_ - sizeof header, &header, sizeof header);
-        std::memcpy(chars_, bytes.data(), bytes.size());
-        mprotect(base_, dataPages * page, PROT_READ);
-        mprotect(end, page, PROT_NONE);
-    }
-    ~EdgeSource() { munmap(base_, length_); }
-    EdgeSource(const EdgeSource&) = delete;
-    EdgeSource& operator=(const EdgeSource&) = delete;
-    CountedString Get() const { return chars_; }
-
-private:
-    char* base_;
-    std::size_t length_;
-    char* chars_;
-};
 
 class RTLUnit : public ::testing::Test {
 protected:
@@ -119,7 +88,9 @@ TEST_F(RTLUnit, ReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
     for (const CandidateRow* row : ModuleRows()) {
         for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100}) {
             const std::string bytes = testing::TestBytes(length, 11);
-            EdgeSource source(bytes);
+            // The last character ends its page, the string is read-only and its RefCount is 1:
+            // a read past position L-1 or any write into the source faults.
+            PageSource source(bytes, PageSource::LastCharacterAtPageEnd, 1);
             StringVar result;
             try {
                 Guarded([&] { row->Entry(source.Get(), result.Address()); });

@@ -3,8 +3,6 @@
 // a twin that only had SetStringLength), the converted terminator of IA32_0, the Length field
 // that IA32_2 and IA32_5 rewrite for short strings, and every byte value at every position.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +17,14 @@
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/PageSource.h"
 
 namespace casewright {
 namespace {
 
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
+using testing::PageSource;
 using testing::TestBytes;
 
 std::string Upper(const std::string& bytes) {
@@ -73,52 +73,6 @@ std::string Call(const CandidateRow& row, CountedString source, CountedString* r
     return "";
 }
 
-// A constant source string in its own read-only pages with an inaccessible page on either
-// side, placed so that a read past the allowed bytes faults: either its Length field at the
-// start of a page (the RefCount in front of it is inaccessible), or its last readable byte at
-// the end of a page (the last character, or the terminator when `withTerminator`).
-class PageSource {
-public:
-    enum Placement { LengthAtPageStart, EndAtPageEnd };
-
-    PageSource(const std::string& chars, Placement placement, bool withTerminator) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t length = chars.size();
-        const std::size_t needed = 8 + length + 1;
-        dataSize_ = (needed + page - 1) / page * page;
-        mappingSize_ = dataSize_ + 2 * page;
-        void* base = mmap(nullptr, mappingSize_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
-        base_ = static_cast<std::uint8_t*>(base);
-        std::uint8_t* data = base_ + page;
-        mprotect(data, dataSize_, PROT_READ | PROT_WRITE);
-        std::uint8_t* chars0 = placement == LengthAtPageStart
-                                   ? data + 4
-                                   : data + dataSize_ - length - (withTerminator ? 1 : 0);
-        if (placement == EndAtPageEnd) {
-            const std::int32_t refCount = -1;
-            std::memcpy(chars0 - 8, &refCount, 4);
-        }
-        const auto stored = static_cast<std::int32_t>(length);
-        std::memcpy(chars0 - 4, &stored, 4);
-        std::memcpy(chars0, chars.data(), length);
-        if (placement == LengthAtPageStart || withTerminator) chars0[length] = 0;
-        mprotect(data, dataSize_, PROT_READ);
-        value_ = reinterpret_cast<CountedString>(chars0);
-    }
-    ~PageSource() { munmap(base_, mappingSize_); }
-    PageSource(const PageSource&) = delete;
-    PageSource& operator=(const PageSource&) = delete;
-
-    CountedString Get() const { return value_; }
-
-private:
-    std::uint8_t* base_ = nullptr;
-    std::size_t dataSize_ = 0;
-    std::size_t mappingSize_ = 0;
-    CountedString value_ = nullptr;
-};
-
 class RUKGeneral : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitializeUpperCaseRUKUnit(); }
@@ -153,13 +107,18 @@ TEST_F(RUKGeneral, ReadsOnlyTheSourceBytesOfItsWalk) {
         const bool readsTerminator = AlgorithmOf(*row) == "UpperCase_RUK_IA32_0";
         for (int length : lengths) {
             const std::string bytes = TestBytes(length, seed);
-            for (auto placement : {PageSource::LengthAtPageStart, PageSource::EndAtPageEnd}) {
-                PageSource source(bytes, placement, readsTerminator && length > 0);
+            // Both placements put the string between inaccessible pages: either its Length field
+            // starts a page (the RefCount in front of it is inaccessible), or its last readable
+            // byte ends a page (the last character, or the terminator for IA32_0).
+            const auto atEnd = readsTerminator && length > 0 ? PageSource::TerminatorAtPageEnd
+                                                             : PageSource::LastCharacterAtPageEnd;
+            for (auto placement : {PageSource::LengthAtPageStart, atEnd}) {
+                PageSource source(bytes, placement);
                 StringVar result;
                 SCOPED_TRACE(std::string(row->Name) + ", length " + std::to_string(length) +
                              ", source alignment " + std::to_string(AlignmentOf(source.Get())) +
-                             (placement == PageSource::EndAtPageEnd ? ", last byte at page end"
-                                                                    : ", Length at page start") +
+                             (placement == PageSource::LengthAtPageStart ? ", Length at page start"
+                                                                         : ", last byte at page end") +
                              ", seed " + std::to_string(seed));
                 ASSERT_EQ(Call(*row, source.Get(), result.Address()), "");
                 if (length == 0) {

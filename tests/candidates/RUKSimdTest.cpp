@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <ucontext.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/PageSource.h"
 
 extern "C" {
 void RukProbeX87Add(const double* a, const double* b, double* sum);
@@ -34,6 +33,8 @@ void RukProbeSteppedCall(casewright::UpperCaseFunction candidate, casewright::Co
 }
 
 namespace casewright {
+using testing::PageSource;
+
 namespace {
 
 enum class Registers { Mmx, Xmm };
@@ -172,50 +173,6 @@ TEST_F(RukSimd, MatchTheReferenceAroundEveryThresholdAtEveryAlignment) {
             EXPECT_EQ(testing::CheckCandidate(*r.Row, lengths, seed), "");
     }
 }
-
-// A read-only constant source in its own pages with an inaccessible page on either side:
-// either its last character ends a page (a read of the terminator or beyond faults), or its
-// Length field starts one (a read of the RefCount or further down faults).
-class PageSource {
-public:
-    enum Placement { LastCharacterAtPageEnd, LengthAtPageStart };
-
-    PageSource(const std::string& chars, Placement placement) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t length = chars.size();
-        dataSize_ = (8 + length + 1 + page - 1) / page * page;
-        mappingSize_ = dataSize_ + 2 * page;
-        void* base = mmap(nullptr, mappingSize_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
-        base_ = static_cast<std::uint8_t*>(base);
-        std::uint8_t* data = base_ + page;
-        mprotect(data, dataSize_, PROT_READ | PROT_WRITE);
-        std::uint8_t* chars0 =
-            placement == LengthAtPageStart ? data + 4 : data + dataSize_ - length;
-        if (placement == LastCharacterAtPageEnd) {
-            const std::int32_t refCount = -1;
-            std::memcpy(chars0 - 8, &refCount, 4);
-        } else {
-            chars0[length] = 0;
-        }
-        const auto stored = static_cast<std::int32_t>(length);
-        std::memcpy(chars0 - 4, &stored, 4);
-        std::memcpy(chars0, chars.data(), length);
-        mprotect(data, dataSize_, PROT_READ);
-        value_ = reinterpret_cast<CountedString>(chars0);
-    }
-    ~PageSource() { munmap(base_, mappingSize_); }
-    PageSource(const PageSource&) = delete;
-    PageSource& operator=(const PageSource&) = delete;
-
-    CountedString Get() const { return value_; }
-
-private:
-    std::uint8_t* base_ = nullptr;
-    std::size_t dataSize_ = 0;
-    std::size_t mappingSize_ = 0;
-    CountedString value_ = nullptr;
-};
 
 // Source reads stay within positions 0..L-1 on the table, word and block paths (the word path
 // of SSE_2, MMX_3 and SSE2_2 also reads the Length field's upper bytes for L < 4, which stay

@@ -4,13 +4,10 @@
 // result for every kind of entry value.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <ucontext.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/RecordingMemoryManager.h"
 
+#include "support/PageSource.h"
 extern "C" void RukProbeSteppedCall(casewright::UpperCaseFunction candidate,
                                     casewright::CountedString source,
                                     casewright::CountedString* result);
@@ -31,6 +29,7 @@ namespace casewright {
 namespace {
 
 using testing::GuardPageMemoryManager;
+using testing::PageSource;
 using testing::HexBytes;
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
@@ -54,36 +53,6 @@ std::string Upper(std::string bytes) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
     return bytes;
 }
-
-// A source whose last character ends its page: the next page is inaccessible and the string's
-// own pages are read-only, so a read past position L-1 or any write into the source faults.
-class EdgeSource {
-public:
-    explicit EdgeSource(const std::string& bytes) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t dataPages = (bytes.size() + 8 + page - 1) / page;
-        length_ = (dataPages + 1) * page;
-        base_ = static_cast<char*>(
-            mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (base_ == MAP_FAILED) throw Error("mmap failed");
-        char* end = base_ + dataPages * page;
-        chars_ = end - bytes.size();
-        const StringHeader header{1, static_cast<std::int32_t>(bytes.size())};
-        std::memcpy(chars_ - sizeof header, &header, sizeof header);
-        std::memcpy(chars_, bytes.data(), bytes.size());
-        mprotect(base_, dataPages * page, PROT_READ);
-        mprotect(end, page, PROT_NONE);
-    }
-    ~EdgeSource() { munmap(base_, length_); }
-    EdgeSource(const EdgeSource&) = delete;
-    EdgeSource& operator=(const EdgeSource&) = delete;
-    CountedString Get() const { return chars_; }
-
-private:
-    char* base_;
-    std::size_t length_;
-    char* chars_;
-};
 
 std::string Hex(int value) {
     char text[8];
@@ -150,7 +119,9 @@ TEST_F(VAMUnit, AtTheEdgeLengthsReadsNoSourceByteBeyondTheLastCharacterAndWrites
     for (const CandidateRow* row : ModuleRows()) {
         for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 31, 32, 33, 100}) {
             const std::string bytes = testing::TestBytes(length, 5);
-            EdgeSource source(bytes);
+            // The last character ends its page, the string is read-only and its RefCount is 1:
+            // a read past position L-1 or any write into the source faults.
+            PageSource source(bytes, PageSource::LastCharacterAtPageEnd, 1);
             StringVar result;
             try {
                 Guarded([&] { row->Entry(source.Get(), result.Address()); });
@@ -269,10 +240,10 @@ TEST_F(VAMUnit, Gen32ReadsTheTableAddressForEveryByteAndIA32_18Once) {
                 const auto out = static_cast<std::uint8_t>(actual[i]);
                 from += out == built[b] ? '0' : out == second[b] ? '1' : '?';
             }
-            // Gen_32 writes position 0 first, IA32_18 position L-1.
-            const std::string expected =
-                perByte ? "0" + std::string(static_cast<std::size_t>(length - 1), '1')
-                        : std::string(static_cast<std::size_t>(length), '0');
+            // Gen_32 writes position 0 first, IA32_18 position L-1. (Built in place: GCC 12
+            // warns falsely about "0" + std::string here.)
+            std::string expected(static_cast<std::size_t>(length), perByte ? '1' : '0');
+            expected[0] = '0';
             EXPECT_EQ(from, expected)
                 << row->Name << ", length " << length << ", seed " << seed
                 << ": table of each result byte (0 before the first write, 1 after)"
