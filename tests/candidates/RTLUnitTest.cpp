@@ -13,8 +13,8 @@
 #include "support/CandidateChecks.h"
 #include "support/EmptySourceCheck.h"
 #include "support/GuardPageMemoryManager.h"
-#include "support/RecordingMemoryManager.h"
 #include "support/PageSource.h"
+#include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
@@ -22,8 +22,8 @@ namespace {
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
-using testing::RecordingMemoryManager;
 using testing::PageSource;
+using testing::RecordingMemoryManager;
 
 // The rows of this module, found in the table by their family prefixes.
 std::vector<const CandidateRow*> ModuleRows() {

@@ -13,8 +13,8 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseRUKUnit.h"
-#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
+#include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
 #include "support/PageSource.h"
@@ -53,20 +53,10 @@ std::string AlgorithmOf(const CandidateRow& row) {
     return name.substr(0, name.size() - 2);
 }
 
-struct CallContext {
-    UpperCaseFunction entry;
-    CountedString source;
-    CountedString* result;
-};
-
 // Calls the candidate under the fault guard; "" or the error's message.
 std::string Call(const CandidateRow& row, CountedString source, CountedString* result) {
-    CallContext call{row.Entry, source, result};
     try {
-        GuardedCall([](void* c) {
-            auto* call = static_cast<CallContext*>(c);
-            call->entry(call->source, call->result);
-        }, &call);
+        testing::GuardedConvert(row.Entry, source, result);
     } catch (const std::exception& error) {
         return error.what();
     }

@@ -17,8 +17,8 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseRUKUnit.h"
-#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
+#include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
 #include "support/PageSource.h"
@@ -28,14 +28,13 @@ void RukProbeX87Add(const double* a, const double* b, double* sum);
 unsigned RukProbeX87TagWord();
 void RukProbeLeaveMmxFull();
 void RukProbeResetX87();
-void RukProbeSteppedCall(casewright::UpperCaseFunction candidate, casewright::CountedString source,
-                         casewright::CountedString* result);
 }
 
 namespace casewright {
-using testing::PageSource;
-
 namespace {
+
+using testing::GuardedConvert;
+using testing::PageSource;
 
 enum class Registers { Mmx, Xmm };
 
@@ -95,20 +94,6 @@ std::string Upper(const std::string& bytes) {
         if (b >= 0x61 && b <= 0x7A) c = static_cast<char>(b - 0x20);
     }
     return out;
-}
-
-struct Call {
-    UpperCaseFunction entry;
-    CountedString source;
-    CountedString* result;
-};
-
-void GuardedConvert(UpperCaseFunction entry, CountedString source, CountedString* result) {
-    Call call{entry, source, result};
-    GuardedCall([](void* c) {
-        auto* call = static_cast<Call*>(c);
-        call->entry(call->source, call->result);
-    }, &call);
 }
 
 // The bytes on either side of the letter range and of the sign bit, which the signed compare
@@ -291,16 +276,10 @@ Trace Stepped(const CandidateRow& row, int length) {
     StringVar source(StringFromBytes(bytes.data(), length));
     StringVar result;
 
-    struct sigaction action {}, saved{};
-    action.sa_sigaction = OnTrap;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
     trace = Trace{};
     trace.begin = reinterpret_cast<std::uintptr_t>(row.Entry);
     trace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
-    sigaction(SIGTRAP, &action, &saved);
-    RukProbeSteppedCall(row.Entry, source.Get(), result.Address());
-    sigaction(SIGTRAP, &saved, nullptr);
+    testing::SteppedCall(OnTrap, row.Entry, source.Get(), result.Address());
     RukProbeResetX87();
 
     EXPECT_EQ(StringBytes(result.Get()), Upper(bytes)) << row.Name << ", length " << length;

@@ -20,11 +20,8 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "strings/CountedString.h"
 #include "strings/MemoryManager.h"
+#include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
-
-extern "C" void RukProbeSteppedCall(casewright::UpperCaseFunction candidate,
-                                    casewright::CountedString source,
-                                    casewright::CountedString* result);
 
 namespace casewright {
 namespace {
@@ -317,13 +314,7 @@ TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
             storeTrace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
             storeTrace.result = &result;
             storeTrace.length = length;
-            struct sigaction action {}, saved{};
-            action.sa_sigaction = RecordOnTrap;
-            action.sa_flags = SA_SIGINFO;
-            sigemptyset(&action.sa_mask);
-            sigaction(SIGTRAP, &action, &saved);
-            RukProbeSteppedCall(row.Entry, source.Get(), &result);
-            sigaction(SIGTRAP, &saved, nullptr);
+            testing::SteppedCall(RecordOnTrap, row.Entry, source.Get(), &result);
 
             // The arena's block is dropped with the arena; the variable only goes out of scope.
             ASSERT_EQ(StringBytes(result), upper) << name << ", length " << length;
@@ -446,13 +437,7 @@ TEST_F(StoreOrder, EachCandidateCallsItsPrimitives) {
             callTrace = CallTrace{};
             callTrace.begin = reinterpret_cast<std::uintptr_t>(row.Entry);
             callTrace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
-            struct sigaction action {}, saved{};
-            action.sa_sigaction = RecordCallOnTrap;
-            action.sa_flags = SA_SIGINFO;
-            sigemptyset(&action.sa_mask);
-            sigaction(SIGTRAP, &action, &saved);
-            RukProbeSteppedCall(row.Entry, c.source, result.Address());
-            sigaction(SIGTRAP, &saved, nullptr);
+            testing::SteppedCall(RecordCallOnTrap, row.Entry, c.source, result.Address());
             EXPECT_EQ(Joined(callTrace.calls), Joined(*c.calls)) << name << ", " << c.what;
             if (c.source == five.Get())
                 EXPECT_EQ(StringBytes(result.Get()), "A1ZZ~") << name;

@@ -16,23 +16,20 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
+#include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
-#include "support/GuardPageMemoryManager.h"
 #include "support/EmptySourceCheck.h"
-#include "support/RecordingMemoryManager.h"
-
+#include "support/GuardPageMemoryManager.h"
 #include "support/PageSource.h"
-extern "C" void RukProbeSteppedCall(casewright::UpperCaseFunction candidate,
-                                    casewright::CountedString source,
-                                    casewright::CountedString* result);
+#include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
 
 using testing::GuardPageMemoryManager;
-using testing::PageSource;
 using testing::HexBytes;
 using testing::MemoryCall;
+using testing::PageSource;
 using testing::RecordingMemoryManager;
 
 // The table rows whose names start with one of the prefixes.
@@ -223,13 +220,7 @@ TEST_F(VAMUnit, Gen32ReadsTheTableAddressForEveryByteAndIA32_18Once) {
             tableSwitch.result = result.Address();
             tableSwitch.length = length;
             tableSwitch.second = second;
-            struct sigaction action {}, saved{};
-            action.sa_sigaction = SwitchOnFirstWrite;
-            action.sa_flags = SA_SIGINFO;
-            sigemptyset(&action.sa_mask);
-            sigaction(SIGTRAP, &action, &saved);
-            RukProbeSteppedCall(row->Entry, source.Get(), result.Address());
-            sigaction(SIGTRAP, &saved, nullptr);
+            testing::SteppedCall(SwitchOnFirstWrite, row->Entry, source.Get(), result.Address());
             RefUpCaseTable = built;
 
             // Which table each result byte came from: 0 the built one, 1 the second, ? neither.
