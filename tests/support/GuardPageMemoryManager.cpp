@@ -5,15 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <vector>
+
+#include "support/ForwardingChain.h"
 
 namespace casewright::testing {
-
-GuardPageMemoryManager* GuardPageMemoryManager::active_ = nullptr;
 
 namespace {
 
@@ -30,32 +27,9 @@ std::size_t UsableSize(std::size_t requested) { return std::max<std::size_t>(12,
 
 // Nested instances share the routines; each call finds its instance by the depth of the
 // forwarding chain (a block the newest instance does not own is passed on to the one before).
-std::vector<GuardPageMemoryManager*>& Installed() {
-    static std::vector<GuardPageMemoryManager*> installed;
-    return installed;
-}
-thread_local std::size_t forwardDepth = 0;
-
-GuardPageMemoryManager* Current() {
-    auto& installed = Installed();
-    if (forwardDepth >= installed.size()) {
-        std::fprintf(stderr, "GuardPageMemoryManager: routines called while no instance is installed\n");
-        std::abort();
-    }
-    return installed[installed.size() - 1 - forwardDepth];
-}
-
-class Dispatch {
-public:
-    Dispatch() : instance_(Current()) { ++forwardDepth; }
-    ~Dispatch() { --forwardDepth; }
-    Dispatch(const Dispatch&) = delete;
-    Dispatch& operator=(const Dispatch&) = delete;
-    GuardPageMemoryManager* Instance() const { return instance_; }
-
-private:
-    GuardPageMemoryManager* instance_;
-};
+constexpr char kKind[] = "GuardPageMemoryManager";
+using Chain = ForwardingChain<GuardPageMemoryManager, kKind>;
+using Dispatch = Chain::Dispatch;
 
 // The mapping of a block: from the page holding its start up to and including the guard page,
 // which begins right at the usable end.
@@ -74,8 +48,7 @@ Mapping MappingOf(const GuardPageMemoryManager::Block& block) {
 }  // namespace
 
 GuardPageMemoryManager::GuardPageMemoryManager() : saved_(ReadMemoryManager()) {
-    Installed().push_back(this);
-    active_ = this;
+    Chain::Install(this);
     InstallMemoryManager({&Allocate, &Free, &Resize});
 }
 
@@ -85,9 +58,7 @@ GuardPageMemoryManager::~GuardPageMemoryManager() {
         Mapping mapping = MappingOf(block);
         munmap(mapping.Base, mapping.Length);
     }
-    auto& installed = Installed();
-    installed.erase(std::remove(installed.begin(), installed.end(), this), installed.end());
-    active_ = installed.empty() ? nullptr : installed.back();
+    Chain::Remove(this);
 }
 
 void GuardPageMemoryManager::SetCharacterAlignment(int mod16) {

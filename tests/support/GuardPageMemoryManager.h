@@ -45,7 +45,6 @@ private:
     MemoryManager saved_;
     int alignment_ = -1;
     std::map<const void*, Block> blocks_;  // by block start
-    static GuardPageMemoryManager* active_;
 };
 
 }  // namespace casewright::testing

@@ -34,7 +34,6 @@ private:
     MemoryManager saved_;
     std::vector<MemoryCall> calls_;
     bool failNext_ = false;
-    static RecordingMemoryManager* active_;
 };
 
 }  // namespace casewright::testing
