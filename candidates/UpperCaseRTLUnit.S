@@ -129,24 +129,9 @@ L(done):
 END(\name)
 .endm
 
-RTL_GEN UpperCase_RTL_GEN_a, 4
-RTL_GEN UpperCase_RTL_GEN_b, 8
-RTL_GEN UpperCase_RTL_GEN_c, 12
-RTL_GEN UpperCase_RTL_GEN_d, 0
-
-TEP_GEN_1 UpperCase_TEP_Gen_1_a, 0
-TEP_GEN_1 UpperCase_TEP_Gen_1_b, 4
-TEP_GEN_1 UpperCase_TEP_Gen_1_c, 8
-TEP_GEN_1 UpperCase_TEP_Gen_1_d, 12
-
-TEP_GEN_2 UpperCase_TEP_Gen_2_a, 12
-TEP_GEN_2 UpperCase_TEP_Gen_2_b, 8
-TEP_GEN_2 UpperCase_TEP_Gen_2_c, 4
-TEP_GEN_2 UpperCase_TEP_Gen_2_d, 0
-
-TEP_GEN_3 UpperCase_TEP_Gen_3_a, 12
-TEP_GEN_3 UpperCase_TEP_Gen_3_b, 0
-TEP_GEN_3 UpperCase_TEP_Gen_3_c, 4
-TEP_GEN_3 UpperCase_TEP_Gen_3_d, 8
+ALIGNMENT_COPIES(RTL_GEN, UpperCase_RTL_GEN)
+ALIGNMENT_COPIES(TEP_GEN_1, UpperCase_TEP_Gen_1)
+ALIGNMENT_COPIES(TEP_GEN_2, UpperCase_TEP_Gen_2)
+ALIGNMENT_COPIES(TEP_GEN_3, UpperCase_TEP_Gen_3)
 
 NO_EXEC_STACK

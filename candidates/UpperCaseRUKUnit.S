@@ -1,5 +1,4 @@
 /* The RUK general-register candidates: table, compare-and-branch and four-bytes-per-word loops. */
-#include "candidates/CandidateGroups.h"
 #include "candidates/sysdep.h"
 
     .intel_syntax noprefix
@@ -308,28 +307,13 @@ END(\name)
     RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi", jbe
 .endm
 
-/* The entry offset of every copy, from the candidate table's groups: .Loffset_<copy name>. */
-#define DEFINE_ENTRY_OFFSETS(stem, oa, ob, oc, od) \
-    .equ .Loffset_##stem##_a, oa;                  \
-    .equ .Loffset_##stem##_b, ob;                  \
-    .equ .Loffset_##stem##_c, oc;                  \
-    .equ .Loffset_##stem##_d, od;
-CANDIDATE_GROUPS(DEFINE_ENTRY_OFFSETS)
-
-/* The four copies of one algorithm, each at its own entry offset. */
-#define RUK_COPIES(algorithm, stem)                \
-    algorithm stem##_a, .Loffset_##stem##_a;       \
-    algorithm stem##_b, .Loffset_##stem##_b;       \
-    algorithm stem##_c, .Loffset_##stem##_c;       \
-    algorithm stem##_d, .Loffset_##stem##_d
-
-RUK_COPIES(RUK_IA32_1, UpperCase_RUK_IA32_1)
-RUK_COPIES(RUK_IA32_0, UpperCase_RUK_IA32_0)
-RUK_COPIES(RUK_GEN_1, UpperCase_RUK_GEN_1)
-RUK_COPIES(RUK_IA32_2, UpperCase_RUK_IA32_2)
-RUK_COPIES(RUK_IA32_3, UpperCase_RUK_IA32_3)
-RUK_COPIES(RUK_IA32_4, UpperCase_RUK_IA32_4)
-RUK_COPIES(RUK_IA32_5, UpperCase_RUK_IA32_5)
-RUK_COPIES(RUK_IA32_6, UpperCase_RUK_IA32_6)
+ALIGNMENT_COPIES(RUK_IA32_1, UpperCase_RUK_IA32_1)
+ALIGNMENT_COPIES(RUK_IA32_0, UpperCase_RUK_IA32_0)
+ALIGNMENT_COPIES(RUK_GEN_1, UpperCase_RUK_GEN_1)
+ALIGNMENT_COPIES(RUK_IA32_2, UpperCase_RUK_IA32_2)
+ALIGNMENT_COPIES(RUK_IA32_3, UpperCase_RUK_IA32_3)
+ALIGNMENT_COPIES(RUK_IA32_4, UpperCase_RUK_IA32_4)
+ALIGNMENT_COPIES(RUK_IA32_5, UpperCase_RUK_IA32_5)
+ALIGNMENT_COPIES(RUK_IA32_6, UpperCase_RUK_IA32_6)
 
 NO_EXEC_STACK

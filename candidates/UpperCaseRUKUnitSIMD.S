@@ -1,5 +1,4 @@
 /* The RUK SIMD candidates: MMX, SSE and SSE2 block loops with table or word paths for short strings. */
-#include "candidates/CandidateGroups.h"
 #include "candidates/sysdep.h"
 
     .intel_syntax noprefix
@@ -338,25 +337,10 @@ L(middle_loop):
 END(\name)
 .endm
 
-/* The entry offset of every copy, from the candidate table's groups: .Loffset_<copy name>. */
-#define DEFINE_ENTRY_OFFSETS(stem, oa, ob, oc, od) \
-    .equ .Loffset_##stem##_a, oa;                  \
-    .equ .Loffset_##stem##_b, ob;                  \
-    .equ .Loffset_##stem##_c, oc;                  \
-    .equ .Loffset_##stem##_d, od;
-CANDIDATE_GROUPS(DEFINE_ENTRY_OFFSETS)
-
-/* The four copies of one algorithm, each at its own entry offset. */
-#define RUK_COPIES(algorithm, stem)                \
-    algorithm stem##_a, .Loffset_##stem##_a;       \
-    algorithm stem##_b, .Loffset_##stem##_b;       \
-    algorithm stem##_c, .Loffset_##stem##_c;       \
-    algorithm stem##_d, .Loffset_##stem##_d
-
-RUK_COPIES(RUK_MMX_1, UpperCase_RUK_MMX_1)
-RUK_COPIES(RUK_SSE2_1, UpperCase_RUK_SSE2_1)
-RUK_COPIES(RUK_SSE_2, UpperCase_RUK_SSE_2)
-RUK_COPIES(RUK_SSE2_2, UpperCase_RUK_SSE2_2)
-RUK_COPIES(RUK_MMX_3, UpperCase_RUK_MMX_3)
+ALIGNMENT_COPIES(RUK_MMX_1, UpperCase_RUK_MMX_1)
+ALIGNMENT_COPIES(RUK_SSE2_1, UpperCase_RUK_SSE2_1)
+ALIGNMENT_COPIES(RUK_SSE_2, UpperCase_RUK_SSE_2)
+ALIGNMENT_COPIES(RUK_SSE2_2, UpperCase_RUK_SSE2_2)
+ALIGNMENT_COPIES(RUK_MMX_3, UpperCase_RUK_MMX_3)
 
 NO_EXEC_STACK

@@ -164,19 +164,8 @@ L(done):
 END(\name)
 .endm
 
-GEN_32 UpperCase_VAM_Gen_32_a, 12
-GEN_32 UpperCase_VAM_Gen_32_b, 4
-GEN_32 UpperCase_VAM_Gen_32_c, 0
-GEN_32 UpperCase_VAM_Gen_32_d, 8
-
-IA32_18 UpperCase_VAM_IA32_18_a, 4
-IA32_18 UpperCase_VAM_IA32_18_b, 8
-IA32_18 UpperCase_VAM_IA32_18_c, 12
-IA32_18 UpperCase_VAM_IA32_18_d, 0
-
-IA32_21 UpperCase_VAM_IA32_21_a, 4
-IA32_21 UpperCase_VAM_IA32_21_b, 8
-IA32_21 UpperCase_VAM_IA32_21_c, 12
-IA32_21 UpperCase_VAM_IA32_21_d, 0
+ALIGNMENT_COPIES(GEN_32, UpperCase_VAM_Gen_32)
+ALIGNMENT_COPIES(IA32_18, UpperCase_VAM_IA32_18)
+ALIGNMENT_COPIES(IA32_21, UpperCase_VAM_IA32_21)
 
 NO_EXEC_STACK

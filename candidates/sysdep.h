@@ -3,6 +3,8 @@
    each expansion is one alignment copy. */
 #pragma once
 
+#include "candidates/CandidateGroups.h"
+
 /* A local label of the current expansion: unique per copy because it carries the copy's name. */
 #define L(x) .L_\name\()_##x
 
@@ -77,5 +79,21 @@ L(sized):
     mov     esi, r13d
     call    SetStringLength@PLT
 .endm
+
+/* The entry offset of every copy, from the candidate table's groups, as .Loffset_<copy name>.
+   Defined in every file that includes this header; assembler-local, so no object holds them. */
+#define DEFINE_COPY_OFFSETS(stem, oa, ob, oc, od) \
+    .equ .Loffset_##stem##_a, oa;                 \
+    .equ .Loffset_##stem##_b, ob;                 \
+    .equ .Loffset_##stem##_c, oc;                 \
+    .equ .Loffset_##stem##_d, od;
+CANDIDATE_GROUPS(DEFINE_COPY_OFFSETS)
+
+/* The four copies _a.._d of one algorithm macro, each at its entry offset from the table. */
+#define ALIGNMENT_COPIES(algorithm, stem)         \
+    algorithm stem##_a, .Loffset_##stem##_a;      \
+    algorithm stem##_b, .Loffset_##stem##_b;      \
+    algorithm stem##_c, .Loffset_##stem##_c;      \
+    algorithm stem##_d, .Loffset_##stem##_d
 
 #define NO_EXEC_STACK .section .note.GNU-stack, "", @progbits
