@@ -11,14 +11,15 @@
 #include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
-#include "support/EmptySourceCheck.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/ModuleChecks.h"
 #include "support/PageSource.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
 
+using testing::ExpectedUpper;
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
@@ -27,19 +28,7 @@ using testing::RecordingMemoryManager;
 
 // The rows of this module, found in the table by their family prefixes.
 std::vector<const CandidateRow*> ModuleRows() {
-    std::vector<const CandidateRow*> rows;
-    for (const CandidateRow& row : CandidateTable()) {
-        const std::string name = row.Name;
-        if (name.starts_with("UpperCase_RTL_GEN_") || name.starts_with("UpperCase_TEP_"))
-            rows.push_back(&row);
-    }
-    return rows;
-}
-
-std::string Upper(std::string bytes) {
-    for (char& c : bytes)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return bytes;
+    return testing::RowsNamed({"UpperCase_RTL_GEN_", "UpperCase_TEP_"});
 }
 
 class RTLUnit : public ::testing::Test {
@@ -54,35 +43,7 @@ TEST_F(RTLUnit, TheTableHoldsTheSixteenPortableCopies) {
 }
 
 TEST_F(RTLUnit, EveryByteValueAtEveryPositionOfShortStrings) {
-    // One byte value at one position, between neighbours that are letters at the ends of the
-    // range and bytes just outside it.
-    const char backgrounds[] = {'z', '`', '\x80'};
-    for (const CandidateRow* row : ModuleRows()) {
-        bool failed = false;
-        for (int length = 1; length <= 16 && !failed; ++length) {
-            for (char background : backgrounds) {
-                for (int position = 0; position < length && !failed; ++position) {
-                    for (int value = 0; value < 256 && !failed; ++value) {
-                        std::string bytes(static_cast<std::size_t>(length), background);
-                        bytes[position] = static_cast<char>(value);
-                        StringVar source(StringFromBytes(bytes.data(), length));
-                        StringVar result;
-                        row->Entry(source.Get(), result.Address());
-                        const std::string actual = StringBytes(result.Get());
-                        if (actual != Upper(bytes) || result.Get()[length] != 0) {
-                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
-                                          << HexBytes(std::string(1, char(value)))
-                                          << " at position " << position << ": expected "
-                                          << HexBytes(Upper(bytes)) << ", actual "
-                                          << HexBytes(actual) << ", terminator "
-                                          << int(static_cast<unsigned char>(result.Get()[length]));
-                            failed = true;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    testing::ExpectEveryByteValueAtEveryPositionOfShortStrings(ModuleRows());
 }
 
 TEST_F(RTLUnit, ReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
@@ -99,7 +60,7 @@ TEST_F(RTLUnit, ReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
                 ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
                 continue;
             }
-            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(Upper(bytes)))
+            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(ExpectedUpper(bytes)))
                 << row->Name << ", length " << length;
         }
     }

@@ -17,34 +17,23 @@
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/ModuleChecks.h"
 #include "support/PageSource.h"
 
 namespace casewright {
 namespace {
 
+using testing::ExpectedUpper;
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::PageSource;
 using testing::TestBytes;
 
-std::string Upper(const std::string& bytes) {
-    std::string upper = bytes;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return upper;
-}
-
 int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % 16); }
 
 // The rows of this module's general-register algorithms, found in the table by their stems.
 std::vector<const CandidateRow*> GeneralRows() {
-    std::vector<const CandidateRow*> rows;
-    for (const CandidateRow& row : CandidateTable()) {
-        const std::string name = row.Name;
-        if (name.starts_with("UpperCase_RUK_IA32_") || name.starts_with("UpperCase_RUK_GEN_"))
-            rows.push_back(&row);
-    }
-    return rows;
+    return testing::RowsNamed({"UpperCase_RUK_IA32_", "UpperCase_RUK_GEN_"});
 }
 
 // The algorithm a row belongs to: its name without the copy letter.
@@ -117,8 +106,8 @@ TEST_F(RUKGeneral, ReadsOnlyTheSourceBytesOfItsWalk) {
                 }
                 ASSERT_EQ(StringLength(result.Get()), length);
                 const std::string actual = StringBytes(result.Get());
-                ASSERT_TRUE(actual == Upper(bytes)) << "wrong result\n  source   " << HexBytes(bytes)
-                                                << "\n  expected " << HexBytes(Upper(bytes))
+                ASSERT_TRUE(actual == ExpectedUpper(bytes)) << "wrong result\n  source   " << HexBytes(bytes)
+                                                << "\n  expected " << HexBytes(ExpectedUpper(bytes))
                                                 << "\n  actual   " << HexBytes(actual);
             }
         }
@@ -187,7 +176,7 @@ TEST_F(RUKGeneral, WritesOnlyTheCharactersAtTheEdgeLengths) {
                 ASSERT_EQ(block->Usable, twinBlock->Usable);
                 std::string expected(reinterpret_cast<const char*>(twinBlock->Start),
                                      twinBlock->Usable);
-                expected.replace(8, length, Upper(bytes));
+                expected.replace(8, length, ExpectedUpper(bytes));
                 const std::string actual(reinterpret_cast<const char*>(block->Start),
                                          block->Usable);
                 EXPECT_TRUE(actual == expected)
@@ -216,7 +205,7 @@ TEST_F(RUKGeneral, OnlyIA32_0ConvertsTheByteAfterTheLastCharacter) {
                          ", source " + HexBytes(longer));
             ASSERT_EQ(Call(*row, source.Get(), result.Address()), "");
             ASSERT_EQ(StringLength(result.Get()), length);
-            EXPECT_EQ(StringBytes(result.Get()), Upper(longer.substr(0, length)));
+            EXPECT_EQ(StringBytes(result.Get()), ExpectedUpper(longer.substr(0, length)));
             EXPECT_EQ(result.Get()[length], convertsTerminator ? 'Q' : '\0');
             EXPECT_EQ(source.Get()[length], 'q') << "the source changed";
         }
@@ -247,13 +236,13 @@ TEST_F(RUKGeneral, EveryByteValueAtEveryPosition) {
                         row->Entry(source.Get(), result.Address());
                         const std::string actual =
                             StringLength(result.Get()) == length ? StringBytes(result.Get()) : "";
-                        if (actual != Upper(bytes)) {
+                        if (actual != ExpectedUpper(bytes)) {
                             ADD_FAILURE() << row->Name << ", length " << length << ", byte "
                                           << value << " at position " << position
                                           << ", source alignment " << AlignmentOf(source.Get())
                                           << ", result alignment " << AlignmentOf(result.Get())
                                           << "\n  source   " << HexBytes(bytes)
-                                          << "\n  expected " << HexBytes(Upper(bytes))
+                                          << "\n  expected " << HexBytes(ExpectedUpper(bytes))
                                           << "\n  actual   " << HexBytes(actual);
                             return;
                         }

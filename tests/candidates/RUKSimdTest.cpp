@@ -21,6 +21,7 @@
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/ModuleChecks.h"
 #include "support/PageSource.h"
 
 extern "C" {
@@ -33,6 +34,7 @@ void RukProbeResetX87();
 namespace casewright {
 namespace {
 
+using testing::ExpectedUpper;
 using testing::GuardedConvert;
 using testing::PageSource;
 
@@ -87,15 +89,6 @@ protected:
     std::vector<SimdRow> rows_;
 };
 
-std::string Upper(const std::string& bytes) {
-    std::string out = bytes;
-    for (char& c : out) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x61 && b <= 0x7A) c = static_cast<char>(b - 0x20);
-    }
-    return out;
-}
-
 // The bytes on either side of the letter range and of the sign bit, which the signed compare
 // after adding 5 has to tell apart.
 constexpr unsigned char LaneBytes[] = {0x60, 0x61, 0x7A, 0x7B, 0x7F, 0x80, 0xFA, 0xFB, 0xFF};
@@ -122,7 +115,7 @@ TEST_F(RukSimd, LaneBytesConvertInEveryLanePosition) {
     for (const SimdRow& r : rows_) {
         for (int length : lengths) {
             for (const std::string& bytes : LanePatterns(length)) {
-                const std::string expected = Upper(bytes);
+                const std::string expected = ExpectedUpper(bytes);
                 for (int align = 0; align < 16; ++align) {
                     testing::GuardPageMemoryManager guard;
                     guard.SetCharacterAlignment((align * 7 + 5) % 16);
@@ -183,10 +176,10 @@ TEST_F(RukSimd, ReadsNoSourceByteOutsideTheCharacters) {
                            << seed << ": " << error.what();
                 }
                 const std::string actual = StringBytes(result.Get());
-                if (actual != Upper(bytes)) {
+                if (actual != ExpectedUpper(bytes)) {
                     FAIL() << r.Row->Name << ", length " << length << ", " << where << ", seed "
                            << seed << "\n  source   " << testing::HexBytes(bytes)
-                           << "\n  expected " << testing::HexBytes(Upper(bytes))
+                           << "\n  expected " << testing::HexBytes(ExpectedUpper(bytes))
                            << "\n  actual   " << testing::HexBytes(actual);
                 }
             }
@@ -228,7 +221,7 @@ TEST_F(RukSimd, X87ArithmeticWorksAfterAnMmxVectorPath) {
             EXPECT_EQ(tags, 0xFFFFu) << r.Row->Name << ", length " << length
                                      << ": x87 registers left in use";
             EXPECT_EQ(sum, 3.75) << r.Row->Name << ", length " << length;
-            EXPECT_EQ(StringBytes(result.Get()), Upper(bytes)) << r.Row->Name << ", length "
+            EXPECT_EQ(StringBytes(result.Get()), ExpectedUpper(bytes)) << r.Row->Name << ", length "
                                                                << length;
         }
     }
@@ -282,7 +275,7 @@ Trace Stepped(const CandidateRow& row, int length) {
     testing::SteppedCall(OnTrap, row.Entry, source.Get(), result.Address());
     RukProbeResetX87();
 
-    EXPECT_EQ(StringBytes(result.Get()), Upper(bytes)) << row.Name << ", length " << length;
+    EXPECT_EQ(StringBytes(result.Get()), ExpectedUpper(bytes)) << row.Name << ", length " << length;
     return trace;
 }
 

@@ -22,6 +22,7 @@
 #include "strings/MemoryManager.h"
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
+#include "support/ModuleChecks.h"
 
 namespace casewright {
 namespace {
@@ -296,12 +297,7 @@ TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
             std::string bytes(static_cast<std::size_t>(length), '\0');
             for (char& c : bytes)
                 c = static_cast<char>(random() % 2 ? 'a' + random() % 26 : 1 + random() % 255);
-            const std::string upper = [&] {
-                std::string u = bytes;
-                for (char& c : u)
-                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-                return u;
-            }();
+            const std::string upper = testing::ExpectedUpper(bytes);
             StringVar source(StringFromBytes(bytes.data(), length));
             const int alignment = (length * 7 + 3) % 16;
             ArenaManager::Reset(alignment);

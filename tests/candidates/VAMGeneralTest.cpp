@@ -18,38 +18,25 @@
 #include "strings/CountedString.h"
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
-#include "support/EmptySourceCheck.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/ModuleChecks.h"
 #include "support/PageSource.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
 
+using testing::ExpectedUpper;
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
 using testing::PageSource;
 using testing::RecordingMemoryManager;
-
-// The table rows whose names start with one of the prefixes.
-std::vector<const CandidateRow*> RowsNamed(std::initializer_list<const char*> prefixes) {
-    std::vector<const CandidateRow*> rows;
-    for (const CandidateRow& row : CandidateTable())
-        for (const char* prefix : prefixes)
-            if (std::string(row.Name).starts_with(prefix)) rows.push_back(&row);
-    return rows;
-}
+using testing::RowsNamed;
 
 // The general-register copies of this module (the MMX and SSE ones carry their set's name).
 std::vector<const CandidateRow*> ModuleRows() {
     return RowsNamed({"UpperCase_VAM_Gen_", "UpperCase_VAM_IA32_"});
-}
-
-std::string Upper(std::string bytes) {
-    for (char& c : bytes)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return bytes;
 }
 
 std::string Hex(int value) {
@@ -81,34 +68,7 @@ TEST_F(VAMUnit, TheTableHoldsTheTwelveGeneralRegisterCopies) {
 }
 
 TEST_F(VAMUnit, EveryByteValueAtEveryPositionOfShortStrings) {
-    // One byte value at one position, between neighbours that are letters at the ends of the
-    // range and bytes just outside it, so each lane of a word meets every value.
-    const char backgrounds[] = {'z', '`', '\x80'};
-    for (const CandidateRow* row : ModuleRows()) {
-        bool failed = false;
-        for (int length = 1; length <= 16 && !failed; ++length) {
-            for (char background : backgrounds) {
-                for (int position = 0; position < length && !failed; ++position) {
-                    for (int value = 0; value < 256 && !failed; ++value) {
-                        std::string bytes(static_cast<std::size_t>(length), background);
-                        bytes[position] = static_cast<char>(value);
-                        StringVar source(StringFromBytes(bytes.data(), length));
-                        StringVar result;
-                        row->Entry(source.Get(), result.Address());
-                        const std::string actual = StringBytes(result.Get());
-                        if (actual != Upper(bytes) || result.Get()[length] != 0) {
-                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
-                                          << Hex(value) << " at position " << position
-                                          << ": expected " << HexBytes(Upper(bytes))
-                                          << ", actual " << HexBytes(actual) << ", terminator "
-                                          << int(static_cast<unsigned char>(result.Get()[length]));
-                            failed = true;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    testing::ExpectEveryByteValueAtEveryPositionOfShortStrings(ModuleRows());
 }
 
 // The edge lengths: the byte tail alone (1..3), one word without tail (4), a word and three
@@ -127,7 +87,7 @@ TEST_F(VAMUnit, AtTheEdgeLengthsReadsNoSourceByteBeyondTheLastCharacterAndWrites
                 ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
                 continue;
             }
-            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(Upper(bytes)))
+            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(ExpectedUpper(bytes)))
                 << row->Name << ", length " << length;
             EXPECT_EQ(result.Get()[length], 0) << row->Name << ", length " << length;
         }

@@ -1,0 +1,88 @@
+// Checks shared by the candidate module tests.
+#include "support/ModuleChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "strings/CountedString.h"
+#include "support/CandidateChecks.h"
+#include "support/RecordingMemoryManager.h"
+
+namespace casewright::testing {
+
+std::string ExpectedUpper(const std::string& bytes) {
+    std::string upper = bytes;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return upper;
+}
+
+void ExpectEveryByteValueAtEveryPositionOfShortStrings(const std::vector<const CandidateRow*>& rows) {
+    // One byte value at one position, between neighbours that are letters at the ends of the
+    // range and bytes just outside it, so each lane of a word meets every value.
+    const char backgrounds[] = {'z', '`', '\x80'};
+    for (const CandidateRow* row : rows) {
+        bool failed = false;
+        for (int length = 1; length <= 16 && !failed; ++length) {
+            for (char background : backgrounds) {
+                for (int position = 0; position < length && !failed; ++position) {
+                    for (int value = 0; value < 256 && !failed; ++value) {
+                        std::string bytes(static_cast<std::size_t>(length), background);
+                        bytes[position] = static_cast<char>(value);
+                        StringVar source(StringFromBytes(bytes.data(), length));
+                        StringVar result;
+                        row->Entry(source.Get(), result.Address());
+                        const std::string actual = StringBytes(result.Get());
+                        if (actual != ExpectedUpper(bytes) || result.Get()[length] != 0) {
+                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
+                                          << HexBytes(std::string(1, char(value)))
+                                          << " at position " << position << ": expected "
+                                          << HexBytes(ExpectedUpper(bytes)) << ", actual "
+                                          << HexBytes(actual) << ", terminator "
+                                          << int(static_cast<unsigned char>(result.Get()[length]));
+                            failed = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void ExpectEmptySourceReleasesEveryKindOfEntryValue(const std::vector<const CandidateRow*>& rows) {
+    static constexpr auto kConstant = MakeConstantBlock("constant");
+    StringVar zeroLength(StringFromText("not read"));
+    HeaderOf(zeroLength.Get())->Length = 0;
+    enum Entry { Null, Unique, Shared, Constant };
+    const char* const entryNames[] = {"null", "unique", "shared", "constant"};
+    struct Case {
+        Entry entry;
+        std::vector<MemoryCall> calls;
+    };
+    const Case cases[] = {
+        {Null, {}}, {Unique, {{MemoryCall::Free, 0}}}, {Shared, {}}, {Constant, {}}};
+    for (const CandidateRow* row : rows) {
+        for (CountedString source : {CountedString(nullptr), zeroLength.Get()}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(row->Name) + (source ? ", Length 0" : ", null source") +
+                             ", " + entryNames[c.entry] + " entry value");
+                StringVar holder(StringFromText("holder"));
+                StringVar result;
+                if (c.entry == Unique) result = StringVar(StringFromText("unique"));
+                if (c.entry == Shared) ShareString(result.Address(), holder.Get());
+                if (c.entry == Constant) ShareString(result.Address(), ConstantValue(kConstant));
+                RecordingMemoryManager recording;
+                row->Entry(source, result.Address());
+                EXPECT_EQ(result.Get(), nullptr);
+                EXPECT_EQ(recording.Calls(), c.calls);
+                EXPECT_EQ(HeaderOf(holder.Get())->RefCount, 1);
+                EXPECT_EQ(StringBytes(holder.Get()), "holder");
+                EXPECT_EQ(StringBytes(ConstantValue(kConstant)), "constant");
+            }
+        }
+    }
+    EXPECT_EQ(std::string(zeroLength.Get(), 8), "not read");
+}
+
+}  // namespace casewright::testing

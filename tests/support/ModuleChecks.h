@@ -1,0 +1,45 @@
+// Checks shared by the tests of the candidate modules, each run over the rows a test names.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "candidates/CandidateTable.h"
+
+namespace casewright::testing {
+
+// The table rows whose names start with one of the prefixes, in table order. Inline, so that
+// the table comes from the candidate library the test links, not through this support library.
+inline std::vector<const CandidateRow*> RowsNamed(std::initializer_list<const char*> prefixes) {
+    std::vector<const CandidateRow*> rows;
+    for (const CandidateRow& row : CandidateTable()) {
+        const std::string name = row.Name;
+        for (const char* prefix : prefixes) {
+            if (name.starts_with(prefix)) {
+                rows.push_back(&row);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The bytes with 'a'..'z' lowered by 0x20 and every other byte as it is, written out plainly
+// as the tests' own expectation.
+std::string ExpectedUpper(const std::string& bytes);
+
+// Every byte value at every position of strings of 1 to 16 characters, on backgrounds of 'z',
+// '`' and 0x80 (the ends of the letter range and the bytes just outside it), into a null result
+// variable: expects the upper-case bytes and the terminator. Reports (with gtest's
+// ADD_FAILURE) the first wrong case of each row: its length, byte, position and the bytes.
+void ExpectEveryByteValueAtEveryPositionOfShortStrings(const std::vector<const CandidateRow*>& rows);
+
+// Calls every row with a null source and with a string whose Length field is 0, into a result
+// variable holding null, a unique string, a string shared with another variable, or a constant.
+// Expects (with gtest's EXPECT, traced by row, source and entry value) a null result, exactly
+// one FreeBlock for the unique entry value and no memory-manager call otherwise, the other
+// holder and the constant unchanged, and the characters of the Length-0 source not written.
+void ExpectEmptySourceReleasesEveryKindOfEntryValue(const std::vector<const CandidateRow*>& rows);
+
+}  // namespace casewright::testing
