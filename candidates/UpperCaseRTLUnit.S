@@ -67,6 +67,32 @@ L(next):
     jb      L(index_loop)
 .endm
 
+/* The frame of the TEP algorithms around their indexed loop, with the way d is taken as
+   `pointer` (char_pointer: CharPointer of the result value; direct: the variable's value, read
+   after the resize) and the loop's letter test as `one_compare`.
+   1. L = the source's Length (0 for a null source), taken as unsigned.
+   2. SetStringLength(result, L); return when L = 0.
+   3. d as `pointer` says.
+   4. The indexed loop from 0 to L-1. */
+.macro TEP_FRAME name, offset, pointer, one_compare
+ENTRY(\name, \offset)
+    SAVE_RBX_R12_R13
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
+    test    r13d, r13d
+    jz      L(done)
+.ifc \pointer, char_pointer
+    mov     rdi, [r12]
+    call    CharPointer@PLT
+.else
+    mov     rax, [r12]
+.endif
+    TEP_INDEX_LOOP \name, \one_compare
+L(done):
+    RESTORE_RBX_R12_R13
+    ret
+END(\name)
+.endm
+
 /* TEP_Gen_1(source, result), general-purpose instructions only.
    1. L = the source's Length (0 for a null source), taken as unsigned.
    2. SetStringLength(result, L); return when L = 0.
@@ -74,18 +100,7 @@ L(next):
    4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
       'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
 .macro TEP_GEN_1 name, offset
-ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
-    mov     rdi, [r12]
-    call    CharPointer@PLT
-    TEP_INDEX_LOOP \name, 0
-L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    TEP_FRAME \name, \offset, char_pointer, 0
 .endm
 
 /* TEP_Gen_2(source, result), general-purpose instructions only.
@@ -95,17 +110,7 @@ END(\name)
    4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
       'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
 .macro TEP_GEN_2 name, offset
-ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
-    mov     rax, [r12]
-    TEP_INDEX_LOOP \name, 0
-L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    TEP_FRAME \name, \offset, direct, 0
 .endm
 
 /* TEP_Gen_3(source, result), general-purpose instructions only.
@@ -116,17 +121,7 @@ END(\name)
       (ch + 0x9F) mod 256 is below 0x1A (one unsigned compare) store it lowered by 0x20 at
       result[i]. */
 .macro TEP_GEN_3 name, offset
-ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
-    mov     rax, [r12]
-    TEP_INDEX_LOOP \name, 1
-L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    TEP_FRAME \name, \offset, direct, 1
 .endm
 
 ALIGNMENT_COPIES(RTL_GEN, UpperCase_RTL_GEN)
