@@ -8,22 +8,18 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseRTLUnit.h"
-#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
-#include "support/PageSource.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
 
-using testing::ExpectedUpper;
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
-using testing::PageSource;
 using testing::RecordingMemoryManager;
 
 // The rows of this module, found in the table by their family prefixes.
@@ -47,23 +43,8 @@ TEST_F(RTLUnit, EveryByteValueAtEveryPositionOfShortStrings) {
 }
 
 TEST_F(RTLUnit, ReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
-    for (const CandidateRow* row : ModuleRows()) {
-        for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100}) {
-            const std::string bytes = testing::TestBytes(length, 11);
-            // The last character ends its page, the string is read-only and its RefCount is 1:
-            // a read past position L-1 or any write into the source faults.
-            PageSource source(bytes, PageSource::LastCharacterAtPageEnd, 1);
-            StringVar result;
-            try {
-                Guarded([&] { row->Entry(source.Get(), result.Address()); });
-            } catch (const ProcessorFault& fault) {
-                ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
-                continue;
-            }
-            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(ExpectedUpper(bytes)))
-                << row->Name << ", length " << length;
-        }
-    }
+    testing::ExpectNoSourceReadBeyondTheLastCharacter(ModuleRows(),
+                                                      {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100}, 11);
 }
 
 // An empty source empties the result through SetStringLength with length 0: the entry value

@@ -14,23 +14,19 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseVAMUnit.h"
-#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
-#include "support/PageSource.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright {
 namespace {
 
-using testing::ExpectedUpper;
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::MemoryCall;
-using testing::PageSource;
 using testing::RecordingMemoryManager;
 using testing::RowsNamed;
 
@@ -74,24 +70,8 @@ TEST_F(VAMUnit, EveryByteValueAtEveryPositionOfShortStrings) {
 // The edge lengths: the byte tail alone (1..3), one word without tail (4), a word and three
 // tail bytes (7), two words (8); one step, a whole pass of eight, a pass and one step (1, 8, 9).
 TEST_F(VAMUnit, AtTheEdgeLengthsReadsNoSourceByteBeyondTheLastCharacterAndWritesNone) {
-    for (const CandidateRow* row : ModuleRows()) {
-        for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 31, 32, 33, 100}) {
-            const std::string bytes = testing::TestBytes(length, 5);
-            // The last character ends its page, the string is read-only and its RefCount is 1:
-            // a read past position L-1 or any write into the source faults.
-            PageSource source(bytes, PageSource::LastCharacterAtPageEnd, 1);
-            StringVar result;
-            try {
-                Guarded([&] { row->Entry(source.Get(), result.Address()); });
-            } catch (const ProcessorFault& fault) {
-                ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
-                continue;
-            }
-            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(ExpectedUpper(bytes)))
-                << row->Name << ", length " << length;
-            EXPECT_EQ(result.Get()[length], 0) << row->Name << ", length " << length;
-        }
-    }
+    testing::ExpectNoSourceReadBeyondTheLastCharacter(
+        ModuleRows(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 31, 32, 33, 100}, 5);
 }
 
 // Gen_32 and IA32_18 map every byte through the table that RefUpCaseTable points at when they

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
+#include "support/PageSource.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright::testing {
@@ -46,6 +48,26 @@ void ExpectEveryByteValueAtEveryPositionOfShortStrings(const std::vector<const C
                     }
                 }
             }
+        }
+    }
+}
+
+void ExpectNoSourceReadBeyondTheLastCharacter(const std::vector<const CandidateRow*>& rows,
+                                              const std::vector<int>& lengths, std::uint32_t seed) {
+    for (const CandidateRow* row : rows) {
+        for (int length : lengths) {
+            const std::string bytes = TestBytes(length, seed);
+            PageSource source(bytes, PageSource::LastCharacterAtPageEnd, 1);
+            StringVar result;
+            try {
+                Guarded([&] { row->Entry(source.Get(), result.Address()); });
+            } catch (const ProcessorFault& fault) {
+                ADD_FAILURE() << row->Name << ", length " << length << ": " << fault.what();
+                continue;
+            }
+            EXPECT_EQ(HexBytes(StringBytes(result.Get())), HexBytes(ExpectedUpper(bytes)))
+                << row->Name << ", length " << length;
+            EXPECT_EQ(result.Get()[length], 0) << row->Name << ", length " << length;
         }
     }
 }

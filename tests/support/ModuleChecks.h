@@ -1,6 +1,7 @@
 // Checks shared by the tests of the candidate modules, each run over the rows a test names.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ std::string ExpectedUpper(const std::string& bytes);
 // variable: expects the upper-case bytes and the terminator. Reports (with gtest's
 // ADD_FAILURE) the first wrong case of each row: its length, byte, position and the bytes.
 void ExpectEveryByteValueAtEveryPositionOfShortStrings(const std::vector<const CandidateRow*>& rows);
+
+// Every length with test bytes of the seed in a PageSource whose last character ends its page,
+// read-only and with RefCount 1, under the fault guard: a read past position L-1 or any write
+// into the source faults and is reported. Expects the upper-case bytes and the terminator.
+void ExpectNoSourceReadBeyondTheLastCharacter(const std::vector<const CandidateRow*>& rows,
+                                              const std::vector<int>& lengths, std::uint32_t seed);
 
 // Calls every row with a null source and with a string whose Length field is 0, into a result
 // variable holding null, a unique string, a string shared with another variable, or a constant.
