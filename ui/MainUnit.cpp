@@ -110,7 +110,9 @@ void TMainWindow::BindControls() {
         {&f.BenchTest1Button, w.BenchTest1Button},
         {&f.BenchTest2Button, w.BenchTest2Button},
     };
-    for (auto [model, widget] : buttons) {
+    for (const auto& binding : buttons) {
+        Button* model = binding.first;
+        QAbstractButton* widget = binding.second;
         if (model->Kind() != ControlKind::SpeedButton) {
             widget->setText(Text(model->Caption()));
             model->OnChanged = [model, widget] { widget->setText(Text(model->Caption())); };
@@ -135,7 +137,9 @@ void TMainWindow::BindControls() {
         {&f.AlignFunctionName1Edit, w.AlignFunctionName1Edit},
         {&f.AlignFunctionName2Edit, w.AlignFunctionName2Edit},
     };
-    for (auto [model, widget] : edits) {
+    for (const auto& binding : edits) {
+        Edit* model = binding.first;
+        QLineEdit* widget = binding.second;
         auto mirror = [model, widget] {
             if (widget->text() != Text(model->Text())) widget->setText(Text(model->Text()));
             SetEditColour(widget, model->Colour());
