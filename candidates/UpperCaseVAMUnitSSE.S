@@ -41,7 +41,7 @@
    is sized to L (emptied for 0), an empty source returns, and strings below T go to the byte
    loop with i = 0. */
 .macro TWO_TIER_ENTRY name, T
-    VAM_SAVE_REGISTERS
+    SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
     xor     eax, eax
@@ -75,7 +75,8 @@ L(byte_loop):
     cmp     ecx, r13d
     jb      L(byte_loop)
 L(done):
-    VAM_RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 .endm
 
 /* SSE_3 (MMX and the SSE integer extensions): MMX_54 with 8-byte constants, the word-shuffle

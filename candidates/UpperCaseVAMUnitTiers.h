@@ -8,33 +8,6 @@
    the stack is 16-byte aligned (entry rsp = 8 mod 16, three pushes). */
 #pragma once
 
-/* Saves rbx, r12 and r13 with their unwind notes. */
-.macro VAM_SAVE_REGISTERS
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    push    r12
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r12, 0
-    push    r13
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset r13, 0
-.endm
-
-/* Restores them and returns; the unwind state afterwards is the entry state again. */
-.macro VAM_RESTORE_AND_RETURN
-    pop     r13
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r13
-    pop     r12
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore r12
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
-    ret
-.endm
-
 /* Steps 1 to 3 of the tiered frame. An empty source (null, or Length 0) empties the result with
    SetStringLength(result, 0) and returns. Otherwise the result is sized to L, d and i = 0 are
    set, and strings below 4 bytes go to the byte tier, those below T to the word tier; from T on
@@ -46,7 +19,7 @@
     test    eax, eax
     jz      L(empty)
 
-    VAM_SAVE_REGISTERS
+    SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
     mov     r13d, eax
@@ -136,7 +109,8 @@ L(byte_tier):
     mov     [rdi + rcx], al
 
 L(done):
-    VAM_RESTORE_AND_RETURN
+    RESTORE_RBX_R12_R13
+    ret
 
 L(empty):
     mov     rdi, rsi
