@@ -24,13 +24,7 @@ ENTRY(\name, \offset)
     punpckldq mm6, mm6
     movd    mm7, [rip + \name\()_consts + 12]
     punpckldq mm7, mm7
-    lea     edx, [r13 - 7]
-L(block_loop):
-    MMX_CONVERT_BLOCK movq, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jb      L(block_loop)
-    emms
+    MMX_BLOCK_LOOP \name, movq, 1
 
     VAM_TIERED_TAIL \name, not_x_high, ref
 END(\name)
@@ -56,18 +50,7 @@ ENTRY(\name, \offset)
 
     /* Block tier: two blocks per pass, leaving as soon as no further block fits. */
     MMX_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 7]
-L(block_loop):
-    MMX_CONVERT_BLOCK movq, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jae     L(blocks_done)
-    MMX_CONVERT_BLOCK movq, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jb      L(block_loop)
-L(blocks_done):
-    emms
+    MMX_BLOCK_LOOP \name, movq, 2
 
     VAM_TIERED_TAIL \name, not_x_high, ref
 END(\name)
@@ -87,18 +70,7 @@ ENTRY(\name, \offset)
 
     /* Block tier: two blocks per pass, leaving as soon as no further block fits. */
     MMX_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 7]
-L(block_loop):
-    MMX_CONVERT_BLOCK movq, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jae     L(blocks_done)
-    MMX_CONVERT_BLOCK movq, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jb      L(block_loop)
-L(blocks_done):
-    emms
+    MMX_BLOCK_LOOP \name, movq, 2
 
     VAM_TIERED_TAIL \name, not_x, static
 END(\name)

@@ -20,6 +20,17 @@
     movdqu  [rdi + rcx], \x
 .endm
 
+/* The block loop on XMM registers, from the current i while another 16-byte block fits
+   (i < L - 15): one block per pass, read with `load` as in XMM_CONVERT_BLOCK. */
+.macro XMM_BLOCK_LOOP name, load
+    lea     edx, [r13 - 15]
+L(block_loop):
+    XMM_CONVERT_BLOCK \load, xmm0, xmm1
+    add     ecx, 16
+    cmp     ecx, edx
+    jb      L(block_loop)
+.endm
+
 /* Loads the three 16-byte constants of the copy's block with unaligned loads. */
 .macro XMM_LOAD_CONSTANTS name
     movdqu  xmm5, [rip + \name\()_consts + 4]
@@ -93,13 +104,7 @@ ENTRY(\name, \offset)
 
     /* Block tier: one block per pass. */
     MMX_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 7]
-L(block_loop):
-    MMX_CONVERT_BLOCK pshufw, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jb      L(block_loop)
-    emms
+    MMX_BLOCK_LOOP \name, pshufw, 1
 
     VAM_TIERED_TAIL \name, not_x, ref
 END(\name)
@@ -121,18 +126,7 @@ ENTRY(\name, \offset)
 
     /* Block tier: two blocks per pass, leaving as soon as no further block fits. */
     MMX_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 7]
-L(block_loop):
-    MMX_CONVERT_BLOCK pshufw, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jae     L(blocks_done)
-    MMX_CONVERT_BLOCK pshufw, mm0, mm1, 0
-    add     ecx, 8
-    cmp     ecx, edx
-    jb      L(block_loop)
-L(blocks_done):
-    emms
+    MMX_BLOCK_LOOP \name, pshufw, 2
 
     VAM_TIERED_TAIL \name, not_x, ref
 END(\name)
@@ -160,12 +154,7 @@ ENTRY(\name, \offset)
     and     eax, 15
     mov     ecx, 16
     sub     ecx, eax
-    lea     edx, [r13 - 15]
-L(block_loop):
-    XMM_CONVERT_BLOCK movdqa, xmm0, xmm1
-    add     ecx, 16
-    cmp     ecx, edx
-    jb      L(block_loop)
+    XMM_BLOCK_LOOP \name, movdqa
 
     TWO_TIER_BYTE_LOOP \name
 END(\name)
@@ -185,12 +174,7 @@ ENTRY(\name, \offset)
 
     /* Block tier: one 16-byte block per pass. */
     XMM_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 15]
-L(block_loop):
-    XMM_CONVERT_BLOCK movdqu, xmm0, xmm1
-    add     ecx, 16
-    cmp     ecx, edx
-    jb      L(block_loop)
+    XMM_BLOCK_LOOP \name, movdqu
 
     VAM_TIERED_TAIL \name, not_x, ref
 END(\name)
@@ -209,12 +193,7 @@ ENTRY(\name, \offset)
 
     /* Block loop. */
     XMM_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 15]
-L(block_loop):
-    XMM_CONVERT_BLOCK lddqu, xmm0, xmm1
-    add     ecx, 16
-    cmp     ecx, edx
-    jb      L(block_loop)
+    XMM_BLOCK_LOOP \name, lddqu
 
     TWO_TIER_BYTE_LOOP \name
 END(\name)
@@ -234,12 +213,7 @@ ENTRY(\name, \offset)
 
     /* Block tier: one 16-byte block per pass. */
     XMM_LOAD_CONSTANTS \name
-    lea     edx, [r13 - 15]
-L(block_loop):
-    XMM_CONVERT_BLOCK lddqu, xmm0, xmm1
-    add     ecx, 16
-    cmp     ecx, edx
-    jb      L(block_loop)
+    XMM_BLOCK_LOOP \name, lddqu
 
     VAM_TIERED_TAIL \name, not_x, ref
 END(\name)

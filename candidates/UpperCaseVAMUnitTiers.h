@@ -137,6 +137,29 @@ L(empty):
     movq    [rdi + rcx + \at], \x
 .endm
 
+/* The block loop on MMX registers, from i = 0 while another 8-byte block fits (i < L - 7), each
+   block copied with `copy` as in MMX_CONVERT_BLOCK, then emms. `per_pass` 1: one block per pass;
+   2: two blocks per pass with the loop test after each, so the loop also leaves after the first
+   block of a pass. */
+.macro MMX_BLOCK_LOOP name, copy, per_pass
+    lea     edx, [r13 - 7]
+L(block_loop):
+.if \per_pass == 2
+    MMX_CONVERT_BLOCK \copy, mm0, mm1, 0
+    add     ecx, 8
+    cmp     ecx, edx
+    jae     L(blocks_done)
+.endif
+    MMX_CONVERT_BLOCK \copy, mm0, mm1, 0
+    add     ecx, 8
+    cmp     ecx, edx
+    jb      L(block_loop)
+.if \per_pass == 2
+L(blocks_done):
+.endif
+    emms
+.endm
+
 /* Loads the three 8-byte constants ADD, CASEBIT, THRESHOLD of the copy's block, which start
    4 bytes into it, with one 64-bit load each. */
 .macro MMX_LOAD_CONSTANTS name
