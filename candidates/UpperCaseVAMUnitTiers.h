@@ -92,18 +92,15 @@ L(byte_tier):
 .else
     mov     rsi, [rip + RefUpCaseTable]
 .endif
+    /* Unrolled: the first and second byte each followed by the test, the third without. */
+.rept 2
     movzx   eax, byte ptr [rbx + rcx]
     movzx   eax, byte ptr [rsi + rax]
     mov     [rdi + rcx], al
     add     ecx, 1
     cmp     ecx, r13d
     jae     L(done)
-    movzx   eax, byte ptr [rbx + rcx]
-    movzx   eax, byte ptr [rsi + rax]
-    mov     [rdi + rcx], al
-    add     ecx, 1
-    cmp     ecx, r13d
-    jae     L(done)
+.endr
     movzx   eax, byte ptr [rbx + rcx]
     movzx   eax, byte ptr [rsi + rax]
     mov     [rdi + rcx], al
