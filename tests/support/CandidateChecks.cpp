@@ -5,19 +5,13 @@
 #include <random>
 #include <sstream>
 
-#include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
+#include "support/CandidateCalls.h"
 #include "support/GuardPageMemoryManager.h"
 
 namespace casewright::testing {
 
 namespace {
-
-struct CallContext {
-    UpperCaseFunction entry;
-    CountedString source;
-    CountedString* result;
-};
 
 // A null result variable made by the reference for comparison, outside the guard pages.
 std::string Expected(const std::string& bytes) {
@@ -89,12 +83,8 @@ std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& leng
             StringVar source(StringFromBytes(bytes.data(), length));
             guard.SetCharacterAlignment(resultAlign);
             StringVar result;
-            CallContext call{row.Entry, source.Get(), result.Address()};
             try {
-                GuardedCall([](void* c) {
-                    auto* call = static_cast<CallContext*>(c);
-                    call->entry(call->source, call->result);
-                }, &call);
+                GuardedConvert(row.Entry, source.Get(), result.Address());
             } catch (const std::exception& error) {
                 return where.str() + ": " + error.what();
             }
