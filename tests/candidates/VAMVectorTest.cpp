@@ -22,14 +22,12 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
+#include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
 
 // Assembly helpers, so that the compiler neither moves nor folds what they do.
 extern "C" {
-// Calls fn(source, result) with the trap flag set, so every instruction raises SIGTRAP.
-void VamTracedCall(casewright::UpperCaseFunction fn, casewright::CountedString source,
-                   casewright::CountedString* result);
 // Loads mm0..mm7 from state[0..7], calls fn(source, result), stores mm0..mm7 back into
 // state[0..7] and the x87 tag word into state[8], then empties the MMX state.
 void VamCallWithMmxSentinel(casewright::UpperCaseFunction fn, casewright::CountedString source,
@@ -43,28 +41,6 @@ std::uint32_t VamX87TagWord();
 asm(R"(
     .intel_syntax noprefix
     .text
-    .globl VamTracedCall
-    .type VamTracedCall, @function
-VamTracedCall:
-    .cfi_startproc
-    sub     rsp, 8
-    .cfi_adjust_cfa_offset 8
-    mov     rax, rdi
-    mov     rdi, rsi
-    mov     rsi, rdx
-    pushfq
-    or      qword ptr [rsp], 0x100
-    popfq
-    call    rax
-    pushfq
-    and     qword ptr [rsp], -0x101
-    popfq
-    add     rsp, 8
-    .cfi_adjust_cfa_offset -8
-    ret
-    .cfi_endproc
-    .size VamTracedCall, . - VamTracedCall
-
     .globl VamCallWithMmxSentinel
     .type VamCallWithMmxSentinel, @function
 VamCallWithMmxSentinel:
@@ -270,6 +246,11 @@ std::string Faults(F&& call) {
     return "";
 }
 
+// The candidate's call entry(source, result) under the fault guard; "" or the fault's message.
+std::string Faults(UpperCaseFunction entry, CountedString source, CountedString* result) {
+    return Faults([=] { entry(source, result); });
+}
+
 // One executed instruction of a candidate, classified by its encoding: legacy SSE and MMX
 // instructions are 0F-escaped with opcodes outside the general-purpose ones; those without a
 // 66, F2 or F3 prefix in the MMX opcode ranges work on MMX registers. For a vector instruction
@@ -354,7 +335,7 @@ Instruction Decode(const unsigned char* code, std::size_t offset) {
 }
 
 // Offsets of the candidate's own instructions in the order they ran, recorded by the SIGTRAP
-// handler while VamTracedCall single-steps the call (SetStringLength included, which is outside
+// handler while SteppedCall single-steps the call (SetStringLength included, which is outside
 // the range and not recorded).
 struct Trace {
     std::uintptr_t Start = 0;
@@ -395,15 +376,13 @@ Traced TraceCandidate(const CandidateRow& row, int length, int alignment = -1) {
     trace.End = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
     trace.Count = 0;
     trace.Overflow = false;
-    struct sigaction action {}, previous{};
-    action.sa_sigaction = &OnTrap;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTRAP, &action, &previous);
-    const std::string fault =
-        Faults([&, source = source.Get(), result = result.Address()] {
-            VamTracedCall(row.Entry, source, result);
-        });
+    // SteppedCall puts the former SIGTRAP handler back when the call returns; a fault jumps past
+    // that, so the handler is saved here too and put back after the guarded call either way.
+    struct sigaction previous {};
+    sigaction(SIGTRAP, nullptr, &previous);
+    const std::string fault = Faults([&, source = source.Get(), result = result.Address()] {
+        testing::SteppedCall(&OnTrap, row.Entry, source, result);
+    });
     sigaction(SIGTRAP, &previous, nullptr);
     EXPECT_EQ(fault, "") << row.Name << ", length " << length << ", alignment " << alignment
                          << " (single-stepped run)";
@@ -462,10 +441,7 @@ TEST_P(VamVector, LaneBytesInEveryLanePosition) {
                 StringVar source(StringFromBytes(bytes.data(), length));
                 StringVar result;
                 const UpperCaseFunction entry = Row().Entry;
-                ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address()] {
-                              entry(source, result);
-                          }),
-                          "")
+                ASSERT_EQ(Faults(entry, source.Get(), result.Address()), "")
                     << Row().Name << ", length " << length << ", alignment " << alignment;
                 const std::string actual = StringBytes(result.Get());
                 ASSERT_EQ(actual, expected)
@@ -489,10 +465,7 @@ TEST_P(VamVector, X87ArithmeticWorksAfterTheBlockTier) {
         StringVar result;
         ASSERT_EQ(VamX87TagWord(), 0xFFFFu) << "x87 registers in use before the call";
         const UpperCaseFunction entry = Row().Entry;
-        ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address()] {
-                      entry(source, result);
-                  }),
-                  "")
+        ASSERT_EQ(Faults(entry, source.Get(), result.Address()), "")
             << Row().Name << ", length " << length;
         const std::uint32_t tags = VamX87TagWord();
         const double sum = VamX87Add(1.25, 2.5);
@@ -703,9 +676,7 @@ TEST_P(VamVector, LastBytesGoThroughTheAlgorithmsTable) {
             std::string fault;
             {
                 MarkedTables marked;
-                fault = Faults([entry, source = source.Get(), result = result.Address()] {
-                    entry(source, result);
-                });
+                fault = Faults(entry, source.Get(), result.Address());
             }
             ASSERT_EQ(fault, "") << Row().Name << ", length " << length << ", alignment "
                                  << alignment;
