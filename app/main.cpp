@@ -30,8 +30,12 @@ int main(int argc, char** argv) {
         parameters.assign(argv + 1, argv + argc);
         casewright::TMainWindow window(parameters);
         window.Create();
-        window.show();
-        exitCode = QApplication::exec();
+        if (window.ExitCode() >= 0) {
+            exitCode = window.ExitCode();
+        } else {
+            window.show();
+            exitCode = QApplication::exec();
+        }
     }
     casewright::FinishModules();
     return exitCode;

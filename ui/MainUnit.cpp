@@ -65,6 +65,8 @@ private:
 TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     : QMainWindow(parent), parameters_(std::move(parameters)) {
     setObjectName("MainForm");
+    const BatchSwitches switches = ParseBatchSwitches(parameters_);
+    unattendedBatch_ = Unattended() && (switches.Benchmark || switches.Validate);
     form_ = std::make_unique<TMainForm>(*this);
     setWindowTitle(Text(form_->Caption()));
     setWindowIcon(ProgramIconImage());
@@ -235,10 +237,9 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        if (batchRunning_ && Unattended()) {
+        if (unattendedBatch_) {
             std::fprintf(stderr, "casewright: %s\n", error.what());
-            batchRunning_ = false;
-            Quit(1);
+            EndUnattendedRun(1);
             return;
         }
         ShowMessage(error.what(), "Casewright");
@@ -252,8 +253,14 @@ void TMainWindow::Repaint() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TMainWindow::EndUnattendedRun(int exitCode) {
+    exitCode_ = exitCode;
+    // Before the message loop runs (an error during creation) the program's entry sees the code.
+    if (QThread::currentThread()->loopLevel() > 0) Quit(exitCode);
+}
+
 void TMainWindow::ShowMessage(const std::string& text, const std::string& caption) {
-    if (batchRunning_ && Unattended()) {
+    if (unattendedBatch_) {
         // No person can answer a message box: tell it on standard error and go on.
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return;
@@ -382,8 +389,8 @@ void TMainWindow::WMStartBatch() {
         run->Click();
         finished = true;
     });
-    if (finished && batchRunning_) Quit(0);
     batchRunning_ = false;
+    if (finished) EndUnattendedRun(0);
 }
 
 }  // namespace casewright

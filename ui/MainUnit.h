@@ -43,6 +43,9 @@ public:
 
     // Whether no person can answer a message box (no display, offscreen platform).
     static bool Unattended();
+    // The exit code an unattended batch run has ended with, -1 while none has; an error during
+    // the window's creation ends such a run before the message loop starts.
+    int ExitCode() const { return exitCode_; }
 
     // Toolkit.
     void Repaint() override;
@@ -66,6 +69,7 @@ private:
     void ReportEditedByUser();
     void ApplyTabStops();
     void AboutSpeedButtonClick();
+    void EndUnattendedRun(int exitCode);
 
     std::vector<std::string> parameters_;
     std::unique_ptr<TMainForm> form_;
@@ -73,6 +77,8 @@ private:
     TAboutForm* about_ = nullptr;
     bool mirroring_ = false;  // the report's text is being set from the form
     bool batchRunning_ = false;
+    bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box
+    int exitCode_ = -1;
     QString printOutputFile_;
     bool bypassSaveDialog_ = false;
     std::optional<std::string> saveAnswer_;
