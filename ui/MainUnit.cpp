@@ -1,19 +1,15 @@
 #include "ui/MainUnit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
@@ -23,7 +19,6 @@
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/MainFormStartUp.h"
-#include "candidates/CandidateTable.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "validation/ValidationRuns.h"
@@ -41,6 +36,13 @@ void SetEditColour(QLineEdit* widget, EditColour colour) {
     palette.setColor(QPalette::Base, rgb ? QColor(rgb->Red, rgb->Green, rgb->Blue)
                                          : QApplication::palette().color(QPalette::ToolTipBase));
     widget->setPalette(palette);
+}
+
+// The report's tab stops, given in points, for a device of that many dots per inch.
+QList<QTextOption::Tab> TabStopsAt(const std::vector<int>& points, int dotsPerInch) {
+    QList<QTextOption::Tab> tabs;
+    for (int p : points) tabs << QTextOption::Tab(p * dotsPerInch / 72.0, QTextOption::LeftTab);
+    return tabs;
 }
 
 // Runs a click of a read-only edit: Qt's line edit has no click signal of its own. The handler
@@ -219,10 +221,7 @@ void TMainWindow::ReportEditedByUser() {
 void TMainWindow::ApplyTabStops() {
     QPlainTextEdit* pane = widgets_.ReportRichEdit;
     QTextOption option = pane->document()->defaultTextOption();
-    QList<QTextOption::Tab> tabs;
-    const double pixelsPerPoint = pane->logicalDpiX() / 72.0;
-    for (int points : form_->ReportRichEdit.TabStops()) tabs << QTextOption::Tab(points * pixelsPerPoint, QTextOption::LeftTab);
-    option.setTabs(tabs);
+    option.setTabs(TabStopsAt(form_->ReportRichEdit.TabStops(), pane->logicalDpiX()));
     pane->document()->setDefaultTextOption(option);
 }
 
@@ -314,10 +313,7 @@ void TMainWindow::PrintReport(const std::vector<std::string>& lines, const std::
     document.documentLayout()->setPaintDevice(&printer);
     document.setDefaultFont(widgets_.ReportRichEdit->font());
     QTextOption option = widgets_.ReportRichEdit->document()->defaultTextOption();
-    QList<QTextOption::Tab> tabs;
-    const double pixelsPerPoint = printer.resolution() / 72.0;
-    for (int points : form_->ReportRichEdit.TabStops()) tabs << QTextOption::Tab(points * pixelsPerPoint, QTextOption::LeftTab);
-    option.setTabs(tabs);
+    option.setTabs(TabStopsAt(form_->ReportRichEdit.TabStops(), printer.resolution()));
     option.setWrapMode(QTextOption::NoWrap);
     document.setDefaultTextOption(option);
     QStringList all;

@@ -14,15 +14,19 @@ namespace casewright {
 
 namespace {
 
+// Every edit and the report have the tooltip colours; verdict colours replace the background.
+void UseTooltipColours(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    widget->setPalette(palette);
+}
+
 QLineEdit* MakeEdit(QWidget* parent, const char* name, bool readOnly, bool tabStop) {
     auto* edit = new QLineEdit(name, parent);
     edit->setObjectName(name);
     edit->setReadOnly(readOnly);
-    // Every edit has the tooltip colours; the verdict colours replace the background later.
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-    edit->setPalette(palette);
+    UseTooltipColours(edit);
     if (!tabStop) edit->setFocusPolicy(Qt::ClickFocus);
     edit->setMinimumWidth(121);
     return edit;
@@ -138,12 +142,7 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     ReportRichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ReportRichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ReportRichEdit->setFocusPolicy(Qt::ClickFocus);
-    {
-        QPalette palette = ReportRichEdit->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-        palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-        ReportRichEdit->setPalette(palette);
-    }
+    UseTooltipColours(ReportRichEdit);
     // The design's 8-point text, so that a candidate name fits before the first tab stop.
     QFont reportFont = ReportRichEdit->font();
     reportFont.setPointSize(8);

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <filesystem>
 #include <fstream>
@@ -90,6 +93,15 @@ TEST_F(MainWindowTest, ChoosingACandidateByClickAndValidatingIt) {
     EXPECT_EQ(SelectedFunction, CandidateTable()[row].Entry);
     W().ValidateButton->click();
     EXPECT_EQ(ReportText(), QString("UpperCase_RUK_IA32_1_a\t8\tPassed"));
+    // The second field stands at the first tab stop, 120 points from the pane's left edge.
+    const QList<QTextOption::Tab> tabs = W().ReportRichEdit->document()->defaultTextOption().tabs();
+    ASSERT_EQ(tabs.size(), 5);
+    const double pixelsPerPoint = W().ReportRichEdit->logicalDpiX() / 72.0;
+    const double points[] = {120, 140, 170, 200, 240};
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(tabs[i].position, points[i] * pixelsPerPoint);
+    const QTextLine line = W().ReportRichEdit->document()->firstBlock().layout()->lineAt(0);
+    const int digitAt = static_cast<int>(QString("UpperCase_RUK_IA32_1_a\t").size());
+    EXPECT_NEAR(line.cursorToX(digitAt) - line.cursorToX(0), 120 * pixelsPerPoint, 1.0);
     EXPECT_EQ(Background(W().ValidationEdit), QColor(0, 128, 0));
     EXPECT_EQ(W().ValidateButton->text(), "Validate");
 
