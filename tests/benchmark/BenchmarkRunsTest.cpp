@@ -4,7 +4,6 @@
 #include "benchmark/BenchmarkRuns.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "benchmark/ResultAnalysis.h"
@@ -12,24 +11,14 @@
 #include "form/ReportLog.h"
 #include "tests/form/FormFixture.h"
 
-namespace {
-// Touches nothing: the cheapest candidate, so the workloads' fixed pass counts run quickly.
-extern "C" void QuickCandidate(casewright::CountedString, casewright::CountedString*) {}
-}  // namespace
-
 namespace casewright::testing {
 namespace {
-
-int CurrentNice() {
-    errno = 0;
-    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-}
 
 using BenchmarkRuns = FormFixture;
 
 TEST_F(BenchmarkRuns, BenchmarkAddsTheResultLineAndShowsTheTotal) {
-    SelectedFunction = &QuickCandidate;
-    const std::string digit = AlignmentDigit(&QuickCandidate);
+    SelectedFunction = &DoNothingCandidate;
+    const std::string digit = AlignmentDigit(&DoNothingCandidate);
     form->BenchmarkButton.Click();
     // Frequency 1 000 000 and 500 000 ticks per repetition: 56 and 77.
     EXPECT_EQ(Report(), std::vector<std::string>{"UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133"});
@@ -40,8 +29,8 @@ TEST_F(BenchmarkRuns, BenchmarkAddsTheResultLineAndShowsTheTotal) {
 
 TEST_F(BenchmarkRuns, AValidationLineMakesTheSortFailAfterTheResultLine) {
     form->ReportRichEdit.Add("UpperCase_RTL_IA32_1\t8\tFailed");
-    SelectedFunction = &QuickCandidate;
-    const std::string digit = AlignmentDigit(&QuickCandidate);
+    SelectedFunction = &DoNothingCandidate;
+    const std::string digit = AlignmentDigit(&DoNothingCandidate);
     form->BenchmarkButton.Click();
     EXPECT_EQ(Report(), (std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed",
                                                   "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133",

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +27,18 @@
 #include "validation/ValidationRuns.h"
 #include "validation/ValidationSuite.h"
 
+// A candidate that touches nothing and leaves the result variable as it is: the cheapest call
+// for the workloads' fixed pass counts, and one that passes validation tests 1 and 2 and fails
+// test 3 at once.
+extern "C" inline void DoNothingCandidate(casewright::CountedString, casewright::CountedString*) {}
+
 namespace casewright::testing {
+
+// The calling thread's nice value.
+inline int CurrentNice() {
+    errno = 0;
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+}
 
 // A counter for the workloads: a fixed frequency, and ticks that advance by `Step` per read
 // unless a script of readings is given; it can refuse the frequency or the readings.

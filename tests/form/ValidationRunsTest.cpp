@@ -3,7 +3,6 @@
 #include "validation/ValidationRuns.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "candidates/CandidateTable.h"
@@ -11,18 +10,8 @@
 #include "tests/form/FormFixture.h"
 #include "tests/support/ValidationTestCandidates.h"
 
-namespace {
-// Leaves the result variable as it is: passes tests 1 and 2, fails test 3 at once.
-extern "C" void LeavesResultAlone(casewright::CountedString, casewright::CountedString*) {}
-}  // namespace
-
 namespace casewright::testing {
 namespace {
-
-int CurrentNice() {
-    errno = 0;
-    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-}
 
 using ValidationRuns = FormFixture;
 
@@ -69,7 +58,7 @@ TEST_F(ValidationRuns, AnErrorOutOfTheSuiteRecordsFailedAndLeavesBlueAndRunning)
     EXPECT_TRUE(toolkit.Messages().empty());
 
     // The next validation that completes puts the caption back.
-    SelectedFunction = &LeavesResultAlone;
+    SelectedFunction = &DoNothingCandidate;
     form->ValidateButton.Click();
     EXPECT_EQ(form->ValidateButton.Caption(), "Validate");
     EXPECT_EQ(form->ValidationEdit.Colour(), EditColour::Red);
@@ -81,9 +70,9 @@ TEST_F(ValidationRuns, ValidateAllGoesOnAfterAFaultAndAppendsTheWholeReport) {
     RadioGroup& list = form->FunctionSelectionRadioGroup;
     list.OnClick = [&] {
         selected.push_back(list.ItemIndex());
-        SelectedFunction = list.ItemIndex() == 1 ? &ValidationFaultInTriples : &LeavesResultAlone;
+        SelectedFunction = list.ItemIndex() == 1 ? &ValidationFaultInTriples : &DoNothingCandidate;
     };
-    SelectedFunction = &LeavesResultAlone;  // item 0 is chosen already
+    SelectedFunction = &DoNothingCandidate;  // item 0 is chosen already
     form->ReportRichEdit.Add("earlier line");
 
     struct Seen {
@@ -110,7 +99,7 @@ TEST_F(ValidationRuns, ValidateAllGoesOnAfterAFaultAndAppendsTheWholeReport) {
     EXPECT_EQ(form->ReportRichEdit.Line(0), "earlier line");
     for (int i = 0; i < CandidateCount; ++i) {
         const std::string digit =
-            AlignmentDigit(i == 1 ? &ValidationFaultInTriples : &LeavesResultAlone);
+            AlignmentDigit(i == 1 ? &ValidationFaultInTriples : &DoNothingCandidate);
         EXPECT_EQ(form->ReportRichEdit.Line(i + 1),
                   std::string(CandidateTable()[i].Name) + "\t" + digit + "\tFailed");
     }
@@ -151,8 +140,8 @@ TEST_F(ValidationRuns, ValidateAllGoesOnAfterAFaultAndAppendsTheWholeReport) {
 
 TEST_F(ValidationRuns, AFileErrorLeavesTheHandlerAfterTheRunWithEveryLine) {
     RadioGroup& list = form->FunctionSelectionRadioGroup;
-    list.OnClick = [] { SelectedFunction = &LeavesResultAlone; };
-    SelectedFunction = &LeavesResultAlone;
+    list.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
+    SelectedFunction = &DoNothingCandidate;
     form->ValidationFileName = directory.File("missing/validation.txt");
     try {
         form->ValidateAllButton.Click();
