@@ -1,5 +1,6 @@
 /* The RUK general-register candidates: table, compare-and-branch and four-bytes-per-word loops. */
 #include "candidates/sysdep.h"
+#include "candidates/UpperCaseRUKUnitWords.h"
 
     .intel_syntax noprefix
 
@@ -26,21 +27,10 @@
 1:
 .endm
 
-/* ConvertWordMaskAdd on the word in x, using m and h as scratch. The low seven bits of each byte
-   are pushed past 0x7A by +0x05 and past 0x61 by +0x1A; bit 7 then marks 'a'..'z' among the
-   bytes below 0x80 (h), and shifted to bit 5 it is removed by `combine` (xor or sub, which agree
-   because every selected byte has bit 5 set). No byte carries into the next. */
+/* ConvertWordMaskAdd on the word in x, using m and h as scratch; the case bit is removed from x
+   by `combine` (xor or sub, which agree because every selected byte has bit 5 set). */
 .macro CONVERT_WORD_MASK_ADD x, m, h, combine
-    mov     \m, \x
-    and     \m, 0x7F7F7F7F
-    mov     \h, \x
-    not     \h
-    and     \h, 0x80808080
-    add     \m, 0x05050505
-    and     \m, 0x7F7F7F7F
-    add     \m, 0x1A1A1A1A
-    and     \m, \h
-    shr     \m, 2
+    RUK_CASE_BIT_MASK \x, \m, \h
     \combine \x, \m
 .endm
 

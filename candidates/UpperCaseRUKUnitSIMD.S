@@ -1,5 +1,6 @@
 /* The RUK SIMD candidates: MMX, SSE and SSE2 block loops with table or word paths for short strings. */
 #include "candidates/sysdep.h"
+#include "candidates/UpperCaseRUKUnitWords.h"
 
     .intel_syntax noprefix
 
@@ -87,21 +88,9 @@ CONSTANTS(\name, 16)
     \store  [\dst], xmm0
 .endm
 
-/* ConvertWordMaskAdd, XOR form, on the word in x, using m and h as scratch; the result is in m.
-   The low seven bits of each byte are pushed past 0x7A by +0x05 and past 0x61 by +0x1A; bit 7
-   then marks 'a'..'z' among the bytes below 0x80 (h), and shifted to bit 5 it clears the case
-   bit. No byte carries into the next. */
+/* ConvertWordMaskAdd, XOR form, on the word in x, using m and h as scratch; the result is in m. */
 .macro CONVERT_WORD_MASK_ADD x, m, h
-    mov     \m, \x
-    and     \m, 0x7F7F7F7F
-    mov     \h, \x
-    not     \h
-    and     \h, 0x80808080
-    add     \m, 0x05050505
-    and     \m, 0x7F7F7F7F
-    add     \m, 0x1A1A1A1A
-    and     \m, \h
-    shr     \m, 2
+    RUK_CASE_BIT_MASK \x, \m, \h
     xor     \m, \x
 .endm
 
