@@ -1,0 +1,47 @@
+// Files read and replaced as a whole. A symbolic link is followed to the file it names; the new
+// content is written to a temporary file in that file's directory and renamed over it, so a
+// reader or a kill at any moment finds the old or the new content whole; and an advisory lock on
+// the file keeps two writers apart from the read of the former content to the rename.
+//
+// The lock is taken on the file itself, so nothing is left beside it. A writer that waited
+// checks, once it holds the lock, that the path still names the file it locked: the writer
+// before it has renamed a new file into place, and the lock then moves to that one.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace casewright {
+
+struct FileReplaceOptions {
+    // How long a writer waits while another process holds the file; then the write fails.
+    std::chrono::milliseconds LockTimeout{60'000};
+    // False: the new content goes to a named temporary file even where the file system offers
+    // unnamed ones (as on a file system without them).
+    bool UnnamedTemporary = true;
+};
+
+// The path a chain of symbolic links ends at; the path itself when it is no link. A link whose
+// target does not exist yet ends at that target, so a write through it creates the target.
+std::string FollowSymbolicLinks(const std::string& path);
+
+// The whole content of the file; a file that does not exist reads as empty. Error:
+// Cannot open file "path". <reason>
+std::string ReadFileContent(const std::string& path);
+
+// Puts what `update` makes of the file's former content (empty when the file does not exist)
+// in the file's place, holding the file's lock from the read to the rename. The file itself
+// must be writable (a read-only file is refused). The replacement keeps the former file's mode
+// and, where the user may, its owner. Errors name the file as given:
+// Cannot create file "path". <reason>        (opening for writing, locking, writing, renaming)
+// Cannot open file "path". <reason>          (reading the former content)
+void UpdateFile(const std::string& path,
+                const std::function<std::string(std::string former)>& update,
+                const FileReplaceOptions& options = {});
+
+// The same without reading: the content replaces the file's.
+void ReplaceFile(const std::string& path, const std::string& content,
+                 const FileReplaceOptions& options = {});
+
+}  // namespace casewright

@@ -1,0 +1,109 @@
+// Real processes for tests of files shared between processes: a forked writer that is killed
+// at a chosen moment, a pipe to hand a signal from one process to the other, the entries of a
+// directory and the switch to an unprivileged user.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace casewright::testing {
+
+// The names in a directory, sorted.
+inline std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Permissions do not bind the super-user, so as root a forked child drops to the user "nobody"
+// before it touches files whose permissions a test checks.
+constexpr uid_t NobodyId = 65534;
+inline void DropSuperUser() {
+    if (::geteuid() != 0) return;
+    if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) ::_exit(10);
+}
+
+// Exit code of a writer child whose write raised an error.
+constexpr int WriterFailed = 7;
+
+// Forks a child that calls write(0), write(1), ... until it is killed, kills it with SIGKILL
+// after `delay` and reaps it. Returns the child's wait status: killed by SIGKILL normally, an
+// exit with WriterFailed when a write raised an error before the kill.
+inline int KillWriterAfter(std::chrono::microseconds delay, const std::function<void(int)>& write) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            for (int i = 0;; ++i) write(i);
+        } catch (...) {
+            ::_exit(WriterFailed);
+        }
+    }
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A pipe that carries single bytes from one process to another: Signal on one side, Wait on
+// the other.
+class ProcessSignal {
+public:
+    ProcessSignal() {
+        if (::pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~ProcessSignal() {
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    ProcessSignal(const ProcessSignal&) = delete;
+    ProcessSignal& operator=(const ProcessSignal&) = delete;
+
+    void Signal() {
+        const char byte = 1;
+        if (::write(fds_[1], &byte, 1) != 1) ::_exit(11);
+    }
+    // False when the pipe fails.
+    bool Wait() {
+        char byte = 0;
+        return ::read(fds_[0], &byte, 1) == 1;
+    }
+
+private:
+    int fds_[2];
+};
+
+// Runs body in a forked child that exits with body's result; returns the child's id.
+inline pid_t StartChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 1;
+        try {
+            code = body();
+        } catch (...) {
+            code = WriterFailed;
+        }
+        ::_exit(code);
+    }
+    return child;
+}
+
+// The exit code of a child, or -1 when it did not exit normally.
+inline int ExitCodeOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace casewright::testing
