@@ -1,16 +1,9 @@
 #include "form/ReportLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "form/MainForm.h"
-#include "platform/Error.h"
+#include "platform/Files.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace casewright {
@@ -30,10 +23,6 @@ std::string Join(std::initializer_list<std::string> fields) {
     return line;
 }
 
-[[noreturn]] void FileError(const char* what, const std::string& path, int error) {
-    throw Error(std::string(what) + " \"" + path + "\". " + std::strerror(error));
-}
-
 std::string TimeText(const std::tm& local, const char* format) {
     char text[128];
     const std::size_t length = std::strftime(text, sizeof text, format, &local);
@@ -45,51 +34,31 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes all of content to the descriptor; false with errno set on failure.
-bool WriteAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+// The lines of a text: a line ends at CR, at LF or at CR LF; a final break adds no empty line.
+std::vector<std::string> SplitLines(const std::string& content) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != '\r' && content[i] != '\n') continue;
+        lines.push_back(content.substr(start, i - start));
+        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    return true;
+    if (start < content.size()) lines.push_back(content.substr(start));
+    return lines;
 }
 
-// Puts content in place of the file at path: a temporary file beside it is written, flushed to
-// the disk and renamed over it, so readers see the old or the new content, never a part.
-void ReplaceFileContent(const std::string& path, const std::string& content) {
-    static std::atomic<unsigned> sequence{0};
-    const auto slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = directory + "." + base + ".tmp." + std::to_string(::getpid()) + "." +
-                    std::to_string(sequence++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) FileError("Cannot create file", path, errno);
+// Each line followed by CR LF.
+std::string ResultFileText(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    std::string content;
+    content.reserve(size);
+    for (const std::string& line : lines) {
+        content += line;
+        content += "\r\n";
     }
-    if (fd < 0) FileError("Cannot create file", path, EEXIST);
-
-    struct stat former{};
-    if (::stat(path.c_str(), &former) == 0) ::fchmod(fd, former.st_mode & 07777);
-
-    int error = 0;
-    if (!WriteAll(fd, content) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        FileError("Cannot create file", path, error);
-    }
+    return content;
 }
 
 }  // namespace
@@ -142,45 +111,11 @@ std::string ResultEnvironmentLine(ResultKind kind, const ResultEnvironment& e) {
 }
 
 std::vector<std::string> ReadResultFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        FileError("Cannot open file", path, errno);
-    }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            FileError("Cannot open file", path, error);
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        if (content[i] != '\r' && content[i] != '\n') continue;
-        lines.push_back(content.substr(start, i - start));
-        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < content.size()) lines.push_back(content.substr(start));
-    return lines;
+    return SplitLines(ReadFileContent(path));
 }
 
 void WriteResultFile(const std::string& path, const std::vector<std::string>& lines) {
-    std::string content;
-    for (const std::string& line : lines) {
-        content += line;
-        content += "\r\n";
-    }
-    ReplaceFileContent(path, content);
+    ReplaceFile(path, ResultFileText(lines));
 }
 
 void WriteReportFile(const std::string& path, const std::vector<std::string>& lines) {
@@ -189,7 +124,7 @@ void WriteReportFile(const std::string& path, const std::vector<std::string>& li
         if (i > 0) content += "\r\n";
         content += lines[i];
     }
-    ReplaceFileContent(path, content);
+    ReplaceFile(path, content);
 }
 
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind) {
@@ -201,13 +136,18 @@ void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind 
                        const ResultEnvironment& environment) {
     if (!form.ResultFileLines) form.ResultFileLines = std::make_unique<std::vector<std::string>>();
     std::vector<std::string>& lines = *form.ResultFileLines;
-    lines = ReadResultFile(fileName);
-    lines.push_back(ResultHeaderLine(kind, environment));
-    lines.push_back(ResultEnvironmentLine(kind, environment));
-    const auto& report = form.ReportRichEdit.Lines();
-    lines.insert(lines.end(), report.begin(), report.end());
-    lines.emplace_back();
-    WriteResultFile(fileName, lines);
+    // Under the file's lock from the read to the replacement, so that another run appending to
+    // the same file at the same time waits and then appends to this block.
+    UpdateFile(fileName, [&](std::string former) {
+        lines = SplitLines(former);
+        former = std::string();
+        lines.push_back(ResultHeaderLine(kind, environment));
+        lines.push_back(ResultEnvironmentLine(kind, environment));
+        const auto& report = form.ReportRichEdit.Lines();
+        lines.insert(lines.end(), report.begin(), report.end());
+        lines.emplace_back();
+        return ResultFileText(lines);
+    });
 }
 
 }  // namespace casewright

@@ -41,15 +41,17 @@ std::string ResultEnvironmentLine(ResultKind kind, const ResultEnvironment& envi
 // line. A file that does not exist gives no lines; one that cannot be read raises an Error
 // naming it.
 std::vector<std::string> ReadResultFile(const std::string& path);
-// Replaces the file with the lines, each followed by CR LF. The new content goes to a temporary
-// file in the same directory that then takes the file's place, so a failed write leaves the
-// former file whole; the Error names the file.
+// Replaces the file with the lines, each followed by CR LF, as ReplaceFile (platform/Files.h)
+// does: through a symbolic link, refused when the file is read-only, and the former file whole
+// after any failure or kill; the Error names the file.
 void WriteResultFile(const std::string& path, const std::vector<std::string>& lines);
 // The report as Save writes it: the lines separated by CR LF, replaced the same way.
 void WriteReportFile(const std::string& path, const std::vector<std::string>& lines);
 
 // Appends one block to the result file: the file's lines, the header line, the environment
-// line, every report line and one empty line, through the form's ResultFileLines.
+// line, every report line and one empty line, through the form's ResultFileLines. The file is
+// held locked from the read to the replacement, so another run appending at the same time
+// waits (up to a minute, then its Error names the file) and keeps this block.
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind);
 // The same with the environment given (tests and callers that already have it).
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind,

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/form/FormFixture.h"
+#include "tests/support/ProcessHelpers.h"
 
 namespace casewright::testing {
 namespace {
@@ -130,22 +134,6 @@ TEST_F(ResultFiles, AnEmptyReportStillGivesAWholeBlock) {
     EXPECT_EQ(ReadResultFile(path).size(), 3u);  // header, environment, empty line
 }
 
-// The file's directory and every file in it.
-std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Permissions do not bind the super-user, so as root the write runs in a child process that
-// has dropped to the user "nobody" first.
-void DropSuperUser() {
-    if (::geteuid() != 0) return;
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
-}
-
 TEST_F(ResultFiles, ADirectoryThatCannotBeWrittenLeavesTheFormerFileAndNamesIt) {
     const std::string path = form->BenchmarkFileName;
     const std::string former = "former block\r\n\r\n";
@@ -235,6 +223,161 @@ TEST_F(ResultFiles, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
+}
+
+// A read-only result file in a writable directory is refused for an unprivileged user: the
+// blocks of Validate All and Benchmark All and Save end with the error that names the file,
+// and the file keeps its content.
+TEST_F(ResultFiles, AReadOnlyFileIsRefusedAndKeepsItsContent) {
+    namespace fs = std::filesystem;
+    const std::string path = form->ValidationFileName;
+    const std::string former = "former block\r\n\r\n";
+    WriteBytes(path, former);
+    // The directory and the file belong to the user who writes; the directory is writable.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+        ASSERT_EQ(::chown(path.c_str(), NobodyId, NobodyId), 0);
+    }
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    form->ReportRichEdit.Add("A\t8\tPassed");
+    toolkit.AnswerSaveDialog(path);
+    const ResultEnvironment e = SampleEnvironment();
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"Validate All", [&] { AppendResultBlock(*form, path, ResultKind::Validation, e); }},
+        {"Benchmark All", [&] { AppendResultBlock(*form, path, ResultKind::Benchmark, e); }},
+        {"Save", [&] { form->SaveReportSpeedButton.Click(); }},
+    };
+    const std::string expected = "Cannot create file \"" + path + "\". ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Exit code 3: the error named the file; 4: another message; 5: no error at all.
+        EXPECT_EXIT(
+            {
+                DropSuperUser();
+                try {
+                    c.write();
+                } catch (const Error& error) {
+                    ::_exit(std::string(error.what()).rfind(expected, 0) == 0 ? 3 : 4);
+                }
+                ::_exit(5);
+            },
+            ::testing::ExitedWithCode(3), "");
+        EXPECT_EQ(ReadBytes(path), former);
+        EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{"validation.txt"});
+    }
+    // The same user may append once the file is writable again.
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EXIT(
+        {
+            DropSuperUser();
+            AppendResultBlock(*form, path, ResultKind::Validation, e);
+            ::_exit(6);
+        },
+        ::testing::ExitedWithCode(6), "");
+    EXPECT_EQ(ReadBytes(path), former + ResultHeaderLine(ResultKind::Validation, e) + "\r\n" +
+                                   ResultEnvironmentLine(ResultKind::Validation, e) +
+                                   "\r\nA\t8\tPassed\r\n\r\n");
+    EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{"validation.txt"});
+}
+
+// A result file that is a symbolic link (relative, absolute, through a second link, or to a
+// file not there yet) gets the block in the file the link names, and the link stays.
+TEST_F(ResultFiles, ASymbolicLinkIsWrittenThroughAndStays) {
+    namespace fs = std::filesystem;
+    struct Link {
+        std::string at, text;  // both relative to the case's directory; "@" in the text stands for it
+    };
+    const struct {
+        const char* name;
+        std::vector<Link> links;  // the first is the result file
+        std::string target;
+        bool targetExists;
+    } cases[] = {
+        {"relative", {{"benchmark.txt", "store/target.txt"}}, "store/target.txt", true},
+        {"absolute", {{"benchmark.txt", "@/store/target.txt"}}, "store/target.txt", true},
+        {"chain", {{"benchmark.txt", "store/link"}, {"store/link", "target.txt"}}, "store/target.txt", true},
+        {"dangling", {{"benchmark.txt", "store/new.txt"}}, "store/new.txt", false},
+    };
+    const ResultEnvironment e = SampleEnvironment();
+    const std::string former = "former block\r\n\r\n";
+    const std::string block = ResultHeaderLine(ResultKind::Benchmark, e) + "\r\n" +
+                              ResultEnvironmentLine(ResultKind::Benchmark, e) +
+                              "\r\nA\t8\t10\t20\t30\r\n\r\n";
+    form->ReportRichEdit.Add("A\t8\t10\t20\t30");
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = directory.Path() / std::to_string(number++);
+        fs::create_directories(root / "store");
+        if (c.targetExists) WriteBytes((root / c.target).string(), former);
+        std::vector<std::string> texts;
+        for (const Link& link : c.links) {
+            std::string text = link.text;
+            if (text[0] == '@') text = root.string() + text.substr(1);
+            fs::create_symlink(text, root / link.at);
+            texts.push_back(text);
+        }
+        AppendResultBlock(*form, (root / "benchmark.txt").string(), ResultKind::Benchmark, e);
+        for (std::size_t i = 0; i < c.links.size(); ++i) {
+            const fs::path at = root / c.links[i].at;
+            ASSERT_TRUE(fs::is_symlink(fs::symlink_status(at))) << at;
+            EXPECT_EQ(fs::read_symlink(at).string(), texts[i]);
+        }
+        EXPECT_EQ(ReadBytes((root / c.target).string()), (c.targetExists ? former : "") + block);
+        EXPECT_EQ(DirectoryEntries(root), (std::vector<std::string>{"benchmark.txt", "store"}));
+        std::vector<std::string> stored{fs::path(c.target).filename().string()};
+        if (c.links.size() > 1) stored.push_back("link");
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(DirectoryEntries(root / "store"), stored);
+    }
+}
+
+// A writer killed at any moment while it replaces a big result file leaves the former or the
+// new content whole. Only a kill between naming the temporary file and the rename, a few system
+// calls, leaves that file; the next write removes it.
+TEST_F(ResultFiles, AWriterKilledAtAnyMomentLeavesAWholeFileAndNoDebris) {
+    const std::string path = form->BenchmarkFileName;
+    std::vector<std::string> contents[2];
+    std::string texts[2];
+    for (int i = 0; i < 40000; ++i) {
+        contents[0].push_back("UpperCase_RTL_GEN_a\t4\t10\t20\t" + std::to_string(i));
+        contents[1].push_back("UpperCase_VAM_SSE2_6_c\tC\t11\t21\t" + std::to_string(i));
+        for (int k = 0; k < 2; ++k) texts[k] += contents[k].back() + "\r\n";
+    }
+    WriteResultFile(path, contents[0]);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(0, 20000);
+    std::size_t strays = 0;
+    for (int round = 0; round < 100 && !HasFailure(); ++round) {
+        const int status = KillWriterAfter(std::chrono::microseconds(delay(random)),
+                                           [&](int i) { WriteResultFile(path, contents[i % 2]); });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the writer failed";
+        const std::string now = ReadBytes(path);
+        EXPECT_TRUE(now == texts[0] || now == texts[1]) << "round " << round << ": " << now.size();
+        strays += DirectoryEntries(directory.Path()).size() - 1;
+        WriteResultFile(path, contents[round % 2]);
+        EXPECT_EQ(DirectoryEntries(directory.Path()), std::vector<std::string>{"benchmark.txt"})
+            << "round " << round;
+    }
+    EXPECT_LE(strays, 10u);
+}
+
+// The super-user replacing another user's result file leaves that user its owner.
+TEST_F(ResultFiles, AReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the super-user may give a file away";
+    const std::string path = form->ValidationFileName;
+    WriteBytes(path, "x\r\n");
+    ASSERT_EQ(::chown(path.c_str(), NobodyId, NobodyId), 0);
+    AppendResultBlock(*form, path, ResultKind::Validation, SampleEnvironment());
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, NobodyId);
+    EXPECT_EQ(info.st_gid, NobodyId);
 }
 
 }  // namespace
