@@ -10,6 +10,7 @@
 
 #include "app/Modules.h"
 #include "ui/MainUnit.h"
+#include "ui/QtMessages.h"
 
 int main(int argc, char** argv) {
     // The user's regional settings give the decimal separator and the date and time formats.
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int exitCode;
+    casewright::InstallQtMessageFilter();
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName("Casewright");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -96,6 +97,22 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     // One progress line per candidate on standard error.
     const std::string progress = process.readAllStandardError().toStdString();
     EXPECT_EQ(Count(progress, "UpperCase_"), 121) << progress;
+}
+
+TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
+    Start({"-c", "-v"});
+    ASSERT_TRUE(Finish(900));
+    EXPECT_EQ(process.exitCode(), 0);
+    // Every line is one candidate's progress line: none of Qt's warnings about the platform.
+    const std::regex progressLine("Validate All [0-9]+/121 UpperCase(_[A-Za-z0-9]+)*");
+    std::istringstream error(process.readAllStandardError().toStdString());
+    std::string line;
+    int lines = 0;
+    while (std::getline(error, line)) {
+        ++lines;
+        EXPECT_TRUE(std::regex_match(line, progressLine)) << line;
+    }
+    EXPECT_EQ(lines, 121);
 }
 
 TEST_F(BatchRun, CleanAloneDeletesBothFilesAndLeavesTheWindowOpen) {
