@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Modules.h"
+#include "ui/BatchMode.h"
 #include "ui/MainUnit.h"
 #include "ui/QtMessages.h"
 
@@ -30,13 +31,20 @@ int main(int argc, char** argv) {
         std::setlocale(LC_ALL, "");
         // Qt may have taken its own options out of argv; the batch switches are the rest.
         parameters.assign(argv + 1, argv + argc);
-        casewright::TMainWindow window(parameters);
-        window.Create();
-        if (window.ExitCode() >= 0) {
-            exitCode = window.ExitCode();
+        if (parameters.empty() && casewright::TMainWindow::Unattended()) {
+            // Without a display and without a switch nothing would ever happen.
+            const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {});
+            std::fprintf(stderr, "%s\n", ending.Message.c_str());
+            exitCode = ending.ExitCode;
         } else {
-            window.show();
-            exitCode = QApplication::exec();
+            casewright::TMainWindow window(parameters);
+            window.Create();
+            if (window.ExitCode() >= 0) {
+                exitCode = window.ExitCode();
+            } else {
+                window.show();
+                exitCode = QApplication::exec();
+            }
         }
     }
     casewright::FinishModules();

@@ -52,10 +52,10 @@ protected:
         validation = fs::path(directory.path().toStdString()) / names.Validation;
         benchmark = fs::path(directory.path().toStdString()) / names.Benchmark;
     }
-    void Start(const QStringList& parameters) {
+    void Start(const QStringList& parameters, const QString& platform = "offscreen") {
         process.setWorkingDirectory(directory.path());
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QPA_PLATFORM", platform);
         process.setProcessEnvironment(environment);
         process.start(Program, parameters);
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -115,28 +115,71 @@ TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     EXPECT_EQ(lines, 121);
 }
 
-TEST_F(BatchRun, CleanAloneDeletesBothFilesAndLeavesTheWindowOpen) {
-    WriteFile(validation, "old\r\n");
-    WriteFile(benchmark, "old\r\n");
+TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
     const fs::path results = fs::path(directory.path().toStdString()) / names.Results;
     WriteFile(results, "kept\r\n");
-    Start({"-c"});
-    for (int i = 0; i < 300 && (fs::exists(validation) || fs::exists(benchmark)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(validation));
-    EXPECT_FALSE(fs::exists(benchmark));
-    EXPECT_TRUE(fs::exists(results));
-    ExpectStillRunning();
+    // A directory with content in the place of the validation result file cannot be deleted.
+    for (bool deletable : {true, false}) {
+        SCOPED_TRACE(deletable ? "both files deletable" : "validation file not deletable");
+        if (deletable) {
+            WriteFile(validation, "old\r\n");
+        } else {
+            fs::create_directory(validation);
+            WriteFile(validation / "inside", "x");
+        }
+        WriteFile(benchmark, "old\r\n");
+        Start({"-c"});
+        ASSERT_TRUE(Finish(60));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(fs::exists(validation), !deletable);
+        EXPECT_FALSE(fs::exists(benchmark));
+        EXPECT_EQ(ReadFile(results), "kept\r\n");
+        const std::string expected =
+            std::string("casewright: ") +
+            (deletable ? "the result files were deleted" : "could not delete " + names.Validation) +
+            "; no run switch given and no display, so the program ends\n";
+        EXPECT_EQ(process.readAllStandardError().toStdString(), expected);
+    }
 }
 
-TEST_F(BatchRun, ParametersThatAreNoSwitchDoNothing) {
-    for (const char* parameter : {"-x", "--B"}) {
-        SCOPED_TRACE(parameter);
+TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
+    const std::string switches =
+        " and no display for the window; switches: -v runs Validate All, -b runs Benchmark All, "
+        "-c deletes the result files first\n";
+    const struct {
+        QStringList parameters;
+        std::string message;
+    } cases[] = {
+        {{}, "casewright: no run switch given" + switches},
+        {{"-x"}, "casewright: no run switch given (-x is no switch)" + switches},
+        {{"--B", "results.txt"}, "casewright: no run switch given (--B results.txt are no switches)" + switches},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(' ').toStdString());
         WriteFile(validation, "old\r\n");
-        Start({parameter});
-        ExpectStillRunning();
+        Start(c.parameters);
+        ASSERT_TRUE(Finish(60));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), c.message);
         EXPECT_EQ(ReadFile(validation), "old\r\n");
         EXPECT_FALSE(fs::exists(benchmark));
+    }
+}
+
+// With a display (Qt's VNC platform serves the window to a viewer) a start that asks for no
+// run leaves the window open for interactive use; "C" still deletes both files first.
+TEST_F(BatchRun, WithADisplayParametersThatStartNoRunLeaveTheWindowOpen) {
+    for (const char* parameter : {"-c", "-x"}) {
+        SCOPED_TRACE(parameter);
+        WriteFile(validation, "old\r\n");
+        Start({parameter}, "vnc:port=0");
+        const bool clean = std::string(parameter) == "-c";
+        for (int i = 0; i < 300 && clean && fs::exists(validation); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(fs::exists(validation), !clean);
+        ExpectStillRunning();
         process.kill();
         process.waitForFinished(10000);
     }
