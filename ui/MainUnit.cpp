@@ -237,11 +237,11 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& error) {
         if (unattendedBatch_) {
-            std::fprintf(stderr, "casewright: %s\n", error.what());
+            std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
             EndUnattendedRun(1);
             return;
         }
-        ShowMessage(error.what(), "Casewright");
+        ShowMessage(ErrorMessage(error), "Casewright");
     }
     // A handler may end with its window changes not yet shown.
     Repaint();

@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -195,6 +198,34 @@ TEST_F(BatchRun, AnUnattendedRunWhoseResultFileCannotBeWrittenFailsWithTheMessag
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_NE(error.find(names.Validation), std::string::npos) << error;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory takes terabytes of address space, so no limit can be set.
+TEST_F(BatchRun, DISABLED_UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {}
+#else
+// Under a limit on address space (ulimit -v) the run either completes or ends with the
+// message and exit code 1, never with a signal.
+TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
+    for (rlim_t megabytes : {200, 300, 400, 650}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        fs::remove(validation);
+        process.setChildProcessModifier([megabytes] {
+            const rlimit limit{megabytes << 20, megabytes << 20};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
+        });
+        Start({"-v"});
+        ASSERT_TRUE(Finish(900));
+        const std::string error = process.readAllStandardError().toStdString();
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        if (process.exitCode() == 0) {
+            EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), 120);
+        } else {
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_NE(error.find("casewright: Out of memory\n"), std::string::npos) << error;
+        }
+    }
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // Benchmark All runs 121 candidates through two timed workloads of eight repetitions each:
