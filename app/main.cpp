@@ -20,7 +20,8 @@ namespace {
 
 // Qt's global pool runs image conversions and scaling while the window paints, one thread per
 // processor by default; each thread's stack and allocator heap take address space, so a few
-// threads with small stacks serve this window.
+// threads with small stacks serve this window. They are kept once started: a thread that
+// cannot be started again later, when memory is short, would leave a paint waiting for it.
 constexpr int QtPoolThreads = 2;
 constexpr unsigned QtPoolStackBytes = 512 * 1024;
 
@@ -31,6 +32,7 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     QApplication::setApplicationName("Casewright");
     QThreadPool::globalInstance()->setMaxThreadCount(QtPoolThreads);
     QThreadPool::globalInstance()->setStackSize(QtPoolStackBytes);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     std::setlocale(LC_ALL, "");
     // Qt may have taken its own options out of argv; the batch switches are the rest.
     parameters.assign(argv + 1, argv + argc);
