@@ -1,6 +1,7 @@
 // Program entry: module start-up, the application, the main and About windows, the message
 // loop, then shutdown in reverse order.
 #include <QApplication>
+#include <QThreadPool>
 
 #include <clocale>
 #include <cstdio>
@@ -9,33 +10,66 @@
 #include <vector>
 
 #include "app/Modules.h"
+#include "platform/AddressSpace.h"
+#include "platform/Error.h"
+#include "ui/BatchMode.h"
 #include "ui/MainUnit.h"
+#include "ui/QtMessages.h"
+
+namespace {
+
+// Qt's global pool runs image conversions and scaling while the window paints, one thread per
+// processor by default; each thread's stack and allocator heap take address space, so a few
+// threads with small stacks serve this window. They are kept once started: a thread that
+// cannot be started again later, when memory is short, would leave a paint waiting for it.
+constexpr int QtPoolThreads = 2;
+constexpr unsigned QtPoolStackBytes = 512 * 1024;
+
+// The application, the window and the message loop; returns the exit code.
+int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) {
+    casewright::InstallQtMessageFilter();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Casewright");
+    QThreadPool::globalInstance()->setMaxThreadCount(QtPoolThreads);
+    QThreadPool::globalInstance()->setStackSize(QtPoolStackBytes);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    std::setlocale(LC_ALL, "");
+    // Qt may have taken its own options out of argv; the batch switches are the rest.
+    parameters.assign(argv + 1, argv + argc);
+    if (parameters.empty() && casewright::TMainWindow::Unattended()) {
+        // Without a display and without a switch nothing would ever happen.
+        const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {});
+        std::fprintf(stderr, "%s\n", ending.Message.c_str());
+        return ending.ExitCode;
+    }
+    casewright::TMainWindow window(parameters);
+    window.Create();
+    if (window.ExitCode() >= 0) return window.ExitCode();
+    window.show();
+    return QApplication::exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    casewright::KeepAddressSpaceSmall();
     // The user's regional settings give the decimal separator and the date and time formats.
     std::setlocale(LC_ALL, "");
     std::vector<std::string> parameters(argv + 1, argv + argc);
     try {
         casewright::StartModules();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "casewright: start-up failed: %s\n", error.what());
+        std::fprintf(stderr, "casewright: start-up failed: %s\n", casewright::ErrorMessage(error).c_str());
         return 1;
     }
     int exitCode;
-    {
-        QApplication application(argc, argv);
-        QApplication::setApplicationName("Casewright");
-        std::setlocale(LC_ALL, "");
-        // Qt may have taken its own options out of argv; the batch switches are the rest.
-        parameters.assign(argv + 1, argv + argc);
-        casewright::TMainWindow window(parameters);
-        window.Create();
-        if (window.ExitCode() >= 0) {
-            exitCode = window.ExitCode();
-        } else {
-            window.show();
-            exitCode = QApplication::exec();
-        }
+    try {
+        exitCode = RunApplication(argc, argv, parameters);
+    } catch (const std::exception& error) {
+        // An error outside the window's handlers, such as memory running out while Qt lays
+        // out or paints the window, ends the program with its message.
+        std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
+        exitCode = 1;
     }
     casewright::FinishModules();
     return exitCode;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "benchmark/ResultAnalysis.h"
@@ -9,6 +10,7 @@
 #include "form/MainForm.h"
 #include "form/ReportLog.h"
 #include "platform/ThreadPriority.h"
+#include "strings/MemoryManager.h"
 
 namespace casewright {
 
@@ -46,6 +48,10 @@ void BenchmarkButtonClick(TMainForm& form) {
         ShowSpread(form);
         ShowAlignmentSpread(form);
         form.BenchmarkButton.RestoreCaption();
+    } catch (const OutOfMemoryError&) {
+        throw;  // the machine's memory, not the candidate, ends the run
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         form.ReportRichEdit.Add(BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit()));
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/AddressSpace.h"
 #include "platform/SystemError.h"
 
 namespace casewright {
@@ -132,6 +133,8 @@ std::vector<std::uint32_t> RunPinnedThreads(const std::vector<int>& cpus,
         CpuSet set(cpus[i] + 1);
         set.Add(cpus[i]);
         int error = pthread_attr_setaffinity_np(attributes.Get(), set.Size(), set.Get());
+        if (error != 0) throw SystemError(error);
+        error = pthread_attr_setstacksize(attributes.Get(), HelperThreadStackBytes);
         if (error != 0) throw SystemError(error);
         auto ticket = std::make_unique<Ticket>(Ticket{burst, i, routine});
         pthread_t thread;

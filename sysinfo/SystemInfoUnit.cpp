@@ -192,6 +192,12 @@ bool AnyOddApicId(ProcessorSource& source, std::uint32_t logicalCpus) {
     return std::any_of(ids.begin(), ids.end(), [](std::uint32_t id) { return (id & 1) != 0; });
 }
 
+// Processors with the topology extensions (leaf 0x80000001 ECX bit 22, leaf 0x8000001E
+// present) count the package's logical processors in leaf 0x80000008 and a core's threads
+// in leaf 0x8000001E EBX bits 15..8, plus 1. The cores of a package are the first divided by
+// the second, and the same bounds as for other vendors keep the counts possible under any
+// affinity mask. Older processors have one thread per core unless some initial APIC ID is
+// odd, and leaf 0x80000008 counts their cores.
 ProcessorCounts CountProcessorsAmd(ProcessorSource& source) {
     ProcessorCounts counts;
     counts.LogicalCpus = source.LogicalProcessorCount();
@@ -199,8 +205,18 @@ ProcessorCounts CountProcessorsAmd(ProcessorSource& source) {
     const CpuidRegisters leaf1 = source.ReadCpuid(1);
     const std::uint32_t logicalPerPackage = (leaf1.Ebx >> 16) & 0xFF;
     if (!((leaf1.Edx >> 28) & 1) || logicalPerPackage == 0) return counts;
-    if (source.ReadCpuid(ExtendedBase).Eax < ExtendedBase + 8) return counts;
-    counts.CoresPerPackage = (source.ReadCpuid(ExtendedBase + 8).Ecx & 0xFF) + 1;
+    const std::uint32_t maxExtended = source.ReadCpuid(ExtendedBase).Eax;
+    if (maxExtended < ExtendedBase + 8) return counts;
+    const std::uint32_t packageCount = (source.ReadCpuid(ExtendedBase + 8).Ecx & 0xFF) + 1;
+    if (maxExtended >= ExtendedBase + 0x1E && ((source.ReadCpuid(ExtendedBase + 1).Ecx >> 22) & 1)) {
+        const std::uint32_t logical = std::max(counts.LogicalCpus, 1u);
+        const std::uint32_t threads = ((source.ReadCpuid(ExtendedBase + 0x1E).Ebx >> 8) & 0xFF) + 1;
+        counts.ThreadsPerCore = std::min(threads, logical);
+        counts.CoresPerPackage =
+            std::clamp(packageCount / threads, 1u, std::max(logical / counts.ThreadsPerCore, 1u));
+        return counts;
+    }
+    counts.CoresPerPackage = packageCount;
     // At least 1, so the description never divides by zero.
     counts.ThreadsPerCore = std::max(logicalPerPackage / counts.CoresPerPackage, 1u);
     if (counts.ThreadsPerCore > 1 && !AnyOddApicId(source, counts.LogicalCpus)) {

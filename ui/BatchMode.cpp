@@ -11,6 +11,8 @@ bool IsSwitch(const std::string& parameter, char letter) {
            std::toupper(static_cast<unsigned char>(parameter[1])) == letter;
 }
 
+constexpr const char* SwitchList = "switches: -v runs Validate All, -b runs Benchmark All, -c deletes the result files first";
+
 }  // namespace
 
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters) {
@@ -21,6 +23,27 @@ BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters) {
         switches.Validate |= IsSwitch(parameter, 'V');
     }
     return switches;
+}
+
+HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
+                                const std::vector<std::string>& remainingFiles) {
+    if (ParseBatchSwitches(parameters).Clean) {
+        std::string message = "casewright: ";
+        if (remainingFiles.empty()) {
+            message += "the result files were deleted";
+        } else {
+            message += "could not delete";
+            for (const std::string& file : remainingFiles) message += " " + file;
+        }
+        return {message + "; no run switch given and no display, so the program ends", 0};
+    }
+    std::string message = "casewright: no run switch given";
+    if (!parameters.empty()) {
+        message += " (";
+        for (std::size_t i = 0; i < parameters.size(); ++i) message += (i > 0 ? " " : "") + parameters[i];
+        message += parameters.size() == 1 ? " is no switch)" : " are no switches)";
+    }
+    return {message + " and no display for the window; " + SwitchList, 2};
 }
 
 }  // namespace casewright

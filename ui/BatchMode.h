@@ -16,4 +16,16 @@ struct BatchSwitches {
 // without regard to case; every parameter is tested against each switch.
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters);
 
+// How a start without a display ends when its parameters ask for no run: there is no window
+// to stay open for, so the program says why it ends, on one line, and exits.
+struct HeadlessEnding {
+    std::string Message;  // the line for standard error, without its line end
+    int ExitCode;         // 0 after "C", 2 when nothing was asked
+};
+
+// The ending of a start with these parameters, none of them "B" or "V". `remainingFiles` are
+// the result files "C" could not delete.
+HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
+                                const std::vector<std::string>& remainingFiles);
+
 }  // namespace casewright

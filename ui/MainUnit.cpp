@@ -237,11 +237,11 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
         handler();
     } catch (const std::exception& error) {
         if (unattendedBatch_) {
-            std::fprintf(stderr, "casewright: %s\n", error.what());
+            std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
             EndUnattendedRun(1);
             return;
         }
-        ShowMessage(error.what(), "Casewright");
+        ShowMessage(ErrorMessage(error), "Casewright");
     }
     // A handler may end with its window changes not yet shown.
     Repaint();
@@ -373,7 +373,18 @@ void TMainWindow::WMStartBatch() {
     Button* run = switches.Benchmark ? &form_->BenchmarkAllButton
                   : switches.Validate ? &form_->ValidateAllButton
                                       : nullptr;
-    if (run == nullptr) return;
+    if (run == nullptr) {
+        // Without a display there is no window to stay open for: say why the program ends.
+        if (Unattended()) {
+            std::vector<std::string> remaining;
+            for (const std::string& file : {form_->ValidationFileName, form_->BenchmarkFileName})
+                if (switches.Clean && std::filesystem::exists(file)) remaining.push_back(file);
+            const HeadlessEnding ending = EndingWithoutRun(parameters_, remaining);
+            std::fprintf(stderr, "%s\n", ending.Message.c_str());
+            EndUnattendedRun(ending.ExitCode);
+        }
+        return;
+    }
     show();
     raise();
     setEnabled(false);

@@ -1,10 +1,12 @@
 #include "validation/ValidationRuns.h"
 
 #include <exception>
+#include <new>
 
 #include "form/MainForm.h"
 #include "form/ReportLog.h"
 #include "platform/ThreadPriority.h"
+#include "strings/MemoryManager.h"
 
 namespace casewright {
 
@@ -26,6 +28,10 @@ void ValidateButtonClick(TMainForm& form) {
         form.ValidationEdit.SetColour(passed ? EditColour::Green : EditColour::Red);
         form.ReportRichEdit.Add(ValidationLine(name, digit, passed));
         form.ValidateButton.RestoreCaption();
+    } catch (const OutOfMemoryError&) {
+        throw;  // the machine's memory, not the candidate, ends the run
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
     }

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "candidates/Selection.h"
 #include "candidates/UpperCaseFunction.h"
 #include "platform/Counter.h"
 #include "platform/FaultGuard.h"
+#include "strings/MemoryManager.h"
 #include "validation/CountingMemoryManager.h"
 #include "validation/MarkingMemoryManager.h"
 
@@ -133,6 +135,10 @@ bool CompareAll(ValidationHost& host, StringVar& s, int number, bool catchErrors
     if (catchErrors) {
         try {
             Guarded(guarded);
+        } catch (const OutOfMemoryError&) {
+            throw;  // the machine's memory, not the candidate, ends the run
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             ReportValidationFailure(host, s.Get(), number);
             return false;
@@ -352,6 +358,10 @@ bool ValidateReferenceCounts(ValidationHost& /*host*/) {
         CallGuarded(candidate, s.Get(), t.Address());
         ok = ok && AllocatorCallCount == 8;
         return ok;
+    } catch (const OutOfMemoryError&) {
+        throw;  // the machine's memory, not the candidate, ends the run
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }

@@ -1,12 +1,14 @@
 // The affinity mask and the threads pinned one to each of its CPUs.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
 #include <cerrno>
 #include <thread>
 
+#include "platform/AddressSpace.h"
 #include "platform/Affinity.h"
 #include "platform/SystemError.h"
 
@@ -35,6 +37,26 @@ TEST(Affinity, EveryThreadRunsOnItsOwnCpu) {
     ASSERT_EQ(ran.size(), cpus.size());
     for (std::size_t i = 0; i < cpus.size(); ++i) {
         EXPECT_EQ(ran[i], static_cast<std::uint32_t>(cpus[i])) << "thread " << i;
+    }
+}
+
+// The stack size the calling thread was created with, in KiB.
+std::uint32_t StackKiB() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    std::size_t bytes = 0;
+    pthread_attr_getstacksize(&attributes, &bytes);
+    pthread_attr_destroy(&attributes);
+    return static_cast<std::uint32_t>(bytes / 1024);
+}
+
+// One thread per logical processor: with the default stack of 8 MiB, a machine with many
+// processors would reserve gigabytes of address space for a few hundred bytes of work.
+TEST(Affinity, PinnedThreadsHaveSmallStacks) {
+    const std::vector<std::uint32_t> sizes = RunPinnedThreads(AffinityCpus(), StackKiB, 1000ms);
+    for (std::uint32_t size : sizes) {
+        EXPECT_GE(size, 64u);
+        EXPECT_LE(size, HelperThreadStackBytes / 1024);
     }
 }
 

@@ -145,6 +145,87 @@ TEST(ProcessorCounts, CountTextsOfAmdAndOtherProcessors) {
     }
 }
 
+// An AMD processor that reports its topology: leaf 0x80000008 counts the package's logical
+// processors, leaf 0x8000001E EBX bits 15..8 a core's threads minus 1; the topology flag
+// (leaf 0x80000001 ECX bit 22) and the highest extended leaf say whether leaf 0x8000001E is there.
+struct AmdTopology {
+    std::uint32_t packageLogical, threadsPerCore;
+    bool flag = true;
+    std::uint32_t maxExtended = 0x8000001E;
+};
+
+FakeProcessor AmdProcessor(const AmdTopology& t, std::uint32_t logical) {
+    FakeProcessor cpu;
+    cpu.Vendor("AuthenticAMD", 16)
+        .Leaf1(0x870F10, edx::HTT, 0, std::min(t.packageLogical, 255u) << 16);
+    cpu.Logical = logical;
+    // Linux numbers the first threads of all cores before their second threads.
+    for (std::uint32_t i = 0; i < logical; ++i) cpu.ApicIds.push_back(i);
+    cpu.MaxExtended(t.maxExtended);
+    cpu.Leaves[0x80000001].Ecx = t.flag ? 1u << 22 : 0;
+    cpu.Leaves[0x80000008].Ecx = t.packageLogical - 1;
+    cpu.Leaves[0x8000001E].Ebx = ((t.threadsPerCore - 1) << 8) | 0x03;
+    return cpu;
+}
+
+TEST(ProcessorCounts, AmdProcessorsWithTopologyLeavesCountThreadsAndCores) {
+    const AmdTopology eightBySixteen{16, 2};
+    const AmdTopology sixBySix{6, 1};
+    struct Case {
+        const char* name;
+        AmdTopology topology;
+        std::uint32_t logical;  // the CPUs of the affinity mask
+        std::uint32_t threads, cores;
+        const char* text;
+    } cases[] = {
+        {"8 cores, 16 threads", eightBySixteen, 16, 2, 8,
+         ", 16 logical CPUs, 8 CPU cores, 1 physical CPUs"},
+        {"8 cores, 16 threads, 4 CPUs in the mask", eightBySixteen, 4, 2, 2,
+         ", 4 logical CPUs, 2 CPU cores, 1 physical CPUs"},
+        {"8 cores, 16 threads, 1 CPU in the mask", eightBySixteen, 1, 1, 1, ""},
+        {"6 cores, 6 threads", sixBySix, 6, 1, 6, ", 6 CPU cores, 1 physical CPUs"},
+        {"6 cores, 6 threads, 2 CPUs in the mask", sixBySix, 2, 1, 2,
+         ", 2 CPU cores, 1 physical CPUs"},
+        {"two packages of 6 cores", sixBySix, 12, 1, 6, ", 12 CPU cores, 2 physical CPUs"},
+        // Without the topology flag or the leaf, the older rule: leaf 0x80000008 counts the
+        // cores, and 16 logical processors per package over 16 cores make one thread each.
+        {"no topology flag", {16, 2, false}, 16, 1, 16, ", 16 CPU cores, 1 physical CPUs"},
+        {"leaf 0x8000001E missing", {16, 2, true, 0x8000001D}, 16, 1, 16,
+         ", 16 CPU cores, 1 physical CPUs"},
+    };
+    for (const Case& c : cases) {
+        FakeProcessor cpu = AmdProcessor(c.topology, c.logical);
+        const ProcessorCounts counts = CountProcessorsAmd(cpu);
+        EXPECT_EQ(counts.LogicalCpus, c.logical) << c.name;
+        EXPECT_EQ(counts.ThreadsPerCore, c.threads) << c.name;
+        EXPECT_EQ(counts.CoresPerPackage, c.cores) << c.name;
+
+        FakeProcessor described = AmdProcessor(c.topology, c.logical);
+        const std::string text = Description(described, 1e9);
+        const std::string clock = ", 1000.0 MHz";
+        const std::size_t at = text.find(clock);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << text;
+        EXPECT_EQ(text.substr(at + clock.size()), c.text) << c.name;
+    }
+}
+
+TEST(ProcessorCounts, AmdTopologyLeavesNeverGiveImpossibleCounts) {
+    for (std::uint32_t logical : {1u, 2u, 3u, 4u, 6u, 12u, 15u, 64u}) {
+        for (std::uint32_t packageLogical : {1u, 2u, 6u, 16u, 64u, 256u}) {
+            for (std::uint32_t threads : {1u, 2u, 4u, 256u}) {
+                FakeProcessor cpu = AmdProcessor({packageLogical, threads}, logical);
+                const ProcessorCounts counts = CountProcessorsAmd(cpu);
+                const std::string where = "logical " + std::to_string(logical) + ", package " +
+                                          std::to_string(packageLogical) + ", threads " +
+                                          std::to_string(threads);
+                ASSERT_GE(counts.ThreadsPerCore, 1u) << where;
+                ASSERT_GE(counts.CoresPerPackage, 1u) << where;
+                ASSERT_LE(counts.ThreadsPerCore * counts.CoresPerPackage, logical) << where;
+            }
+        }
+    }
+}
+
 TEST(ProcessorCounts, OtherVendorsNeverGiveImpossibleCounts) {
     // Every combination of leaf values and APIC parity: at least one thread, core and package,
     // and never more threads and cores per package than logical processors.

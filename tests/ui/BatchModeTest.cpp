@@ -35,5 +35,31 @@ TEST(BatchSwitches, EveryParameterIsTestedAgainstEachSwitch) {
     }
 }
 
+TEST(HeadlessEnding, SaysWhyTheProgramEndsAndExitsWithZeroOnlyAfterClean) {
+    const std::string switches =
+        " and no display for the window; switches: -v runs Validate All, -b runs Benchmark All, "
+        "-c deletes the result files first";
+    const std::string cleaned = "; no run switch given and no display, so the program ends";
+    struct Case {
+        std::vector<std::string> parameters;
+        std::vector<std::string> remaining;
+        std::string message;
+        int exitCode;
+    } cases[] = {
+        {{}, {}, "casewright: no run switch given" + switches, 2},
+        {{"-x"}, {}, "casewright: no run switch given (-x is no switch)" + switches, 2},
+        {{"--B", "-CB"}, {}, "casewright: no run switch given (--B -CB are no switches)" + switches, 2},
+        {{"-c"}, {}, "casewright: the result files were deleted" + cleaned, 0},
+        {{"notes.txt", "/C"}, {}, "casewright: the result files were deleted" + cleaned, 0},
+        {{"-c"}, {"V.txt"}, "casewright: could not delete V.txt" + cleaned, 0},
+        {{"-c"}, {"V.txt", "B.txt"}, "casewright: could not delete V.txt B.txt" + cleaned, 0},
+    };
+    for (const Case& c : cases) {
+        const HeadlessEnding ending = EndingWithoutRun(c.parameters, c.remaining);
+        EXPECT_EQ(ending.Message, c.message);
+        EXPECT_EQ(ending.ExitCode, c.exitCode) << c.message;
+    }
+}
+
 }  // namespace
 }  // namespace casewright

@@ -6,8 +6,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -51,10 +55,10 @@ protected:
         validation = fs::path(directory.path().toStdString()) / names.Validation;
         benchmark = fs::path(directory.path().toStdString()) / names.Benchmark;
     }
-    void Start(const QStringList& parameters) {
+    void Start(const QStringList& parameters, const QString& platform = "offscreen") {
         process.setWorkingDirectory(directory.path());
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QPA_PLATFORM", platform);
         process.setProcessEnvironment(environment);
         process.start(Program, parameters);
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -98,28 +102,87 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     EXPECT_EQ(Count(progress, "UpperCase_"), 121) << progress;
 }
 
-TEST_F(BatchRun, CleanAloneDeletesBothFilesAndLeavesTheWindowOpen) {
-    WriteFile(validation, "old\r\n");
-    WriteFile(benchmark, "old\r\n");
-    const fs::path results = fs::path(directory.path().toStdString()) / names.Results;
-    WriteFile(results, "kept\r\n");
-    Start({"-c"});
-    for (int i = 0; i < 300 && (fs::exists(validation) || fs::exists(benchmark)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(validation));
-    EXPECT_FALSE(fs::exists(benchmark));
-    EXPECT_TRUE(fs::exists(results));
-    ExpectStillRunning();
+TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
+    Start({"-c", "-v"});
+    ASSERT_TRUE(Finish(900));
+    EXPECT_EQ(process.exitCode(), 0);
+    // Every line is one candidate's progress line: none of Qt's warnings about the platform.
+    const std::regex progressLine("Validate All [0-9]+/121 UpperCase(_[A-Za-z0-9]+)*");
+    std::istringstream error(process.readAllStandardError().toStdString());
+    std::string line;
+    int lines = 0;
+    while (std::getline(error, line)) {
+        ++lines;
+        EXPECT_TRUE(std::regex_match(line, progressLine)) << line;
+    }
+    EXPECT_EQ(lines, 121);
 }
 
-TEST_F(BatchRun, ParametersThatAreNoSwitchDoNothing) {
-    for (const char* parameter : {"-x", "--B"}) {
-        SCOPED_TRACE(parameter);
+TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
+    const fs::path results = fs::path(directory.path().toStdString()) / names.Results;
+    WriteFile(results, "kept\r\n");
+    // A directory with content in the place of the validation result file cannot be deleted.
+    for (bool deletable : {true, false}) {
+        SCOPED_TRACE(deletable ? "both files deletable" : "validation file not deletable");
+        if (deletable) {
+            WriteFile(validation, "old\r\n");
+        } else {
+            fs::create_directory(validation);
+            WriteFile(validation / "inside", "x");
+        }
+        WriteFile(benchmark, "old\r\n");
+        Start({"-c"});
+        ASSERT_TRUE(Finish(60));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(fs::exists(validation), !deletable);
+        EXPECT_FALSE(fs::exists(benchmark));
+        EXPECT_EQ(ReadFile(results), "kept\r\n");
+        const std::string expected =
+            std::string("casewright: ") +
+            (deletable ? "the result files were deleted" : "could not delete " + names.Validation) +
+            "; no run switch given and no display, so the program ends\n";
+        EXPECT_EQ(process.readAllStandardError().toStdString(), expected);
+    }
+}
+
+TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
+    const std::string switches =
+        " and no display for the window; switches: -v runs Validate All, -b runs Benchmark All, "
+        "-c deletes the result files first\n";
+    const struct {
+        QStringList parameters;
+        std::string message;
+    } cases[] = {
+        {{}, "casewright: no run switch given" + switches},
+        {{"-x"}, "casewright: no run switch given (-x is no switch)" + switches},
+        {{"--B", "results.txt"}, "casewright: no run switch given (--B results.txt are no switches)" + switches},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(' ').toStdString());
         WriteFile(validation, "old\r\n");
-        Start({parameter});
-        ExpectStillRunning();
+        Start(c.parameters);
+        ASSERT_TRUE(Finish(60));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), c.message);
         EXPECT_EQ(ReadFile(validation), "old\r\n");
         EXPECT_FALSE(fs::exists(benchmark));
+    }
+}
+
+// With a display (Qt's VNC platform serves the window to a viewer) a start that asks for no
+// run leaves the window open for interactive use; "C" still deletes both files first.
+TEST_F(BatchRun, WithADisplayParametersThatStartNoRunLeaveTheWindowOpen) {
+    for (const char* parameter : {"-c", "-x"}) {
+        SCOPED_TRACE(parameter);
+        WriteFile(validation, "old\r\n");
+        Start({parameter}, "vnc:port=0");
+        const bool clean = std::string(parameter) == "-c";
+        for (int i = 0; i < 300 && clean && fs::exists(validation); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(fs::exists(validation), !clean);
+        ExpectStillRunning();
         process.kill();
         process.waitForFinished(10000);
     }
@@ -135,6 +198,34 @@ TEST_F(BatchRun, AnUnattendedRunWhoseResultFileCannotBeWrittenFailsWithTheMessag
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_NE(error.find(names.Validation), std::string::npos) << error;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory takes terabytes of address space, so no limit can be set.
+TEST_F(BatchRun, DISABLED_UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {}
+#else
+// Under a limit on address space (ulimit -v) the run either completes or ends with the
+// message and exit code 1, never with a signal.
+TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
+    for (rlim_t megabytes : {200, 300, 400, 650}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        fs::remove(validation);
+        process.setChildProcessModifier([megabytes] {
+            const rlimit limit{megabytes << 20, megabytes << 20};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
+        });
+        Start({"-v"});
+        ASSERT_TRUE(Finish(900));
+        const std::string error = process.readAllStandardError().toStdString();
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        if (process.exitCode() == 0) {
+            EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), 120);
+        } else {
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_NE(error.find("casewright: Out of memory\n"), std::string::npos) << error;
+        }
+    }
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // Benchmark All runs 121 candidates through two timed workloads of eight repetitions each:

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "candidates/CandidateTable.h"
@@ -172,6 +173,39 @@ TEST_F(MainWindowTest, AnErrorFromAHandlerIsShownInAMessageBoxAndTheWindowStaysU
     EXPECT_TRUE(window->isEnabled());
     W().ClearButton->click();
     EXPECT_EQ(ReportText(), "");
+}
+
+TEST_F(MainWindowTest, AnAllocationFailureInAHandlerShowsOutOfMemoryAndTheWindowGoesOn) {
+    // The Validate command's handler, as the window runs it, fails to allocate.
+    auto validate = window->Form().ValidateButton.OnClick;
+    window->Form().ValidateButton.OnClick = [] { throw std::bad_alloc(); };
+    QString shown;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->accept();
+    });
+    W().ValidateButton->click();
+    EXPECT_EQ(shown, "Out of memory");
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->ExitCode(), -1);
+    // The window goes on: the next command runs.
+    window->Form().ValidateButton.OnClick = validate;
+    W().AlignCheckButton->click();
+    EXPECT_EQ(ReportText().split('\n').size(), 121);
+}
+
+// A batch run has nobody to answer a message box: the message goes to standard error and the
+// run ends with exit code 1.
+TEST(UnattendedWindow, AnAllocationFailureEndsTheBatchRunWithOutOfMemory) {
+    TestApplication();
+    TMainWindow window(std::vector<std::string>{"-v"});
+    ::testing::internal::CaptureStderr();
+    window.RunHandler([] { throw std::bad_alloc(); });
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "casewright: Out of memory\n");
+    EXPECT_EQ(window.ExitCode(), 1);
 }
 
 TEST_F(MainWindowTest, PrintWritesEveryPageIntoOneJob) {
