@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -79,12 +81,32 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     widgets_.Build(central, names);
     setCentralWidget(central);
     BindControls();
-    resize(1009, 644);
+    resize(1009, 644);  // the design's size; fitted to the screen when first shown
 
     about_ = new TAboutForm(this);
 }
 
 TMainWindow::~TMainWindow() { form_->FormDestroy(); }
+
+void TMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    PlaceOnScreen();
+}
+
+void TMainWindow::PlaceOnScreen() {
+    // The design's size, or what the contents ask for where a larger font needs more, but no
+    // more than the screen has room for; centred on the screen.
+    const QRect room = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize wanted = QSize(1009, 644).expandedTo(sizeHint());
+    const QSize fitted = wanted.boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
+    resize(fitted);
+    const QSize outside = fitted + frame;
+    move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
+         room.y() + std::max(0, (room.height() - outside.height()) / 2));
+}
 
 void TMainWindow::Create() {
     ConnectValidationRuns(*form_);

@@ -63,7 +63,11 @@ public slots:
     // The handler of the batch message.
     void WMStartBatch();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void PlaceOnScreen();
     void BindControls();
     void MirrorReport(const ReportChange& change);
     void ReportEditedByUser();
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<TMainForm> form_;
     MainWidgets widgets_;
     TAboutForm* about_ = nullptr;
+    bool placed_ = false;     // fitted to the screen at the first show
     bool mirroring_ = false;  // the report's text is being set from the form
     bool batchRunning_ = false;
     bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box
