@@ -15,6 +15,10 @@ void FormValidationHost::ShowMessage(const std::string& text, const std::string&
 }
 
 void ValidateButtonClick(TMainForm& form) {
+    // On its own a Validate names its candidate in the progress display from the start.
+    const bool alone = !form.RunActive();
+    TMainForm::ProgressScope progress(form, form.ValidateButton.DesignCaption(), 1);
+    if (alone) form.CandidateStarting(form.ChosenName());
     try {
         form.ValidateButton.SetCaption(RunningCaption);
         form.ValidationEdit.SetColour(EditColour::Blue);
@@ -29,6 +33,7 @@ void ValidateButtonClick(TMainForm& form) {
     } catch (const std::exception&) {
         form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
     }
+    if (alone) form.CandidateDone();
 }
 
 void ValidateAllButtonClick(TMainForm& form) {
@@ -40,6 +45,7 @@ void ValidateAllButtonClick(TMainForm& form) {
     {
         TMainForm::ProgressScope progress(form, form.ValidateAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
+            if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);
             form.CandidateStarting(list.Item(i));
             ValidateButtonClick(form);
@@ -48,6 +54,8 @@ void ValidateAllButtonClick(TMainForm& form) {
         }
     }
     form.ValidateAllButton.RestoreCaption();
+    // A stopped run keeps its lines in the report and writes no block.
+    if (form.RunStopped()) return;
     AppendResultBlock(form, form.ValidationFileName, ResultKind::Validation);
 }
 

@@ -146,8 +146,7 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
     const SaveDialogRequest& request = *window->LastSaveRequest();
     EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
     EXPECT_EQ(request.FileName, window->Form().ResultsFileName);
-    EXPECT_EQ(request.InitialDirectory,
-              QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString());
+    EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
 
     // Cancel writes nothing.
     std::filesystem::remove(path);
