@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -59,6 +60,20 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QStyle::Standard
     button->setMinimumSize(QSize(23, 22).expandedTo(button->sizeHint()));
     return button;
 }
+
+// Return and Enter on a focused button press it, as Space does.
+class ReturnPressesButton : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (!key->isAutoRepeat()) static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -245,6 +260,12 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     BitBtn1->setObjectName("BitBtn1");
     right->addWidget(BitBtn1, 0, Qt::AlignRight);
     body->addLayout(right, 0, 3, 2, 1);
+
+    auto* returnPresses = new ReturnPressesButton(window);
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            button->installEventFilter(returnPresses);
+    }
 }
 
 }  // namespace casewright
