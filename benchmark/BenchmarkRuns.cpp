@@ -16,16 +16,9 @@ namespace casewright {
 
 namespace {
 
-// The chosen item's name for the progress display; empty when no item is chosen.
-std::string ChosenName(const TMainForm& form) {
-    const RadioGroup& list = form.FunctionSelectionRadioGroup;
-    const int index = list.ItemIndex();
-    return index >= 0 && index < list.ItemCount() ? list.Item(index) : std::string();
-}
-
 // One Benchmark as a step of a longer run.
 void BenchmarkAsStep(TMainForm& form) {
-    form.CandidateStarting(ChosenName(form));
+    form.CandidateStarting(form.ChosenName());
     BenchmarkButtonClick(form);
     form.CandidateDone();
 }
@@ -33,10 +26,18 @@ void BenchmarkAsStep(TMainForm& form) {
 }  // namespace
 
 void BenchmarkButtonClick(TMainForm& form) {
+    // On its own a Benchmark shows its caption and its candidate before the workloads start;
+    // as a step of a longer run it repaints only where that run does.
+    const bool alone = !form.RunActive();
+    TMainForm::ProgressScope progress(form, form.BenchmarkButton.DesignCaption(), 1);
     try {
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
         form.BenchmarkButton.SetCaption(RunningCaption);
+        if (alone) {
+            form.CandidateStarting(name);
+            form.Repaint();
+        }
         const int bench1 = RunBenchmark1();
         const int bench2 = RunBenchmark2();
         // The total is a 32-bit sum.
@@ -55,6 +56,7 @@ void BenchmarkButtonClick(TMainForm& form) {
     } catch (const std::exception&) {
         form.ReportRichEdit.Add(BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit()));
     }
+    if (alone) form.CandidateDone();
 }
 
 void BenchmarkAllButtonClick(TMainForm& form) {
@@ -66,12 +68,15 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     {
         TMainForm::ProgressScope progress(form, form.BenchmarkAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
+            if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);
             BenchmarkAsStep(form);
             form.Repaint();
         }
     }
     form.BenchmarkAllButton.RestoreCaption();
+    // A stopped run keeps its lines in the report and writes no block.
+    if (form.RunStopped()) return;
     AppendResultBlock(form, form.BenchmarkFileName, ResultKind::Benchmark);
 }
 
@@ -82,7 +87,7 @@ void BenchTest1ButtonClick(TMainForm& form) {
         const int runs = 3;
         TMainForm::ProgressScope progress(form, form.BenchTest1Button.DesignCaption(),
                                           runs * form.FunctionSelectionRadioGroup.ItemCount());
-        for (int run = 0; run < runs; ++run) BenchmarkAllButtonClick(form);
+        for (int run = 0; run < runs && !form.RunStopped(); ++run) BenchmarkAllButtonClick(form);
     }
     form.BenchTest1Button.RestoreCaption();
 }
@@ -96,9 +101,11 @@ void BenchTest2ButtonClick(TMainForm& form) {
         const int steps = (lastItem - firstItem + 1) * (1 + form.FunctionSelectionRadioGroup.ItemCount());
         TMainForm::ProgressScope progress(form, form.BenchTest2Button.DesignCaption(), steps);
         for (int i = firstItem; i <= lastItem; ++i) {
+            if (form.StopBeforeNextCandidate()) break;
             form.FunctionSelectionRadioGroup.SetItemIndex(i);
             BenchmarkAsStep(form);
             BenchmarkAllButtonClick(form);
+            if (form.RunStopped()) break;
         }
     }
     form.BenchTest2Button.RestoreCaption();
@@ -107,6 +114,7 @@ void BenchTest2ButtonClick(TMainForm& form) {
 void SpreadTestButtonClick(TMainForm& form) {
     TMainForm::ProgressScope progress(form, form.SpreadTestButton.DesignCaption(), SpreadTestRuns);
     for (int run = 0; run < SpreadTestRuns; ++run) {
+        if (form.StopBeforeNextCandidate()) break;
         BenchmarkAsStep(form);
         form.Repaint();
     }

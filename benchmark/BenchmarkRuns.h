@@ -13,6 +13,8 @@ inline constexpr int SpreadTestRuns = 20;
 // from the analysis) and leaves the caption "Running"; no error leaves the handler.
 void BenchmarkButtonClick(TMainForm& form);
 // Above-normal priority, every candidate in list order, then a block in BenchmarkFileName.
+// A stop request ends it, and the sequences below, after the current candidate; the stopped
+// run writes no block.
 void BenchmarkAllButtonClick(TMainForm& form);
 // Benchmark All three times.
 void BenchTest1ButtonClick(TMainForm& form);

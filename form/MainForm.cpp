@@ -1,5 +1,8 @@
 #include "form/MainForm.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "candidates/CandidateTable.h"
 #include "candidates/Selection.h"
 #include "form/ReportLog.h"
@@ -15,13 +18,19 @@ std::vector<std::string> CandidateNames() {
     return names;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// Where the result files are written: the current directory.
+std::string CurrentDirectory() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::string(".") : here.string();
 }
 
 }  // namespace
+
+std::string ProgressText(const RunProgress& progress) {
+    return progress.Command + (progress.Stopped ? ": stopped after " : ": ") +
+           std::to_string(progress.Done) + " of " + std::to_string(progress.Total);
+}
 
 TMainForm::TMainForm(Toolkit& toolkit)
     : FunctionSelectionRadioGroup("FunctionSelectionRadioGroup", "Function Selection", 2,
@@ -107,7 +116,9 @@ void TMainForm::ClearButtonClick() { ReportRichEdit.Clear(); }
 void TMainForm::SaveReportSpeedButtonClick() {
     SaveDialogRequest request;
     request.Filter = "Text files (*.txt)|*.TXT";
-    request.InitialDirectory = DirectoryOf(toolkit_.ExecutableFileName());
+    // The dialog opens beside the result files, not in the executable's directory, which on
+    // this platform is not where users keep their results.
+    request.InitialDirectory = CurrentDirectory();
     request.FileName = ResultsFileName;
     request.OverwritePrompt = true;
     request.HideReadOnly = true;
@@ -129,6 +140,12 @@ std::string TMainForm::SelectedName() const {
 
 std::string TMainForm::SelectedDigit() const { return AlignmentDigit(SelectedFunction); }
 
+std::string TMainForm::ChosenName() const {
+    const RadioGroup& list = FunctionSelectionRadioGroup;
+    const int index = list.ItemIndex();
+    return index >= 0 && index < list.ItemCount() ? list.Item(index) : std::string();
+}
+
 TMainForm::ProgressScope::ProgressScope(TMainForm& form, const std::string& command, int total)
     : form_(form), outer_(form.progressDepth_ == 0) {
     ++form_.progressDepth_;
@@ -140,6 +157,7 @@ TMainForm::ProgressScope::ProgressScope(TMainForm& form, const std::string& comm
 TMainForm::ProgressScope::~ProgressScope() {
     --form_.progressDepth_;
     if (!outer_) return;
+    form_.Stop.Clear();
     form_.progress_.Running.clear();
     form_.progress_.Finished = true;
     try {
@@ -153,6 +171,12 @@ void TMainForm::CandidateStarting(const std::string& name) {
     if (progressDepth_ == 0) return;
     progress_.Running = name;
     toolkit_.ShowProgress(progress_);
+}
+
+bool TMainForm::StopBeforeNextCandidate() {
+    if (!Stop.Requested()) return false;
+    progress_.Stopped = true;
+    return true;
 }
 
 void TMainForm::CandidateDone() {

@@ -4,6 +4,7 @@
 // and benchmark commands connect their handlers to the buttons from their own layers.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,24 @@ inline constexpr const char* MainFormDesignCaption = "Casewright for Velotrix Ve
 inline constexpr const char* RunningCaption = "Running";
 // The pane's tab stops in points, set at start-up.
 inline constexpr int ReportTabStops[] = {120, 140, 170, 200, 240};
+
+// A request to stop a long run after the candidate that runs now. The window asks for it
+// (Escape, a close request during the run), and so may a signal handler: it only stores to a
+// lock-free atomic, which a handler may do.
+class StopRequest {
+public:
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    void Request() noexcept { requested_.store(true, std::memory_order_relaxed); }
+    bool Requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+    void Clear() noexcept { requested_.store(false, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> requested_{false};
+};
+
+// What the progress field says: "Validate All: 5 of 121", or "Benchmark All: stopped after 7 of
+// 121" for a stopped run.
+std::string ProgressText(const RunProgress& progress);
 
 class TMainForm {
 public:
@@ -114,10 +133,13 @@ public:
     // The name of the chosen item and the alignment digit of SelectedFunction.
     std::string SelectedName() const;
     std::string SelectedDigit() const;
+    // The chosen item's name, empty when no item is chosen (for the progress display).
+    std::string ChosenName() const;
 
-    // Progress of long runs. A run opens a scope with its command and the number of candidates
-    // it runs; a scope opened inside another (Benchmark All inside Bench Test 1) adds nothing,
-    // so the outer command's count covers the whole sequence.
+    // Progress of runs. A run opens a scope with its command and the number of candidates it
+    // runs; a scope opened inside another (Benchmark All inside Bench Test 1) adds nothing, so
+    // the outer command's count covers the whole sequence. The outermost scope's end clears a
+    // stop request made during the run.
     class ProgressScope {
     public:
         ProgressScope(TMainForm& form, const std::string& command, int total);
@@ -133,6 +155,15 @@ public:
     void CandidateStarting(const std::string& name);
     void CandidateDone();
     const RunProgress& Progress() const { return progress_; }
+    // Whether a run (any scope) is going on.
+    bool RunActive() const { return progressDepth_ > 0; }
+
+    // Stopping a run: the loops ask before each candidate; when a stop was requested the run
+    // is marked stopped and goes no further. Commands made of runs (Bench Test 1 and 2) ask
+    // RunStopped after each part.
+    StopRequest Stop;
+    bool StopBeforeNextCandidate();
+    bool RunStopped() const { return progress_.Stopped; }
 
 private:
     Toolkit& toolkit_;

@@ -11,7 +11,7 @@ namespace casewright {
 // The save-file dialog as Save sets it up.
 struct SaveDialogRequest {
     std::string Filter;            // "Text files (*.txt)|*.TXT": shown text | pattern
-    std::string InitialDirectory;  // the executable's directory
+    std::string InitialDirectory;  // the current directory, where the result files are written
     std::string FileName;          // proposed name
     bool OverwritePrompt = true;   // ask before an existing file is overwritten
     bool HideReadOnly = true;      // no read-only check box
@@ -27,6 +27,7 @@ struct RunProgress {
     int Total = 0;        // candidates the whole command runs
     std::string Running;  // the candidate that runs now; empty between candidates
     bool Finished = false;  // the command has ended (normally or by an error)
+    bool Stopped = false;   // the command was stopped before its last candidate
     bool operator==(const RunProgress&) const = default;
 };
 

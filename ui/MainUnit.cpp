@@ -3,24 +3,32 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/MainFormStartUp.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
+#include "ui/StopSignals.h"
 #include "validation/ValidationRuns.h"
 
 namespace casewright {
@@ -79,12 +87,32 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     widgets_.Build(central, names);
     setCentralWidget(central);
     BindControls();
-    resize(1009, 644);
+    resize(1009, 644);  // the design's size; fitted to the screen when first shown
 
     about_ = new TAboutForm(this);
 }
 
 TMainWindow::~TMainWindow() { form_->FormDestroy(); }
+
+void TMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    PlaceOnScreen();
+}
+
+void TMainWindow::PlaceOnScreen() {
+    // The design's size, or what the contents ask for where a larger font needs more, but no
+    // more than the screen has room for; centred on the screen.
+    const QRect room = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize wanted = QSize(1009, 644).expandedTo(sizeHint());
+    const QSize fitted = wanted.boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
+    resize(fitted);
+    const QSize outside = fitted + frame;
+    move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
+         room.y() + std::max(0, (room.height() - outside.height()) / 2));
+}
 
 void TMainWindow::Create() {
     ConnectValidationRuns(*form_);
@@ -173,6 +201,9 @@ void TMainWindow::BindControls() {
         QAbstractButton* button = widgets_.FunctionSelectionButtons->button(index);
         if (button != nullptr && !button->isChecked()) {
             button->setChecked(true);
+            // The list follows a run over the candidates, so the chosen one stays in sight.
+            if (widgets_.FunctionSelectionScroll->isVisible())
+                widgets_.FunctionSelectionScroll->ensureWidgetVisible(button, 0, 0);
         } else if (button == nullptr && widgets_.FunctionSelectionButtons->checkedButton() != nullptr) {
             widgets_.FunctionSelectionButtons->setExclusive(false);
             widgets_.FunctionSelectionButtons->checkedButton()->setChecked(false);
@@ -233,23 +264,127 @@ bool TMainWindow::Unattended() {
 }
 
 void TMainWindow::RunHandler(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        if (unattendedBatch_) {
-            std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
-            EndUnattendedRun(1);
-            return;
+    // One command at a time: while it runs the window's input is dropped (Escape and a close
+    // request stop a run instead), so nothing typed or clicked meanwhile runs after it.
+    struct Command {
+        TMainWindow& window;
+        const bool outermost;
+        explicit Command(TMainWindow& w) : window(w), outermost(w.commandDepth_ == 0) {
+            if (outermost) {
+                window.progressShown_ = false;
+                qApp->installEventFilter(&window);
+            }
+            ++window.commandDepth_;
         }
-        ShowMessage(ErrorMessage(error), "Casewright");
+        ~Command() {
+            if (outermost) {
+                // The input that came during the command meets the filter now, not the controls.
+                QCoreApplication::processEvents();
+                qApp->removeEventFilter(&window);
+            }
+            --window.commandDepth_;
+        }
+    };
+    bool ended = false;
+    {
+        const Command command(*this);
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            if (unattendedBatch_) {
+                std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
+                EndUnattendedRun(1);
+                ended = true;
+            } else {
+                ShowMessage(ErrorMessage(error), "Casewright");
+            }
+        }
+        // A handler may end with its window changes not yet shown.
+        if (!ended) Repaint();
+        if (!command.outermost) return;
     }
-    // A handler may end with its window changes not yet shown.
-    Repaint();
+    // A command without progress of its own leaves none of an earlier run on show.
+    if (!progressShown_) ClearProgress();
+    if (closeRequested_ && !batchRunning_ && !ended) {
+        closeRequested_ = false;
+        close();
+    }
 }
 
 void TMainWindow::Repaint() {
     repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // During a command the window's input is read too, but only the filter sees it; outside
+    // one, user input waits for the message loop.
+    QCoreApplication::processEvents(commandDepth_ > 0 ? QEventLoop::AllEvents
+                                                      : QEventLoop::ExcludeUserInputEvents);
+}
+
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::NativeGesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (commandDepth_ == 0 || !IsUserInput(event->type())) return QMainWindow::eventFilter(watched, event);
+    // Input to other windows (a message box or dialog the command opened) goes through.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool toWindow = watched == windowHandle();
+    if (!toWindow && (widget == nullptr || widget->window() != this)) return false;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        RequestStop();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QWidget* target = toWindow ? childAt(mouse->position().toPoint()) : widget;
+        if (mouse->button() == Qt::LeftButton && target == widgets_.BitBtn1) RequestClose();
+    }
+    return true;
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (commandDepth_ > 0) {
+        RequestClose();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainWindow::RequestStop() {
+    if (form_->RunActive()) form_->Stop.Request();
+}
+
+void TMainWindow::RequestClose() {
+    RequestStop();
+    closeRequested_ = true;
 }
 
 void TMainWindow::EndUnattendedRun(int exitCode) {
@@ -346,14 +481,26 @@ std::string TMainWindow::ExecutableFileName() { return Bytes(QCoreApplication::a
 std::vector<std::string> TMainWindow::CommandLineParameters() { return parameters_; }
 
 void TMainWindow::ShowProgress(const RunProgress& progress) {
+    progressShown_ = true;
     QProgressBar* bar = widgets_.Progress;
     bar->setRange(0, std::max(progress.Total, 1));
     bar->setValue(std::min(progress.Done, std::max(progress.Total, 1)));
-    bar->setFormat(QString("%1: %v of %m").arg(Text(progress.Command)));
+    bar->setFormat(Text(ProgressText(progress)).replace('%', "%%"));
     widgets_.ProgressLabel->setText(progress.Finished ? QString() : Text(progress.Running));
+    // The field names the candidate from its start, also in runs that repaint only after it.
+    if (!progress.Running.empty()) {
+        bar->repaint();
+        widgets_.ProgressLabel->repaint();
+    }
     if (batchRunning_ && !progress.Running.empty())
         std::fprintf(stderr, "%s %d/%d %s\n", progress.Command.c_str(), progress.Done + 1, progress.Total,
                      progress.Running.c_str());
+}
+
+void TMainWindow::ClearProgress() {
+    widgets_.Progress->reset();
+    widgets_.Progress->setFormat(QString());
+    widgets_.ProgressLabel->clear();
 }
 
 void TMainWindow::WMStartBatch() {
@@ -392,12 +539,29 @@ void TMainWindow::WMStartBatch() {
     setEnabled(true);
     batchRunning_ = true;
     bool finished = false;
-    RunHandler([&] {
-        run->Click();
-        finished = true;
-    });
+    {
+        // SIGINT and SIGTERM stop the run after its current candidate, as Escape does.
+        const StopSignals stopSignals(form_->Stop);
+        RunHandler([&] {
+            run->Click();
+            finished = true;
+        });
+    }
     batchRunning_ = false;
-    if (finished) EndUnattendedRun(0);
+    if (!finished) {
+        if (closeRequested_) close();
+        return;
+    }
+    // A run that was stopped, or a signal after its last candidate, ends with a code other than
+    // 0; a stopped run has written no block.
+    const int signal = StopSignals::Received();
+    if (form_->RunStopped() || signal != 0) {
+        std::fprintf(stderr, "casewright: %s%s\n", ProgressText(form_->Progress()).c_str(),
+                     signal != 0 ? (std::string(" (") + ::strsignal(signal) + ")").c_str() : "");
+        EndUnattendedRun(signal != 0 ? 128 + signal : 1);
+        return;
+    }
+    EndUnattendedRun(0);
 }
 
 }  // namespace casewright

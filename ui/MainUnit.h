@@ -63,7 +63,20 @@ public slots:
     // The handler of the batch message.
     void WMStartBatch();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    // A close request while a command runs stops a run after its current candidate; the window
+    // closes when the command has ended.
+    void closeEvent(QCloseEvent* event) override;
+    // While a command runs: drops the input made to the window, except Escape (stop the run)
+    // and a close request (a click on Close, too).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void PlaceOnScreen();
+    void RequestStop();
+    void RequestClose();
+    void ClearProgress();
     void BindControls();
     void MirrorReport(const ReportChange& change);
     void ReportEditedByUser();
@@ -75,6 +88,10 @@ private:
     std::unique_ptr<TMainForm> form_;
     MainWidgets widgets_;
     TAboutForm* about_ = nullptr;
+    bool placed_ = false;     // fitted to the screen at the first show
+    int commandDepth_ = 0;    // handlers running (one command, and what it calls)
+    bool closeRequested_ = false;  // a close request came while a command ran
+    bool progressShown_ = false;   // the running command has shown progress of its own
     bool mirroring_ = false;  // the report's text is being set from the form
     bool batchRunning_ = false;
     bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box

@@ -4,11 +4,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace casewright {
 
@@ -35,7 +38,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, bool readOnly, bool tabSt
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setMinimumWidth(75);
+    // The design's width, or more where the caption needs it, so no caption is ever cut off.
+    button->setMinimumWidth(std::max(75, button->sizeHint().width()));
     return button;
 }
 
@@ -53,22 +57,37 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QStyle::Standard
     button->setIcon(parent->style()->standardIcon(picture));
     button->setToolTip(tip);
     button->setAutoRaise(true);
-    button->setMinimumSize(23, 22);
+    button->setMinimumSize(QSize(23, 22).expandedTo(button->sizeHint()));
     return button;
 }
+
+// Return and Enter on a focused button press it, as Space does.
+class ReturnPressesButton : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (!key->isAutoRepeat()) static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+};
 
 }  // namespace
 
 void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNames) {
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
 
     // Tool bar with the three speed buttons.
     Panel1 = new QFrame(window);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* bar = new QHBoxLayout(Panel1);
-    bar->setContentsMargins(16, 4, 8, 4);
+    bar->setContentsMargins(14, 2, 8, 2);
     SaveReportSpeedButton = MakeSpeedButton(Panel1, "SaveReportSpeedButton", QStyle::SP_DialogSaveButton, "Save report");
     PrintReportSpeedButton = MakeSpeedButton(Panel1, "PrintReportSpeedButton", QStyle::SP_FileDialogDetailedView, "Print report");
     AboutSpeedButton = MakeSpeedButton(Panel1, "AboutSpeedButton", QStyle::SP_MessageBoxInformation, "About");
@@ -78,42 +97,60 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     bar->addStretch();
     outer->addWidget(Panel1);
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
+    // The body: the left column, the candidate list, the report with its buttons and the right
+    // column side by side; the progress of a run below the list and the report. Only the list
+    // and the report give way when the window is small (they scroll), so every button and field
+    // keeps its size and the window fits a small screen even with a large font.
+    auto* body = new QGridLayout;
+    body->setContentsMargins(8, 4, 8, 4);
+    body->setHorizontalSpacing(8);
+    body->setVerticalSpacing(4);
     outer->addLayout(body, 1);
 
     // Left column: validation, benchmark, Align Check, error dialog switch.
     auto* left = new QVBoxLayout;
+    left->setSpacing(2);
     left->addWidget(MakeLabel(window, "Label1", "Validation"));
     ValidationEdit = MakeEdit(window, "ValidationEdit", true, false);
     left->addWidget(ValidationEdit);
+    left->addSpacing(4);
     ValidateButton = MakeButton(window, "ValidateButton", "Validate");
     left->addWidget(ValidateButton, 0, Qt::AlignHCenter);
-    left->addSpacing(12);
+    left->addSpacing(10);
     left->addWidget(MakeLabel(window, "Label2", "Benchmark"));
     RuntimeEdit = MakeEdit(window, "RuntimeEdit", true, false);
     left->addWidget(RuntimeEdit);
+    left->addSpacing(4);
     BenchmarkButton = MakeButton(window, "BenchmarkButton", "Benchmark");
     left->addWidget(BenchmarkButton, 0, Qt::AlignHCenter);
-    left->addSpacing(72);
+    // The design's gap above Align Check, kept where there is room.
+    left->addSpacing(16);
+    left->addStretch(1);
     AlignCheckEdit = MakeEdit(window, "AlignCheckEdit", false, true);
     left->addWidget(AlignCheckEdit);
+    left->addSpacing(4);
     AlignCheckButton = MakeButton(window, "AlignCheckButton", "Align Check");
     left->addWidget(AlignCheckButton, 0, Qt::AlignHCenter);
-    left->addSpacing(12);
+    left->addSpacing(10);
     left->addWidget(MakeLabel(window, "Label12", "ShowError Dialog"));
     ShowErrorDialogCheckBox = new QCheckBox("ShowErrorDialogCheckBox", window);
     ShowErrorDialogCheckBox->setObjectName("ShowErrorDialogCheckBox");
+    // As in the design the box is as wide as the column and its long caption is cut off.
+    ShowErrorDialogCheckBox->setMinimumWidth(ValidationEdit->minimumWidth());
+    ShowErrorDialogCheckBox->setMaximumWidth(ShowErrorDialogCheckBox->sizeHint().width());
     left->addWidget(ShowErrorDialogCheckBox);
-    left->addStretch();
-    body->addLayout(left);
+    left->addStretch(4);
+    body->addLayout(left, 0, 0, 2, 1);
 
     // The candidate list: a two-column radio group, scrolled when it does not fit.
     auto* group = new QGroupBox("Function Selection", window);
     group->setObjectName("FunctionSelectionRadioGroup");
     FunctionSelectionRadioGroup = group;
     auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
     auto* scroll = new QScrollArea(group);
+    scroll->setObjectName("FunctionSelectionScroll");
+    FunctionSelectionScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* items = new QWidget(scroll);
@@ -131,11 +168,14 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     }
     scroll->setWidget(items);
     groupLayout->addWidget(scroll);
-    group->setMinimumWidth(items->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 24);
-    body->addWidget(group, 2);
+    // Wide enough for one column of names; the second scrolls into view when it does not fit.
+    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+    group->setMinimumWidth(items->sizeHint().width() / 2 + scrollBar + 16);
+    body->addWidget(group, 0, 1);
 
     // The report with its buttons below.
     auto* middle = new QVBoxLayout;
+    middle->setSpacing(4);
     ReportRichEdit = new QPlainTextEdit(window);
     ReportRichEdit->setObjectName("ReportRichEdit");
     ReportRichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -147,43 +187,49 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     QFont reportFont = ReportRichEdit->font();
     reportFont.setPointSize(8);
     ReportRichEdit->setFont(reportFont);
-    ReportRichEdit->setMinimumWidth(329);
     middle->addWidget(ReportRichEdit, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* cleanColumn = new QVBoxLayout;
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(4);
     ClearButton = MakeButton(window, "ClearButton", "Clear");
     CleanResultsButton = MakeButton(window, "CleanResultsButton", "Clean Results");
     CleanResultsButton->setToolTip("Removes multiple results from same function. Preserves the fastest result");
-    cleanColumn->addWidget(ClearButton);
-    cleanColumn->addWidget(CleanResultsButton);
-    buttons->addLayout(cleanColumn);
     ValidateAllButton = MakeButton(window, "ValidateAllButton", "Validate All");
     BenchmarkAllButton = MakeButton(window, "BenchmarkAllButton", "Benchmark All");
-    ValidateAllButton->setMinimumSize(97, 41);
-    BenchmarkAllButton->setMinimumSize(97, 41);
-    buttons->addWidget(ValidateAllButton);
-    buttons->addWidget(BenchmarkAllButton);
-    buttons->addStretch();
+    for (QPushButton* b : {ValidateAllButton, BenchmarkAllButton})
+        b->setMinimumSize(std::max(97, b->sizeHint().width()), std::max(41, b->sizeHint().height()));
+    buttons->addWidget(ClearButton, 0, 0);
+    buttons->addWidget(CleanResultsButton, 1, 0);
+    buttons->addWidget(ValidateAllButton, 0, 1, 2, 1);
+    buttons->addWidget(BenchmarkAllButton, 0, 2, 2, 1);
+    buttons->setColumnStretch(3, 1);
     middle->addLayout(buttons);
+    body->addLayout(middle, 0, 2);
+    // Extra width goes to the report; the list asks for both its columns and gets them where
+    // the window is wide enough.
+    body->setColumnStretch(2, 1);
+
     auto* progressRow = new QHBoxLayout;
     ProgressLabel = new QLabel(window);
     ProgressLabel->setObjectName("ProgressLabel");
     Progress = new QProgressBar(window);
     Progress->setObjectName("Progress");
     Progress->setTextVisible(true);
-    progressRow->addWidget(Progress, 1);
-    progressRow->addWidget(ProgressLabel, 1);
-    middle->addLayout(progressRow);
-    body->addLayout(middle, 3);
+    Progress->reset();
+    progressRow->addWidget(Progress, 3);
+    progressRow->addWidget(ProgressLabel, 2);
+    body->addLayout(progressRow, 1, 1, 1, 2);
 
-    // Right column: spreads, test sequences, alignment spreads, Close.
+    // Right column: spreads, test sequences, alignment spreads, Close. Each caption sits right
+    // above its field.
     auto* right = new QVBoxLayout;
+    right->setSpacing(0);
     auto addField = [&](const char* labelName, const char* caption, QLineEdit*& edit,
                         const char* editName, bool tabStop) {
         right->addWidget(MakeLabel(window, labelName, caption));
         edit = MakeEdit(window, editName, true, tabStop);
         edit->setMinimumWidth(161);
         right->addWidget(edit);
+        right->addSpacing(3);
     };
     addField("Label3", "Spread Bench 1", SpreadBench1Edit, "SpreadBench1Edit", false);
     addField("Label4", "Spread Bench 2", SpreadBench2Edit, "SpreadBench2Edit", false);
@@ -192,8 +238,15 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     SpreadTestButton = MakeButton(window, "SpreadTestButton", "Spread Test");
     BenchTest1Button = MakeButton(window, "BenchTest1Button", "Bench Test 1");
     BenchTest2Button = MakeButton(window, "BenchTest2Button", "Bench Test 2");
-    for (QPushButton* b : {SpreadTestButton, BenchTest1Button, BenchTest2Button})
-        right->addWidget(b, 0, Qt::AlignHCenter);
+    // Spread Test above the two Bench Tests, which share a row to save height.
+    right->addWidget(SpreadTestButton, 0, Qt::AlignHCenter);
+    right->addSpacing(3);
+    auto* benchTests = new QHBoxLayout;
+    benchTests->setSpacing(4);
+    benchTests->addWidget(BenchTest1Button);
+    benchTests->addWidget(BenchTest2Button);
+    right->addLayout(benchTests);
+    right->addSpacing(6);
     addField("Label10", "Align Spread Bench 1", AlignSpreadBench1Edit, "AlignSpreadBench1Edit", true);
     addField("Label11", "Align Spread Bench 2", AlignSpreadBench2Edit, "AlignSpreadBench2Edit", true);
     addField("Label7", "Alignment Spread[%]", AlignMaxSpreadBenchPercentageEdit,
@@ -206,7 +259,13 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     BitBtn1 = new QPushButton(window->style()->standardIcon(QStyle::SP_DialogCloseButton), "&Close", window);
     BitBtn1->setObjectName("BitBtn1");
     right->addWidget(BitBtn1, 0, Qt::AlignRight);
-    body->addLayout(right);
+    body->addLayout(right, 0, 3, 2, 1);
+
+    auto* returnPresses = new ReturnPressesButton(window);
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            button->installEventFilter(returnPresses);
+    }
 }
 
 }  // namespace casewright

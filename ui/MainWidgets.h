@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
@@ -37,6 +38,7 @@ struct MainWidgets {
     QCheckBox* ShowErrorDialogCheckBox = nullptr;
 
     QGroupBox* FunctionSelectionRadioGroup = nullptr;
+    QScrollArea* FunctionSelectionScroll = nullptr;
     QButtonGroup* FunctionSelectionButtons = nullptr;
     std::vector<QRadioButton*> FunctionSelectionItems;
 

@@ -17,6 +17,10 @@ void FormValidationHost::ShowMessage(const std::string& text, const std::string&
 }
 
 void ValidateButtonClick(TMainForm& form) {
+    // On its own a Validate names its candidate in the progress display from the start.
+    const bool alone = !form.RunActive();
+    TMainForm::ProgressScope progress(form, form.ValidateButton.DesignCaption(), 1);
+    if (alone) form.CandidateStarting(form.ChosenName());
     try {
         form.ValidateButton.SetCaption(RunningCaption);
         form.ValidationEdit.SetColour(EditColour::Blue);
@@ -35,6 +39,7 @@ void ValidateButtonClick(TMainForm& form) {
     } catch (const std::exception&) {
         form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
     }
+    if (alone) form.CandidateDone();
 }
 
 void ValidateAllButtonClick(TMainForm& form) {
@@ -46,6 +51,7 @@ void ValidateAllButtonClick(TMainForm& form) {
     {
         TMainForm::ProgressScope progress(form, form.ValidateAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
+            if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);
             form.CandidateStarting(list.Item(i));
             ValidateButtonClick(form);
@@ -54,6 +60,8 @@ void ValidateAllButtonClick(TMainForm& form) {
         }
     }
     form.ValidateAllButton.RestoreCaption();
+    // A stopped run keeps its lines in the report and writes no block.
+    if (form.RunStopped()) return;
     AppendResultBlock(form, form.ValidationFileName, ResultKind::Validation);
 }
 

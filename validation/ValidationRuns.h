@@ -25,6 +25,7 @@ private:
 // line. An error out of the suite adds "Failed" and leaves blue and "Running"; no error leaves.
 void ValidateButtonClick(TMainForm& form);
 // Below-normal priority, every candidate in list order, then a block in ValidationFileName.
+// A stop request ends the run after the current candidate, without a block.
 void ValidateAllButtonClick(TMainForm& form);
 
 // Connects both handlers to ValidateButton and ValidateAllButton.

@@ -24,7 +24,33 @@ TEST_F(BenchmarkRuns, BenchmarkAddsTheResultLineAndShowsTheTotal) {
     EXPECT_EQ(Report(), std::vector<std::string>{"UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133"});
     EXPECT_EQ(form->RuntimeEdit.Text(), "133");
     EXPECT_EQ(form->BenchmarkButton.Caption(), "Benchmark");
-    EXPECT_EQ(toolkit.Repaints(), 0);  // a single Benchmark does not repaint
+    EXPECT_EQ(toolkit.Repaints(), 1);  // once, before the workloads
+}
+
+TEST_F(BenchmarkRuns, ASingleBenchmarkShowsItsCaptionAndCandidateBeforeTheWorkloadsStart) {
+    // An earlier run leaves its progress behind.
+    counter.FailReads = true;
+    form->SpreadTestButton.Click();
+    counter.FailReads = false;
+    SelectedFunction = &DoNothingCandidate;
+    struct Seen {
+        std::string caption;
+        RunProgress progress;
+        int counterReads;
+    };
+    std::vector<Seen> seen;
+    const int readsBefore = counter.Reads;
+    toolkit.OnRepaint = [&] {
+        seen.push_back({form->BenchmarkButton.Caption(), form->Progress(), counter.Reads - readsBefore});
+    };
+    form->BenchmarkButton.Click();
+    // The first repaint (the analysis may repaint later, at a new largest spread).
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].caption, "Running");
+    EXPECT_EQ(seen[0].progress, (RunProgress{"Benchmark", 0, 1, "UpperCase_RTL_IA32_1", false}));
+    EXPECT_EQ(seen[0].counterReads, 0);  // painted before the first timing starts
+    EXPECT_EQ(form->BenchmarkButton.Caption(), "Benchmark");
+    EXPECT_EQ(toolkit.ProgressReports().back(), (RunProgress{"Benchmark", 1, 1, "", true}));
 }
 
 TEST_F(BenchmarkRuns, AValidationLineMakesTheSortFailAfterTheResultLine) {

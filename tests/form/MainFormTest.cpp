@@ -243,7 +243,8 @@ TEST_F(MainFormHandlers, SaveWritesTheLinesWithCrLfBetweenThem) {
     ASSERT_EQ(toolkit.SaveRequests().size(), 2u);
     const SaveDialogRequest& request = toolkit.SaveRequests()[0];
     EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
-    EXPECT_EQ(request.InitialDirectory, "/opt/casewright/bin");
+    // Beside the result files, not in the executable's directory.
+    EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
     EXPECT_EQ(request.FileName, "results.txt");
     EXPECT_TRUE(request.OverwritePrompt);
     EXPECT_TRUE(request.HideReadOnly);

@@ -17,8 +17,10 @@ using ValidationRuns = FormFixture;
 
 TEST_F(ValidationRuns, ValidateOfTheReferenceFailsAtTest13AndTurnsRed) {
     std::vector<std::pair<std::string, EditColour>> atRepaint;
+    std::vector<RunProgress> progressAtRepaint;
     toolkit.OnRepaint = [&] {
         atRepaint.emplace_back(form->ValidateButton.Caption(), form->ValidationEdit.Colour());
+        progressAtRepaint.push_back(form->Progress());
     };
     form->ValidateButton.Click();
     EXPECT_EQ(Report(), std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed"});
@@ -28,6 +30,9 @@ TEST_F(ValidationRuns, ValidateOfTheReferenceFailsAtTest13AndTurnsRed) {
     // "Running" and blue are shown before the suite runs.
     ASSERT_EQ(atRepaint.size(), 1u);
     EXPECT_EQ(atRepaint[0], std::make_pair(std::string("Running"), EditColour::Blue));
+    // So is the candidate, in the progress display.
+    EXPECT_EQ(progressAtRepaint[0], (RunProgress{"Validate", 0, 1, "UpperCase_RTL_IA32_1", false}));
+    EXPECT_EQ(toolkit.ProgressReports().back(), (RunProgress{"Validate", 1, 1, "", true}));
     EXPECT_TRUE(toolkit.Messages().empty());  // the box is not ticked
 }
 

@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -197,6 +201,37 @@ TEST_F(BatchRun, AnUnattendedRunWhoseResultFileCannotBeWrittenFailsWithTheMessag
     EXPECT_NE(process.exitCode(), 0);
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_NE(error.find(names.Validation), std::string::npos) << error;
+}
+
+TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(validation, "old block\r\n");
+        Start({"-v"});
+        process.setReadChannel(QProcess::StandardError);
+        // The signal comes once a few candidates are done.
+        std::string error;
+        while (error.find("Validate All 4/121 ") == std::string::npos && process.waitForReadyRead(120000))
+            error += process.readAllStandardError().toStdString();
+        ASSERT_NE(error.find("Validate All 4/121 "), std::string::npos) << error;
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
+        ASSERT_TRUE(Finish(900));
+        error += process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        EXPECT_EQ(process.exitCode(), 128 + c.signal) << error;
+        // The file keeps its former content, and nothing else was left in the directory.
+        EXPECT_EQ(ReadFile(validation), "old block\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory.path().toStdString()), fs::directory_iterator()), 1);
+        const auto at = error.find("Validate All: stopped after ");
+        ASSERT_NE(at, std::string::npos) << error;
+        const int done = std::atoi(error.c_str() + at + std::strlen("Validate All: stopped after "));
+        EXPECT_GE(done, 4) << error;
+        EXPECT_LT(done, 121) << error;
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

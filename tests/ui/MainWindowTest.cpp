@@ -3,10 +3,13 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -38,30 +41,7 @@ std::string ReadFile(const std::string& path) {
 
 QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Base); }
 
-// A window as the program creates it, in a temporary current directory.
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TestApplication();
-        ASSERT_TRUE(directory.isValid());
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(directory.path().toStdString());
-        window = std::make_unique<TMainWindow>(std::vector<std::string>{});
-        window->Create();
-        window->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        window.reset();
-        std::filesystem::current_path(previous);
-    }
-    MainWidgets& W() { return window->Widgets(); }
-    QString ReportText() { return W().ReportRichEdit->toPlainText(); }
-
-    QTemporaryDir directory;
-    std::filesystem::path previous;
-    std::unique_ptr<TMainWindow> window;
-};
+using MainWindowTest = testing::MainWindowFixture;
 
 TEST_F(MainWindowTest, StartUpState) {
     EXPECT_TRUE(W().FunctionSelectionItems.at(0)->isChecked());
@@ -147,8 +127,7 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
     const SaveDialogRequest& request = *window->LastSaveRequest();
     EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
     EXPECT_EQ(request.FileName, window->Form().ResultsFileName);
-    EXPECT_EQ(request.InitialDirectory,
-              QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString());
+    EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
 
     // Cancel writes nothing.
     std::filesystem::remove(path);
@@ -264,6 +243,56 @@ TEST_F(MainWindowTest, ValidateAllShowsItsRunAndIsRenderedToAPicture) {
     EXPECT_EQ(W().Progress->value(), W().Progress->maximum());
     const QString picture = QString(CASEWRIGHT_BINARY_DIR) + "/main-window-after-validate-all.png";
     EXPECT_TRUE(window->grab().save(picture));
+}
+
+TEST_F(MainWindowTest, ReturnAndEnterOnAFocusedButtonPressItAsSpaceDoes) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        // A push button: Align Check lists every candidate.
+        W().ClearButton->click();
+        W().AlignCheckButton->setFocus();
+        QTest::keyClick(window->windowHandle(), key);
+        EXPECT_EQ(window->Form().ReportRichEdit.Count(), 121);
+        // A speed button: About opens.
+        bool shown = false;
+        WhenModalShows([&](QWidget* modal) {
+            shown = modal == &window->About();
+            window->About().OKButton->click();
+        });
+        W().AboutSpeedButton->setFocus();
+        QTest::keyClick(window->windowHandle(), key);
+        for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(10);
+        EXPECT_TRUE(shown);
+    }
+}
+
+TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
+    QScrollArea* list = W().FunctionSelectionScroll;
+    auto inSight = [&](int item) {
+        QWidget* button = W().FunctionSelectionItems[item];
+        const QRect at(button->mapTo(list->viewport(), QPoint(0, 0)), button->size());
+        return list->viewport()->rect().contains(at);
+    };
+    ASSERT_TRUE(inSight(0));
+    ASSERT_FALSE(inSight(120));  // the list is longer than its part on show
+    W().AlignCheckButton->click();
+    EXPECT_TRUE(W().FunctionSelectionItems[120]->isChecked());
+    EXPECT_TRUE(inSight(120));
+}
+
+TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {
+    QString shownDirectory, proposed;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shownDirectory = dialog->directory().canonicalPath();
+        proposed = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    W().SaveReportSpeedButton->click();
+    EXPECT_EQ(shownDirectory, QDir(directory.path()).canonicalPath());
+    EXPECT_NE(shownDirectory, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), window->Form().ResultsFileName);
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // The application object and module start-up shared by the window tests (offscreen platform).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Modules.h"
+#include "ui/MainUnit.h"
 
 namespace casewright::testing {
 
@@ -39,5 +46,30 @@ inline void WhenModalShows(std::function<void(QWidget*)> inspect) {
     });
     timer->start();
 }
+
+// A window as the program creates it, shown, in a temporary current directory.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(directory.isValid());
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(directory.path().toStdString());
+        window = std::make_unique<TMainWindow>(std::vector<std::string>{});
+        window->Create();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        std::filesystem::current_path(previous);
+    }
+    MainWidgets& W() { return window->Widgets(); }
+    QString ReportText() { return W().ReportRichEdit->toPlainText(); }
+
+    QTemporaryDir directory;
+    std::filesystem::path previous;
+    std::unique_ptr<TMainWindow> window;
+};
 
 }  // namespace casewright::testing

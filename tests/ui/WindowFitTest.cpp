@@ -1,0 +1,251 @@
+// The main window on small screens with a normal and a large font: it opens inside the screen,
+// leaves room for a title bar and a panel, and every control lies whole inside the window at
+// the size it opens with, at its minimum size and at the room the screen leaves. Each case has
+// an application of its own on an offscreen screen of the case's size; the renderings are saved
+// in the build directory.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Modules.h"
+#include "ui/MainUnit.h"
+
+namespace casewright {
+namespace {
+
+struct ScreenCase {
+    const char* Name;
+    int Width, Height;  // the screen in device pixels
+    std::vector<std::pair<const char*, const char*>> Environment;
+};
+
+// What a title bar and a desktop panel take from the screen's height, in device pixels.
+constexpr int TitleAndPanel = 60;
+
+std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out << c.Name; }
+
+// Names the case a child process runs.
+constexpr const char* ChildCaseVariable = "CASEWRIGHT_WINDOW_FIT_CASE";
+
+class WindowFit : public ::testing::TestWithParam<ScreenCase> {
+protected:
+    // Scaling and font settings are read once per process, when its first application starts,
+    // so each case runs in a process of its own: this test program started again for the case.
+    static bool InChild() { return std::getenv(ChildCaseVariable) != nullptr; }
+    void RunInChild() {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+        ::setenv(ChildCaseVariable, GetParam().Name, 1);
+        std::string command = "'";
+        command += std::filesystem::read_symlink("/proc/self/exe").string();
+        command += "' --gtest_filter='";
+        command += filter;
+        command += "' 2>&1";
+        FILE* child = ::popen(command.c_str(), "r");
+        ::unsetenv(ChildCaseVariable);
+        ASSERT_NE(child, nullptr);
+        std::string output;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+        const int status = ::pclose(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+
+    void SetUp() override {
+        if (!InChild()) return;
+        ASSERT_TRUE(directory.isValid());
+        const ScreenCase& c = GetParam();
+        const QString config = directory.filePath("screen.json");
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString(R"({"windowFrameMargins": true, "screens": [{"name": "small", "x": 0, "y": 0,
+            "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(c.Width)
+                       .arg(c.Height)
+                       .toUtf8());
+        file.close();
+        for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"})
+            qunsetenv(name);
+        for (const auto& [name, value] : c.Environment) qputenv(name, value);
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+        application = std::make_unique<QApplication>(argc, argv);
+        static const bool started = [] {
+            StartModules();
+            return true;
+        }();
+        (void)started;
+        window = std::make_unique<TMainWindow>(std::vector<std::string>{});
+        window->Create();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        application.reset();
+    }
+
+    double Ratio() const { return window->devicePixelRatioF(); }
+    QSize DevicePixels(QSize logical) const {
+        return QSize(static_cast<int>(logical.width() * Ratio() + 0.5),
+                     static_cast<int>(logical.height() * Ratio() + 0.5));
+    }
+
+    // Every control of the form as a widget, and the two progress fields.
+    std::vector<QWidget*> Controls() {
+        MainWidgets& w = window->Widgets();
+        return {w.Panel1, w.SaveReportSpeedButton, w.PrintReportSpeedButton, w.AboutSpeedButton,
+                window->findChild<QWidget*>("Label1"), w.ValidationEdit, w.ValidateButton,
+                window->findChild<QWidget*>("Label2"), w.RuntimeEdit, w.BenchmarkButton,
+                w.AlignCheckEdit, w.AlignCheckButton, window->findChild<QWidget*>("Label12"),
+                w.ShowErrorDialogCheckBox, w.FunctionSelectionRadioGroup, w.ReportRichEdit,
+                w.ClearButton, w.CleanResultsButton, w.ValidateAllButton, w.BenchmarkAllButton,
+                window->findChild<QWidget*>("Label3"), w.SpreadBench1Edit,
+                window->findChild<QWidget*>("Label4"), w.SpreadBench2Edit,
+                window->findChild<QWidget*>("Label5"), w.MaxSpreadBenchPercentageEdit,
+                window->findChild<QWidget*>("Label6"), w.FunctionNameEdit, w.SpreadTestButton,
+                w.BenchTest1Button, w.BenchTest2Button, window->findChild<QWidget*>("Label10"),
+                w.AlignSpreadBench1Edit, window->findChild<QWidget*>("Label11"),
+                w.AlignSpreadBench2Edit, window->findChild<QWidget*>("Label7"),
+                w.AlignMaxSpreadBenchPercentageEdit, window->findChild<QWidget*>("Label8"),
+                w.AlignFunctionName1Edit, window->findChild<QWidget*>("Label9"),
+                w.AlignFunctionName2Edit, w.BitBtn1, w.Progress, w.ProgressLabel};
+    }
+
+    // At the window's present size: every control shown whole inside the window and inside
+    // each of its parents, none on top of another, buttons and fields not squeezed below the
+    // size their text needs; the list and the report keep room for a few lines.
+    void ExpectEveryControlInside(const std::string& when) {
+        SCOPED_TRACE(when + " at " + std::to_string(window->width()) + "x" +
+                     std::to_string(window->height()));
+        const std::vector<QWidget*> controls = Controls();
+        std::vector<QRect> placed;
+        for (QWidget* control : controls) {
+            ASSERT_NE(control, nullptr);
+            const std::string name = control->objectName().toStdString();
+            EXPECT_TRUE(control->isVisible()) << name;
+            const QRect inWindow(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(window->rect().contains(inWindow))
+                << name << " at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                << "x" << inWindow.height();
+            for (QWidget* parent = control->parentWidget(); parent != window.get() && parent;
+                 parent = parent->parentWidget()) {
+                const QRect inParent(control->mapTo(parent, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(parent->rect().contains(inParent))
+                    << name << " cut off by " << parent->objectName().toStdString();
+            }
+            EXPECT_FALSE(control->size().isEmpty()) << name;
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)) {
+                EXPECT_GE(control->height(), control->minimumSizeHint().height()) << name;
+                EXPECT_GE(control->width(), control->minimumWidth()) << name;
+            }
+            // A button shows its whole caption; the check box's long caption is cut off, as in
+            // the design.
+            if (qobject_cast<QAbstractButton*>(control) &&
+                control != window->Widgets().ShowErrorDialogCheckBox) {
+                EXPECT_GE(control->width(), control->sizeHint().width()) << name;
+            }
+            placed.push_back(inWindow);
+        }
+        for (std::size_t a = 0; a < controls.size(); ++a) {
+            for (std::size_t b = a + 1; b < controls.size(); ++b) {
+                if (controls[a]->isAncestorOf(controls[b]) || controls[b]->isAncestorOf(controls[a]))
+                    continue;
+                EXPECT_FALSE(placed[a].intersects(placed[b]))
+                    << controls[a]->objectName().toStdString() << " overlaps "
+                    << controls[b]->objectName().toStdString();
+            }
+        }
+        // The list shows at least one whole column of several names; the report several lines.
+        MainWidgets& w = window->Widgets();
+        auto* list = w.FunctionSelectionRadioGroup->findChild<QScrollArea*>();
+        ASSERT_NE(list, nullptr);
+        QWidget* viewport = list->viewport();
+        QRadioButton* first = w.FunctionSelectionItems.at(0);
+        const QRect firstItem(first->mapTo(viewport, QPoint(0, 0)), first->size());
+        EXPECT_GE(viewport->width(), firstItem.right() + 1);
+        EXPECT_GE(viewport->height(), 5 * first->height());
+        const int lineHeight = w.ReportRichEdit->fontMetrics().lineSpacing();
+        EXPECT_GE(w.ReportRichEdit->viewport()->height(), 5 * lineHeight);
+    }
+
+    void Render(const std::string& when) {
+        const std::string picture =
+            std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-" + GetParam().Name + "-" + when + ".png";
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(picture))) << picture;
+    }
+
+    int argc = 1;
+    char name[16] = "casewright-test";
+    char* argv[2] = {name, nullptr};
+    QTemporaryDir directory;
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<TMainWindow> window;
+};
+
+TEST_P(WindowFit, EveryControlLiesInsideTheWindowOnTheScreen) {
+    if (!InChild()) {
+        RunInChild();
+        return;
+    }
+    const ScreenCase& c = GetParam();
+    QScreen* screen = window->screen();
+    const QSize screenPixels = DevicePixels(screen->geometry().size());
+    EXPECT_NEAR(screenPixels.width(), c.Width, 1);
+    EXPECT_NEAR(screenPixels.height(), c.Height, 1);
+    const QRect room = screen->availableGeometry();
+
+    // As it opens: whole on the screen.
+    EXPECT_TRUE(room.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    ExpectEveryControlInside("as opened");
+    Render("opened");
+
+    // Its smallest size leaves room for a title bar and a panel.
+    const QSize smallest = DevicePixels(window->minimumSizeHint());
+    EXPECT_LE(smallest.width(), c.Width) << smallest.width();
+    EXPECT_LE(smallest.height(), c.Height - TitleAndPanel) << smallest.height();
+    window->resize(window->minimumSizeHint());
+    QCoreApplication::processEvents();
+    ExpectEveryControlInside("at its minimum size");
+    Render("minimum");
+
+    // Maximised below a title bar and a panel.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->resize(room.width() - frame.width(),
+                   room.height() - static_cast<int>(TitleAndPanel / Ratio()));
+    QCoreApplication::processEvents();
+    ExpectEveryControlInside("filling the screen");
+    Render("screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallScreens, WindowFit,
+    ::testing::Values(ScreenCase{"normal_font_1024x768", 1024, 768, {}},
+                      ScreenCase{"scale_1_5_1366x768", 1366, 768, {{"QT_SCALE_FACTOR", "1.5"}}},
+                      ScreenCase{"font_dpi_144_1366x768", 1366, 768, {{"QT_FONT_DPI", "144"}}},
+                      ScreenCase{"font_dpi_144_unscaled_1366x768",
+                                 1366,
+                                 768,
+                                 {{"QT_FONT_DPI", "144"}, {"QT_ENABLE_HIGHDPI_SCALING", "0"}}}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace casewright
