@@ -1,5 +1,5 @@
 /* The string library's UpperCase: the reference conversion, row 0 of the candidate table. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 
     .intel_syntax noprefix
 
@@ -12,7 +12,7 @@
       loaded before it is stored, and the next load is of a lower, not yet written group.
    5. ConvertWordOrSub in XOR form converts a group without branching on the data. */
 .macro REFERENCE_UPPERCASE name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     /* An empty source releases the result: a null source or a non-positive Length. */
     test    rdi, rdi
     jz      L(empty)
@@ -88,7 +88,7 @@ L(group_loop):
 L(empty):
     mov     rdi, rsi
     jmp     ReleaseString@PLT
-END(\name)
+COPY_END(\name)
 .endm
 
 REFERENCE_UPPERCASE UpperCase, 8

@@ -1,5 +1,5 @@
 /* The portable candidates: byte-at-a-time loops without processor-specific instructions. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 
     .intel_syntax noprefix
 
@@ -10,7 +10,7 @@
    4. While L <> 0: take the byte at s, lower 'a'..'z' by 0x20 (two unsigned compares), store it
       at d; advance s and d by one and count L down. */
 .macro RTL_GEN name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     SIZE_RESULT_TO_SOURCE_LENGTH \name
     mov     rdx, [r12]
@@ -35,7 +35,7 @@ L(store):
 L(done):
     RESTORE_RBX_R12_R13
     ret
-END(\name)
+COPY_END(\name)
 .endm
 
 /* The indexed loop of the TEP algorithms: i from 0 up while i < L (unsigned), d in rax.
@@ -75,7 +75,7 @@ L(next):
    3. d as `pointer` says.
    4. The indexed loop from 0 to L-1. */
 .macro TEP_FRAME name, offset, pointer, one_compare
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
@@ -90,7 +90,7 @@ ENTRY(\name, \offset)
 L(done):
     RESTORE_RBX_R12_R13
     ret
-END(\name)
+COPY_END(\name)
 .endm
 
 /* TEP_Gen_1(source, result), general-purpose instructions only.

@@ -1,5 +1,5 @@
 /* The RUK general-register candidates: table, compare-and-branch and four-bytes-per-word loops. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 #include "candidates/UpperCaseRUKUnitWords.h"
 
     .intel_syntax noprefix
@@ -68,7 +68,7 @@
    2. SetStringLength(result, L); take the result's characters.
    3. i = L; repeat: i = i - 1, result[i] = UpCaseTable[source[i]], while i is not 0. */
 .macro RUK_IA32_1 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
@@ -91,7 +91,7 @@ L(empty):
     mov     rdi, rsi
     mov     esi, eax
     jmp     SetStringLength@PLT
-END(\name)
+COPY_END(\name)
 .endm
 
 /* IA32_0: compare and branch, one byte per step, from position L (the terminator) down to 0.
@@ -102,7 +102,7 @@ END(\name)
       holding 'a' high and 'z' low) is stored as is, a letter less 0x20; i = i - 1 while i >= 0.
       The source's terminator, converted unchanged, thus lands on the result's terminator. */
 .macro RUK_IA32_0 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
@@ -128,7 +128,7 @@ L(empty):
     mov     rdi, rsi
     mov     esi, eax
     jmp     SetStringLength@PLT
-END(\name)
+COPY_END(\name)
 .endm
 
 /* GEN_1: the portable table loop, counting down from L to 1. No processor-specific code.
@@ -136,7 +136,7 @@ END(\name)
    2. SetStringLength(result, L); take the result's characters.
    3. i = L; repeat: result[i - 1] = UpCaseTable[source[i - 1]], i = i - 1, while i is not 0. */
 .macro RUK_GEN_1 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
@@ -158,7 +158,7 @@ L(empty):
     mov     rdi, rsi
     xor     esi, esi
     jmp     SetStringLength@PLT
-END(\name)
+COPY_END(\name)
 .endm
 
 /* Downward words, the frame of IA32_2 and IA32_5, with the word conversion given as `convert`.
@@ -171,7 +171,7 @@ END(\name)
       The first word overlaps these when L is not a multiple of 4; the overlapping bytes are
       converted again from the unchanged source, to the same values. */
 .macro RUK_DOWNWARD_WORDS name, offset, convert
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
@@ -201,7 +201,7 @@ L(done):
 L(empty):
     mov     rdi, rsi
     jmp     ReleaseString@PLT
-END(\name)
+COPY_END(\name)
 .endm
 
 /* Upward words, then a byte tail: the frame of IA32_3, IA32_4 and IA32_6, with the word
@@ -213,7 +213,7 @@ END(\name)
    4. The bytes from the end of the last word to L - 1 (all of them when L < 4), ascending, with
       the branch-free range byte. Nothing outside 0..L-1 is touched. */
 .macro RUK_UPWARD_WORDS name, offset, convert, more
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
@@ -249,7 +249,7 @@ L(empty):
     mov     rdi, rsi
     xor     esi, esi
     jmp     SetStringLength@PLT
-END(\name)
+COPY_END(\name)
 .endm
 
 /* IA32_2: downward words through ConvertWordMaskAdd, XOR form. 32-bit integer set.

@@ -1,5 +1,5 @@
 /* The RUK SIMD candidates: MMX, SSE and SSE2 block loops with table or word paths for short strings. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 #include "candidates/UpperCaseRUKUnitWords.h"
 
     .intel_syntax noprefix
@@ -20,7 +20,7 @@
 
 /* The three per-byte constants over 8 bytes, for the MMX registers. */
 .macro MMX_CONSTANTS name
-CONSTANTS(\name, 8)
+COPY_CONSTANTS(\name, 8)
     .quad   0x0505050505050505      /* ADD */
     .quad   0x6565656565656565      /* THRESHOLD */
     .quad   0x2020202020202020      /* CASEBIT */
@@ -28,7 +28,7 @@ CONSTANTS(\name, 8)
 
 /* The same over 16 bytes, starting 4 bytes past a 16-byte boundary; read with unaligned loads. */
 .macro XMM_CONSTANTS name
-CONSTANTS(\name, 16)
+COPY_CONSTANTS(\name, 16)
     .long   0
     .fill   16, 1, 0x05             /* ADD, at consts + 4 */
     .fill   16, 1, 0x65             /* THRESHOLD, at consts + 20 */
@@ -142,7 +142,7 @@ L(empty):
    5. emms after the block loop. */
 .macro RUK_MMX_1 name, offset
 MMX_CONSTANTS \name
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     BLOCKS_FROM_END_FRAME \name
     LOAD_MMX_CONSTANTS \name
     /* k runs from -L up to 0, indexing from the ends of both strings. */
@@ -158,7 +158,7 @@ L(block_loop):
     emms
     jmp     L(done)
     BLOCKS_FROM_END_TAIL \name
-END(\name)
+COPY_END(\name)
 .endm
 
 /* UpperCase_RUK_SSE2_1: needs SSE2; never touches an MMX register.
@@ -171,7 +171,7 @@ END(\name)
    5. No emms: no MMX state is used. */
 .macro RUK_SSE2_1 name, offset
 XMM_CONSTANTS \name
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     BLOCKS_FROM_END_FRAME \name
     LOAD_XMM_CONSTANTS \name
     /* k runs from -L up to 0, indexing from the ends of both strings. */
@@ -186,7 +186,7 @@ L(block_loop):
     jnz     L(block_loop)
     jmp     L(done)
     BLOCKS_FROM_END_TAIL \name
-END(\name)
+COPY_END(\name)
 .endm
 
 /* The frame of SSE_2, MMX_3 and SSE2_2 up to the vector path: an empty source releases the
@@ -275,10 +275,10 @@ L(middle_loop):
    5. emms after the vector path. */
 .macro RUK_SSE_2 name, offset
 MMX_CONSTANTS \name
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     HEAD_TAIL_MIDDLE_FRAME \name
     MMX_HEAD_TAIL_MIDDLE \name, shuffle
-END(\name)
+COPY_END(\name)
 .endm
 
 /* UpperCase_RUK_MMX_3: needs MMX.
@@ -291,10 +291,10 @@ END(\name)
    5. emms after the vector path. */
 .macro RUK_MMX_3 name, offset
 MMX_CONSTANTS \name
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     HEAD_TAIL_MIDDLE_FRAME \name
     MMX_HEAD_TAIL_MIDDLE \name, move
-END(\name)
+COPY_END(\name)
 .endm
 
 /* UpperCase_RUK_SSE2_2: needs SSE2; never touches an MMX register.
@@ -307,7 +307,7 @@ END(\name)
    5. No emms: no MMX state is used. */
 .macro RUK_SSE2_2 name, offset
 XMM_CONSTANTS \name
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     HEAD_TAIL_MIDDLE_FRAME \name
     LOAD_XMM_CONSTANTS \name
     /* Head: positions 0..15. Tail: positions L-16..L-1. */
@@ -323,7 +323,7 @@ L(middle_loop):
     RESTORE_RBX_R12_R13
     ret
     RELEASE_ON_EMPTY \name
-END(\name)
+COPY_END(\name)
 .endm
 
 ALIGNMENT_COPIES(RUK_MMX_1, UpperCase_RUK_MMX_1)

@@ -1,5 +1,5 @@
 /* The VAM general-register candidates: table loops forwards and backwards, and 4-byte words. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 
     .intel_syntax noprefix
 
@@ -26,7 +26,7 @@
    3. Repeat, four steps per pass, each with its own exit test: result[i] =
       RefUpCaseTable[source[i]] with the table's address read anew for every byte. */
 .macro GEN_32 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
@@ -44,7 +44,7 @@ L(pass):
 L(done):
     RESTORE_RBX_R12_R13
     ret
-END(\name)
+COPY_END(\name)
 .endm
 
 /* One backward step of IA32_18: result[n-1] = RefUpCaseTable[source[n-1]], n = n - 1; the loop
@@ -70,7 +70,7 @@ END(\name)
       RefUpCaseTable[source[n-1]], n = n - 1, until n = 0. Positions go from L-1 down to 0,
       addressed as base - 1 plus n. */
 .macro IA32_18 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     SIZE_RESULT_TO_SOURCE_LENGTH \name
     test    r13d, r13d
@@ -94,7 +94,7 @@ L(pass):
 L(done):
     RESTORE_RBX_R12_R13
     ret
-END(\name)
+COPY_END(\name)
 .endm
 
 /* IA32_21(source, result), general-purpose instructions only.
@@ -104,7 +104,7 @@ END(\name)
       (unsigned), that is floor(L/4) words; return when i >= L.
    4. Byte tail, ascending: lower 'a'..'z' by 0x20 (two unsigned compares) at i .. L-1. */
 .macro IA32_21 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
@@ -161,7 +161,7 @@ L(store_byte):
 L(done):
     RESTORE_RBX_R12_R13
     ret
-END(\name)
+COPY_END(\name)
 .endm
 
 ALIGNMENT_COPIES(GEN_32, UpperCase_VAM_Gen_32)

@@ -1,5 +1,5 @@
 /* The VAM MMX candidates MMX_54, MMX_56, MMX_59 and MMX_62: 8-byte blocks on the tiered frame. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 
     .intel_syntax noprefix
 
@@ -14,7 +14,7 @@
    4. Word tier with ConvertWordMaskAdd, NOT-x mask (NOT x) AND 0x80808080.
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_MMX_54 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 16
 
     /* Block tier: each 4-byte constant copied into both halves of its register. */
@@ -27,10 +27,10 @@ ENTRY(\name, \offset)
     MMX_BLOCK_LOOP \name, movq, 1
 
     VAM_TIERED_TAIL \name, not_x_high, ref
-END(\name)
+COPY_END(\name)
 
     /* ADD, CASEBIT, THRESHOLD, 4 bytes wide, at multiples of 4 only. */
-    CONSTANTS(\name, 64)
+    COPY_CONSTANTS(\name, 64)
     .skip   4
     .long   0x05050505
     .long   0x20202020
@@ -45,7 +45,7 @@ END(\name)
    4. Word tier with ConvertWordMaskAdd, NOT-x mask (NOT x) AND 0x80808080.
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_MMX_56 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 8
 
     /* Block tier: two blocks per pass, leaving as soon as no further block fits. */
@@ -53,7 +53,7 @@ ENTRY(\name, \offset)
     MMX_BLOCK_LOOP \name, movq, 2
 
     VAM_TIERED_TAIL \name, not_x_high, ref
-END(\name)
+COPY_END(\name)
     MMX_CONSTANT_BLOCK \name
 .endm
 
@@ -65,7 +65,7 @@ END(\name)
    4. Word tier with ConvertWordMaskAdd, NOT-x mask NOT x.
    5. Byte tier of at most three bytes through StaticUpCaseTable at its fixed address. */
 .macro UPPERCASE_VAM_MMX_59 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 8
 
     /* Block tier: two blocks per pass, leaving as soon as no further block fits. */
@@ -73,7 +73,7 @@ ENTRY(\name, \offset)
     MMX_BLOCK_LOOP \name, movq, 2
 
     VAM_TIERED_TAIL \name, not_x, static
-END(\name)
+COPY_END(\name)
     MMX_CONSTANT_BLOCK \name
 .endm
 
@@ -85,7 +85,7 @@ END(\name)
    4. Word tier with ConvertWordMaskAdd, NOT-x mask NOT x (up to three words).
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_MMX_62 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 16
 
     /* Block tier: the two blocks of a pass in their own registers. */
@@ -100,7 +100,7 @@ L(block_loop):
     emms
 
     VAM_TIERED_TAIL \name, not_x, ref
-END(\name)
+COPY_END(\name)
     MMX_CONSTANT_BLOCK \name
 .endm
 

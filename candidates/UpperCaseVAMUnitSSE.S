@@ -1,5 +1,5 @@
 /* The VAM SSE-family candidates: SSE_3 and SSE_4 on MMX registers, the SSE2 and SSE3 ones on XMM. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
 
     .intel_syntax noprefix
 
@@ -41,7 +41,7 @@ L(block_loop):
 /* A copy's block of 16-byte constants ADD, CASEBIT, THRESHOLD: 64-byte aligned, each constant
    starting 4 bytes past a 16-byte boundary (offsets 4, 20, 36), inside one cache line. */
 .macro XMM_CONSTANT_BLOCK name
-    CONSTANTS(\name, 64)
+    COPY_CONSTANTS(\name, 64)
     .skip   4
     .fill   16, 1, 0x05     /* ADD */
     .fill   16, 1, 0x20     /* CASEBIT */
@@ -99,7 +99,7 @@ L(done):
    4. Word tier with ConvertWordMaskAdd, NOT-x mask NOT x.
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_SSE_3 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 16
 
     /* Block tier: one block per pass. */
@@ -107,7 +107,7 @@ ENTRY(\name, \offset)
     MMX_BLOCK_LOOP \name, pshufw, 1
 
     VAM_TIERED_TAIL \name, not_x, ref
-END(\name)
+COPY_END(\name)
     MMX_CONSTANT_BLOCK \name
 .endm
 
@@ -121,7 +121,7 @@ END(\name)
    4. Word tier with ConvertWordMaskAdd, NOT-x mask NOT x.
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_SSE_4 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 8
 
     /* Block tier: two blocks per pass, leaving as soon as no further block fits. */
@@ -129,7 +129,7 @@ ENTRY(\name, \offset)
     MMX_BLOCK_LOOP \name, pshufw, 2
 
     VAM_TIERED_TAIL \name, not_x, ref
-END(\name)
+COPY_END(\name)
     MMX_CONSTANT_BLOCK \name
 .endm
 
@@ -144,7 +144,7 @@ END(\name)
       bytes of the head block are converted a second time, from the unchanged source.
    6. Byte loop over the last 0 to 15 bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_SSE2_6 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     TWO_TIER_ENTRY \name, 32
 
     /* Head block, then the blocks from the first 16-byte boundary of the source on. */
@@ -157,7 +157,7 @@ ENTRY(\name, \offset)
     XMM_BLOCK_LOOP \name, movdqa
 
     TWO_TIER_BYTE_LOOP \name
-END(\name)
+COPY_END(\name)
     XMM_CONSTANT_BLOCK \name
 .endm
 
@@ -169,7 +169,7 @@ END(\name)
    4. Word tier with ConvertWordMaskAdd, NOT-x mask NOT x (up to three words).
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_SSE2_7 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 16
 
     /* Block tier: one 16-byte block per pass. */
@@ -177,7 +177,7 @@ ENTRY(\name, \offset)
     XMM_BLOCK_LOOP \name, movdqu
 
     VAM_TIERED_TAIL \name, not_x, ref
-END(\name)
+COPY_END(\name)
     XMM_CONSTANT_BLOCK \name
 .endm
 
@@ -188,7 +188,7 @@ END(\name)
    4. One block per pass, read with lddqu, unaligned store, while another block fits.
    5. Byte loop over the last 0 to 15 bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_SSE3_1 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     TWO_TIER_ENTRY \name, 16
 
     /* Block loop. */
@@ -196,7 +196,7 @@ ENTRY(\name, \offset)
     XMM_BLOCK_LOOP \name, lddqu
 
     TWO_TIER_BYTE_LOOP \name
-END(\name)
+COPY_END(\name)
     XMM_CONSTANT_BLOCK \name
 .endm
 
@@ -208,7 +208,7 @@ END(\name)
    4. Word tier with ConvertWordMaskAdd, NOT-x mask NOT x (up to three words).
    5. Byte tier of at most three bytes through RefUpCaseTable. */
 .macro UPPERCASE_VAM_SSE3_5 name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     VAM_TIERED_ENTRY \name, 16
 
     /* Block tier: one 16-byte block per pass. */
@@ -216,7 +216,7 @@ ENTRY(\name, \offset)
     XMM_BLOCK_LOOP \name, lddqu
 
     VAM_TIERED_TAIL \name, not_x, ref
-END(\name)
+COPY_END(\name)
     XMM_CONSTANT_BLOCK \name
 .endm
 

@@ -1,6 +1,6 @@
 /* The tiered frame of the VAM vector candidates: entry, word tier, byte tier and exit as
    assembler macros, with the 8-byte MMX block conversion. Included by UpperCaseVAMUnitMMX.S
-   and UpperCaseVAMUnitSSE.S after candidates/sysdep.h, in Intel syntax.
+   and UpperCaseVAMUnitSSE.S after candidates/AlignmentCopies.h, in Intel syntax.
 
    Registers while a frame runs: rbx the source characters (taken before the resize), r12 the
    caller's result variable, r13d the length L, rdi the result characters d, ecx the position i,
@@ -168,7 +168,7 @@ L(blocks_done):
 /* A copy's block of 8-byte constants: 64-byte aligned, so that the constants, 4 bytes into it,
    lie at multiples of 4 only and never straddle a cache line. */
 .macro MMX_CONSTANT_BLOCK name
-    CONSTANTS(\name, 64)
+    COPY_CONSTANTS(\name, 64)
     .skip   4
     .fill   8, 1, 0x05      /* ADD */
     .fill   8, 1, 0x20      /* CASEBIT */

@@ -23,13 +23,7 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
 #include "support/PageSource.h"
-
-extern "C" {
-void RukProbeX87Add(const double* a, const double* b, double* sum);
-unsigned RukProbeX87TagWord();
-void RukProbeLeaveMmxFull();
-void RukProbeResetX87();
-}
+#include "support/VectorStateProbes.h"
 
 namespace casewright {
 namespace {
@@ -187,20 +181,15 @@ TEST_F(RukSimd, ReadsNoSourceByteOutsideTheCharacters) {
     }
 }
 
-double X87Sum() {
-    const double a = 1.5, b = 2.25;
-    double sum = 0;
-    RukProbeX87Add(&a, &b, &sum);
-    return sum;
-}
+double X87Sum() { return X87Add(1.5, 2.25); }
 
 // The check itself: an MMX register written without emms leaves the x87 stack full, so the
 // sum cannot be formed.
 TEST(RukSimdProbe, AnMmxStateLeftFullSpoilsTheX87Sum) {
-    RukProbeLeaveMmxFull();
-    const unsigned tags = RukProbeX87TagWord();
+    LeaveMmxStateFull();
+    const unsigned tags = X87TagWord();
     const double sum = X87Sum();
-    RukProbeResetX87();
+    ResetX87();
     EXPECT_NE(tags, 0xFFFFu);
     EXPECT_TRUE(std::isnan(sum)) << sum;
     EXPECT_EQ(X87Sum(), 3.75);
@@ -213,11 +202,11 @@ TEST_F(RukSimd, X87ArithmeticWorksAfterAnMmxVectorPath) {
             const std::string bytes = testing::TestBytes(length, 5u);
             StringVar source(StringFromBytes(bytes.data(), length));
             StringVar result;
-            RukProbeResetX87();
+            ResetX87();
             r.Row->Entry(source.Get(), result.Address());
-            const unsigned tags = RukProbeX87TagWord();
+            const unsigned tags = X87TagWord();
             const double sum = X87Sum();
-            RukProbeResetX87();
+            ResetX87();
             EXPECT_EQ(tags, 0xFFFFu) << r.Row->Name << ", length " << length
                                      << ": x87 registers left in use";
             EXPECT_EQ(sum, 3.75) << r.Row->Name << ", length " << length;
@@ -273,7 +262,7 @@ Trace Stepped(const CandidateRow& row, int length) {
     trace.begin = reinterpret_cast<std::uintptr_t>(row.Entry);
     trace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
     testing::SteppedCall(OnTrap, row.Entry, source.Get(), result.Address());
-    RukProbeResetX87();
+    ResetX87();
 
     EXPECT_EQ(StringBytes(result.Get()), ExpectedUpper(bytes)) << row.Name << ", length " << length;
     return trace;

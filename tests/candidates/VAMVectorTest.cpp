@@ -25,92 +25,7 @@
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
-
-// Assembly helpers, so that the compiler neither moves nor folds what they do.
-extern "C" {
-// Loads mm0..mm7 from state[0..7], calls fn(source, result), stores mm0..mm7 back into
-// state[0..7] and the x87 tag word into state[8], then empties the MMX state.
-void VamCallWithMmxSentinel(casewright::UpperCaseFunction fn, casewright::CountedString source,
-                            casewright::CountedString* result, std::uint64_t* state);
-// a + b computed on the x87 stack (fld, fadd, fstp).
-double VamX87Add(double a, double b);
-// The x87 tag word as fnstenv reports it (0xFFFF: every register empty).
-std::uint32_t VamX87TagWord();
-}
-
-asm(R"(
-    .intel_syntax noprefix
-    .text
-    .globl VamCallWithMmxSentinel
-    .type VamCallWithMmxSentinel, @function
-VamCallWithMmxSentinel:
-    .cfi_startproc
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    sub     rsp, 32
-    .cfi_adjust_cfa_offset 32
-    mov     rbx, rcx
-    mov     rax, rdi
-    mov     rdi, rsi
-    mov     rsi, rdx
-    movq    mm0, [rbx]
-    movq    mm1, [rbx + 8]
-    movq    mm2, [rbx + 16]
-    movq    mm3, [rbx + 24]
-    movq    mm4, [rbx + 32]
-    movq    mm5, [rbx + 40]
-    movq    mm6, [rbx + 48]
-    movq    mm7, [rbx + 56]
-    call    rax
-    movq    [rbx], mm0
-    movq    [rbx + 8], mm1
-    movq    [rbx + 16], mm2
-    movq    [rbx + 24], mm3
-    movq    [rbx + 32], mm4
-    movq    [rbx + 40], mm5
-    movq    [rbx + 48], mm6
-    movq    [rbx + 56], mm7
-    fnstenv [rsp]
-    fldenv  [rsp]
-    movzx   eax, word ptr [rsp + 8]
-    mov     [rbx + 64], rax
-    emms
-    add     rsp, 32
-    .cfi_adjust_cfa_offset -32
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
-    ret
-    .cfi_endproc
-    .size VamCallWithMmxSentinel, . - VamCallWithMmxSentinel
-
-    .globl VamX87Add
-    .type VamX87Add, @function
-VamX87Add:
-    .cfi_startproc
-    movsd   [rsp - 8], xmm0
-    movsd   [rsp - 16], xmm1
-    fld     qword ptr [rsp - 8]
-    fadd    qword ptr [rsp - 16]
-    fstp    qword ptr [rsp - 8]
-    movsd   xmm0, [rsp - 8]
-    ret
-    .cfi_endproc
-    .size VamX87Add, . - VamX87Add
-
-    .globl VamX87TagWord
-    .type VamX87TagWord, @function
-VamX87TagWord:
-    .cfi_startproc
-    fnstenv [rsp - 32]
-    fldenv  [rsp - 32]
-    movzx   eax, word ptr [rsp - 24]
-    ret
-    .cfi_endproc
-    .size VamX87TagWord, . - VamX87TagWord
-    .att_syntax prefix
-)");
+#include "support/VectorStateProbes.h"
 
 // Each copy's own constant block (weak: rows without one have none).
 #define DECLARE_CONSTS(stem, a, b, c, d)                            \
@@ -463,16 +378,16 @@ TEST_P(VamVector, X87ArithmeticWorksAfterTheBlockTier) {
         testing::GuardPageMemoryManager guard;
         StringVar source(StringFromBytes(bytes.data(), length));
         StringVar result;
-        ASSERT_EQ(VamX87TagWord(), 0xFFFFu) << "x87 registers in use before the call";
+        ASSERT_EQ(X87TagWord(), 0xFFFFu) << "x87 registers in use before the call";
         const UpperCaseFunction entry = Row().Entry;
         ASSERT_EQ(Faults(entry, source.Get(), result.Address()), "")
             << Row().Name << ", length " << length;
-        const std::uint32_t tags = VamX87TagWord();
-        const double sum = VamX87Add(1.25, 2.5);
+        const std::uint32_t tags = X87TagWord();
+        const double sum = X87Add(1.25, 2.5);
         EXPECT_EQ(tags, 0xFFFFu) << Row().Name << ", length " << length
                                  << ": MMX state not empty after the call";
         EXPECT_EQ(sum, 3.75) << Row().Name << ", length " << length;
-        if (tags != 0xFFFFu) asm volatile("emms");
+        if (tags != 0xFFFFu) ResetX87();
     }
 }
 
@@ -707,7 +622,7 @@ TEST_P(VamVector, MmxStateUnchangedBelowTheThreshold) {
     // The tag word with the pattern loaded, from a call of the reference on an empty source.
     {
         StringVar result;
-        VamCallWithMmxSentinel(&UpperCase, nullptr, result.Address(), reference);
+        CallWithMmxSentinel(&UpperCase, nullptr, result.Address(), reference);
     }
     for (int length = 0; length < Algorithm().Threshold; ++length) {
         const std::string bytes = testing::TestBytes(length, 9);
@@ -718,7 +633,7 @@ TEST_P(VamVector, MmxStateUnchangedBelowTheThreshold) {
         std::memcpy(state, baseline, sizeof state);
         const UpperCaseFunction entry = Row().Entry;
         ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address(), &state] {
-                      VamCallWithMmxSentinel(entry, source, result, state);
+                      CallWithMmxSentinel(entry, source, result, state);
                   }),
                   "")
             << Row().Name << ", length " << length;

@@ -1,52 +1,32 @@
-/* Assembler conventions shared by the candidate modules (GNU as, Intel syntax).
-   Every algorithm is one .macro whose first two parameters are `name` and `offset`;
-   each expansion is one alignment copy. */
+/* Assembler conventions of the candidate modules, on top of platform/asm.h: every algorithm is
+   one .macro whose first two parameters are `name` and `offset`, and each expansion is one
+   alignment copy with its own entry offset, end label and constant block. */
 #pragma once
 
+#include "platform/asm.h"
 #include "candidates/CandidateGroups.h"
 
-/* A local label of the current expansion: unique per copy because it carries the copy's name. */
-#define L(x) .L_\name\()_##x
-
 /* Starts a copy: a fresh 16-byte code line, int3 padding up to the copy's entry offset. */
-#define ENTRY(name, offset)                                 \
+#define COPY_ENTRY(name, offset)                            \
     .text;                                                  \
     .balign 16, 0xCC;                                       \
     .fill offset, 1, 0xCC;                                  \
-    .globl name;                                            \
-    .type name, @function;                                  \
-    name:                                                   \
-    .cfi_startproc
+    ENTRY_HERE(name)
 
 /* Ends a copy; <name>_end marks its first byte after the code, for the identity tests. */
-#define END(name)                                           \
-    .cfi_endproc;                                           \
-    .size name, . - name;                                   \
+#define COPY_END(name)                                      \
+    END(name);                                              \
     .globl name\()_end;                                     \
     .hidden name\()_end;                                    \
     name\()_end:
 
 /* A copy's own constant block in .rodata, aligned to `align`, labelled <name>_consts. */
-#define CONSTANTS(name, align)                              \
+#define COPY_CONSTANTS(name, align)                         \
     .section .rodata;                                       \
     .balign align;                                          \
     .globl name\()_consts;                                  \
     .hidden name\()_consts;                                 \
     name\()_consts:
-
-/* A push of a register the routine keeps, with its unwind notes (the CFA moves by 8, the
-   register is saved at the new top of stack), and the matching pop, whose notes undo them. */
-.macro PUSH_CFI reg
-    push    \reg
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset \reg, 0
-.endm
-
-.macro POP_CFI reg
-    pop     \reg
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore \reg
-.endm
 
 /* The frame most candidates build around their calls into the string library: rbx, r12 and
    r13 keep their values across the calls. At entry rsp = 8 mod 16, so after the three pushes the
@@ -95,5 +75,3 @@ CANDIDATE_GROUPS(DEFINE_COPY_OFFSETS)
     algorithm stem##_b, .Loffset_##stem##_b;      \
     algorithm stem##_c, .Loffset_##stem##_c;      \
     algorithm stem##_d, .Loffset_##stem##_d
-
-#define NO_EXEC_STACK .section .note.GNU-stack, "", @progbits
