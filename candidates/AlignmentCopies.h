@@ -62,7 +62,7 @@ L(sized):
 
 /* The entry offset of every copy, from the candidate table's groups, as .Loffset_<copy name>.
    Defined in every file that includes this header; assembler-local, so no object holds them. */
-#define DEFINE_COPY_OFFSETS(stem, oa, ob, oc, od) \
+#define DEFINE_COPY_OFFSETS(stem, oa, ob, oc, od, facts) \
     .equ .Loffset_##stem##_a, oa;                 \
     .equ .Loffset_##stem##_b, ob;                 \
     .equ .Loffset_##stem##_c, oc;                 \

@@ -17,7 +17,6 @@
 
 #include <ucontext.h>
 
-#include "candidates/CandidateGroups.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseVAMUnit.h"
 #include "platform/FaultGuard.h"
@@ -27,30 +26,20 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/VectorStateProbes.h"
 
-// Each copy's own constant block (weak: rows without one have none).
-#define DECLARE_CONSTS(stem, a, b, c, d)                            \
-    extern "C" const unsigned char stem##_a_consts[] __attribute__((weak)); \
-    extern "C" const unsigned char stem##_b_consts[] __attribute__((weak)); \
-    extern "C" const unsigned char stem##_c_consts[] __attribute__((weak)); \
-    extern "C" const unsigned char stem##_d_consts[] __attribute__((weak));
-CANDIDATE_GROUPS(DECLARE_CONSTS)
-#undef DECLARE_CONSTS
-
 namespace casewright {
 namespace {
 
-// What each vector algorithm promises about its instructions: the length from which its vector
-// path runs, whether that path uses MMX registers (and so ends with emms), one instruction kind
-// its block tier must execute, its block size, the places in its code that convert a block (two
-// for two blocks per loop pass, and for SSE2_6's head block and aligned loop), whether a loop
-// pass of two blocks tests after the first one, how its constants are stored and loaded, its
-// frame (tiered, or two-tier with a byte loop) and the byte table of its last bytes.
-enum class Frame { Tiered, TwoTier, HeadThenAligned };
+// What each vector algorithm promises about its instructions beyond the facts of the candidate
+// table (where its vector path starts, whether that path uses MMX registers and so ends with
+// emms, and its frame: tiered, two-tier with a byte loop, or a head block then aligned blocks):
+// one instruction kind its block tier must execute, its block size, the places in its code that
+// convert a block (two for two blocks per loop pass, and for SSE2_6's head block and aligned
+// loop), whether a loop pass of two blocks tests after the first one, how its constants are
+// stored and loaded, and the byte table of its last bytes.
+enum class Frame { Unknown, Tiered, TwoTier, HeadThenAligned };
 
-struct VectorAlgorithm {
+struct VectorDetails {
     const char* Stem;
-    int Threshold;
-    bool UsesMmx;
     const char* Executes;
     int Block;
     int BlockSites;
@@ -58,28 +47,43 @@ struct VectorAlgorithm {
     int ConstantWidth;
     const char* ConstantLoad;
     bool WidenedAtLoad;
-    Frame Shape;
     bool StaticTable;
     bool HighBitMask;  // word tier masks with (NOT x) AND 0x80808080 instead of NOT x
 };
 
-// Columns: stem, threshold, MMX registers, executed kind, block bytes, block sites, test between
-// the two blocks of a pass, constant width, constant load, widened at load, frame, byte table
-// StaticUpCaseTable, word-tier mask (NOT x) AND 0x80808080.
-constexpr VectorAlgorithm kAlgorithms[] = {
+// Columns: stem, executed kind, block bytes, block sites, test between the two blocks of a pass,
+// constant width, constant load, widened at load, byte table StaticUpCaseTable, word-tier mask
+// (NOT x) AND 0x80808080.
+constexpr VectorDetails kDetails[] = {
     // clang-format off
-    {"UpperCase_VAM_MMX_54", 16, true,  "punpckldq",    8, 1, true,  4, "movd load",   true,  Frame::Tiered,          false, true},
-    {"UpperCase_VAM_MMX_56",  8, true,  "movq",         8, 2, true,  8, "movq",        false, Frame::Tiered,          false, true},
-    {"UpperCase_VAM_MMX_59",  8, true,  "movq",         8, 2, true,  8, "movq",        false, Frame::Tiered,          true,  false},
-    {"UpperCase_VAM_MMX_62", 16, true,  "movq",         8, 2, false, 8, "movq",        false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE_3",  16, true,  "pshufw",       8, 1, true,  8, "movq",        false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE_4",   8, true,  "pshufw",       8, 2, true,  8, "movq",        false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE2_6", 32, false, "movdqa load", 16, 2, true, 16, "movdqu load", false, Frame::HeadThenAligned, false, false},
-    {"UpperCase_VAM_SSE2_7", 16, false, "movdqu load", 16, 1, true, 16, "movdqu load", false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE3_1", 16, false, "lddqu",       16, 1, true, 16, "movdqu load", false, Frame::TwoTier,         false, false},
-    {"UpperCase_VAM_SSE3_5", 16, false, "lddqu",       16, 1, true, 16, "movdqu load", false, Frame::Tiered,          false, false},
+    {"UpperCase_VAM_MMX_54", "punpckldq", 8, 1, true, 4, "movd load", true, false, true},
+    {"UpperCase_VAM_MMX_56", "movq", 8, 2, true, 8, "movq", false, false, true},
+    {"UpperCase_VAM_MMX_59", "movq", 8, 2, true, 8, "movq", false, true, false},
+    {"UpperCase_VAM_MMX_62", "movq", 8, 2, false, 8, "movq", false, false, false},
+    {"UpperCase_VAM_SSE_3", "pshufw", 8, 1, true, 8, "movq", false, false, false},
+    {"UpperCase_VAM_SSE_4", "pshufw", 8, 2, true, 8, "movq", false, false, false},
+    {"UpperCase_VAM_SSE2_6", "movdqa load", 16, 2, true, 16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE2_7", "movdqu load", 16, 1, true, 16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE3_1", "lddqu", 16, 1, true, 16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE3_5", "lddqu", 16, 1, true, 16, "movdqu load", false, false, false},
     // clang-format on
 };
+
+// The details with the table's facts of the algorithm.
+struct VectorAlgorithm : VectorDetails {
+    int Threshold;
+    bool UsesMmx;
+    Frame Shape;
+};
+
+Frame FrameOf(StoreModel model) {
+    switch (model) {
+        case StoreModel::VamTiered: return Frame::Tiered;
+        case StoreModel::VamTwoTier: return Frame::TwoTier;
+        case StoreModel::VamHeadThenAligned: return Frame::HeadThenAligned;
+        default: return Frame::Unknown;
+    }
+}
 
 // SSE2_6's first aligned position: 16 - (source address mod 16), from 1 to 16.
 int FirstAlignedPosition(std::uintptr_t source) { return 16 - static_cast<int>(source % 16); }
@@ -114,25 +118,29 @@ std::vector<int> SourceAlignments(const VectorAlgorithm& algorithm, std::vector<
 }
 
 const unsigned char* ConstantsOf(int row) {
-    static const unsigned char* const blocks[CandidateCount] = {
-        nullptr,
-#define CONSTS_ROW(stem, a, b, c, d) stem##_a_consts, stem##_b_consts, stem##_c_consts, stem##_d_consts,
-        CANDIDATE_GROUPS(CONSTS_ROW)
-#undef CONSTS_ROW
-    };
-    return blocks[row];
+    return static_cast<const unsigned char*>(CandidateTable()[row].Constants);
 }
 
 bool IsVectorRow(const CandidateRow& row) {
-    const std::string name = row.Name;
-    return name.rfind("UpperCase_VAM_MMX_", 0) == 0 || name.rfind("UpperCase_VAM_SSE", 0) == 0;
+    return row.Facts.In == Module::VAM && HasVectorPath(row.Facts);
 }
 
+// The row's algorithm: its details from the table above and its facts from the candidate table.
 const VectorAlgorithm* AlgorithmOf(const CandidateRow& row) {
-    const std::string name = row.Name;
-    const std::string stem = name.substr(0, name.size() - 2);
-    for (const VectorAlgorithm& algorithm : kAlgorithms)
-        if (stem == algorithm.Stem) return &algorithm;
+    static const std::vector<VectorAlgorithm> algorithms = [] {
+        std::vector<VectorAlgorithm> composed;
+        for (const VectorDetails& details : kDetails) {
+            for (const CandidateRow& r : CandidateTable()) {
+                if (details.Stem != std::string(r.Algorithm)) continue;
+                composed.push_back({details, r.Facts.VectorFrom, UsesMmxRegisters(r.Facts),
+                                    FrameOf(r.Facts.Stores)});
+                break;
+            }
+        }
+        return composed;
+    }();
+    for (const VectorAlgorithm& algorithm : algorithms)
+        if (algorithm.Stem == std::string(row.Algorithm)) return &algorithm;
     return nullptr;
 }
 
@@ -329,7 +337,10 @@ protected:
     }
     void SetUp() override {
         ASSERT_NE(Row().Entry, nullptr) << Row().Name << " has no entry";
-        ASSERT_NE(AlgorithmOf(Row()), nullptr) << Row().Name << " is not in the algorithm table";
+        ASSERT_NE(AlgorithmOf(Row()), nullptr)
+            << Row().Name << " has no row in this test's table of vector details (kDetails)";
+        ASSERT_NE(AlgorithmOf(Row())->Shape, Frame::Unknown)
+            << Row().Name << ": its store model (.Stores in the candidate list) is no VAM vector frame";
     }
 };
 
@@ -651,13 +662,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, VamVector, ::testing::ValuesIn(VectorRows()), Row
 
 // Every algorithm of the table above has its four rows, so none of them is skipped unseen.
 TEST(VamVectorTable, EveryAlgorithmHasItsFourCopies) {
-    for (const VectorAlgorithm& algorithm : kAlgorithms) {
+    for (const VectorDetails& algorithm : kDetails) {
         int copies = 0;
-        for (int row : VectorRows())
-            if (AlgorithmOf(CandidateTable()[row]) == &algorithm) ++copies;
-        EXPECT_EQ(copies, 4) << algorithm.Stem;
+        for (int row : VectorRows()) {
+            const VectorAlgorithm* of = AlgorithmOf(CandidateTable()[row]);
+            if (of != nullptr && of->Stem == algorithm.Stem) ++copies;
+        }
+        EXPECT_EQ(copies, CopiesPerGroup) << algorithm.Stem << ": not a VAM vector row of the candidate table";
     }
-    EXPECT_EQ(VectorRows().size(), 4 * std::size(kAlgorithms));
+    EXPECT_EQ(VectorRows().size(), CopiesPerGroup * std::size(kDetails));
 }
 
 }  // namespace
