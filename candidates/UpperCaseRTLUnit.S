@@ -1,5 +1,6 @@
 /* The portable candidates: byte-at-a-time loops without processor-specific instructions. */
 #include "candidates/AlignmentCopies.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
 
@@ -93,33 +94,20 @@ L(done):
 COPY_END(\name)
 .endm
 
-/* TEP_Gen_1(source, result), general-purpose instructions only.
-   1. L = the source's Length (0 for a null source), taken as unsigned.
-   2. SetStringLength(result, L); return when L = 0.
-   3. d = CharPointer of the result value.
-   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
-      'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
+/* TEP_Gen_1 (general-purpose instructions only): TEP_FRAME with d = CharPointer of the result
+   value and the two-compare letter test. */
 .macro TEP_GEN_1 name, offset
     TEP_FRAME \name, \offset, char_pointer, 0
 .endm
 
-/* TEP_Gen_2(source, result), general-purpose instructions only.
-   1. L = the source's Length (0 for a null source), taken as unsigned.
-   2. SetStringLength(result, L); return when L = 0.
-   3. d = the result variable's value, read directly.
-   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
-      'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
+/* TEP_Gen_2 (general-purpose instructions only): TEP_FRAME with d = the result variable's
+   value, read directly, and the two-compare letter test. */
 .macro TEP_GEN_2 name, offset
     TEP_FRAME \name, \offset, direct, 0
 .endm
 
-/* TEP_Gen_3(source, result), general-purpose instructions only.
-   1. L = the source's Length (0 for a null source), taken as unsigned.
-   2. SetStringLength(result, L); return when L = 0.
-   3. d = the result variable's value, read directly.
-   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when
-      (ch + 0x9F) mod 256 is below 0x1A (one unsigned compare) store it lowered by 0x20 at
-      result[i]. */
+/* TEP_Gen_3 (general-purpose instructions only): TEP_FRAME with d = the result variable's
+   value, read directly, and the one-compare letter test: (ch + 0x9F) mod 256 below 0x1A. */
 .macro TEP_GEN_3 name, offset
     TEP_FRAME \name, \offset, direct, 1
 .endm

@@ -1,67 +1,8 @@
 /* The RUK general-register candidates: table, compare-and-branch and four-bytes-per-word loops. */
 #include "candidates/AlignmentCopies.h"
-#include "candidates/UpperCaseRUKUnitWords.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
-
-/* The frame every algorithm builds around its one SetStringLength call: the source characters
-   in rbx, the result variable in r12, L in r13d. Three pushes keep the stack 16-byte aligned at
-   the call. After it, rdi holds the result's characters. */
-.macro RESIZE_RESULT length
-    SAVE_RBX_R12_R13
-    mov     rbx, rdi
-    mov     r12, rsi
-    mov     r13d, \length
-    mov     rdi, rsi
-    mov     esi, r13d
-    call    SetStringLength@PLT
-    mov     rdi, [r12]
-.endm
-
-/* L into eax: the Length field, or 0 for a null source. */
-.macro SOURCE_LENGTH
-    xor     eax, eax
-    test    rdi, rdi
-    jz      1f
-    mov     eax, [rdi - 4]
-1:
-.endm
-
-/* ConvertWordMaskAdd on the word in x, using m and h as scratch; the case bit is removed from x
-   by `combine` (xor or sub, which agree because every selected byte has bit 5 set). */
-.macro CONVERT_WORD_MASK_ADD x, m, h, combine
-    RUK_CASE_BIT_MASK \x, \m, \h
-    \combine \x, \m
-.endm
-
-/* ConvertWordOrSub, subtract form, on the word in x, using y and h as scratch. With bit 7 forced
-   in every byte, the two subtractions leave bit 7 set exactly for 'a'..'z' among the bytes below
-   0x80 (h); shifted to bit 5 and subtracted it clears the case bit. Every byte is at least 0x80
-   before each subtraction, so none borrows from the next. */
-.macro CONVERT_WORD_OR_SUB x, y, h
-    mov     \y, \x
-    or      \y, 0x80808080
-    mov     \h, \y
-    xor     \h, \x
-    sub     \y, 0x7B7B7B7B
-    or      \y, 0x80808080
-    sub     \y, 0x66666666
-    and     \y, \h
-    shr     \y, 2
-    sub     \x, \y
-.endm
-
-/* The branch-free range byte on the byte value in b (a 32-bit register, bq its 64-bit name),
-   d as scratch: the borrow of comparing b - 0x61 with 26 gives an all-ones mask exactly for
-   'a'..'z', and the mask's 0x20 is subtracted. */
-.macro CONVERT_RANGE_BYTE b, bq, d
-    lea     \d, [\bq - 0x61]
-    cmp     \d, 26
-    sbb     \d, \d
-    and     \d, 0x20
-    sub     \b, \d
-.endm
-
 
 /* IA32_1: table look-up, one byte per step, from the last character down. 32-bit integer set.
    1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, L) and return.
@@ -69,10 +10,10 @@
    3. i = L; repeat: i = i - 1, result[i] = UpCaseTable[source[i]], while i is not 0. */
 .macro RUK_IA32_1 name, offset
 COPY_ENTRY(\name, \offset)
-    SOURCE_LENGTH
+    LOAD_SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
-    RESIZE_RESULT eax
+    RESIZE_RESULT_TO_EAX r13d
 
     /* The decrement's zero flag survives the load, look-up and store to the loop branch. */
     lea     rdx, [rip + UpCaseTable]
@@ -103,10 +44,10 @@ COPY_END(\name)
       The source's terminator, converted unchanged, thus lands on the result's terminator. */
 .macro RUK_IA32_0 name, offset
 COPY_ENTRY(\name, \offset)
-    SOURCE_LENGTH
+    LOAD_SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
-    RESIZE_RESULT eax
+    RESIZE_RESULT_TO_EAX r13d
 
     mov     dx, 0x617A
     mov     ecx, r13d
@@ -137,10 +78,10 @@ COPY_END(\name)
    3. i = L; repeat: result[i - 1] = UpCaseTable[source[i - 1]], i = i - 1, while i is not 0. */
 .macro RUK_GEN_1 name, offset
 COPY_ENTRY(\name, \offset)
-    SOURCE_LENGTH
+    LOAD_SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
-    RESIZE_RESULT eax
+    RESIZE_RESULT_TO_EAX r13d
 
     /* Source and result are addressed one below their start plus the count. */
     lea     rdx, [rip + UpCaseTable]
@@ -172,10 +113,10 @@ COPY_END(\name)
       converted again from the unchanged source, to the same values. */
 .macro RUK_DOWNWARD_WORDS name, offset, convert
 COPY_ENTRY(\name, \offset)
-    SOURCE_LENGTH
+    LOAD_SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
-    RESIZE_RESULT eax
+    RESIZE_RESULT_TO_EAX r13d
 
     /* The first word ends at the last character, in general unaligned. */
     movsxd  rcx, r13d
@@ -214,10 +155,10 @@ COPY_END(\name)
       the branch-free range byte. Nothing outside 0..L-1 is touched. */
 .macro RUK_UPWARD_WORDS name, offset, convert, more
 COPY_ENTRY(\name, \offset)
-    SOURCE_LENGTH
+    LOAD_SOURCE_LENGTH
     test    eax, eax
     jle     L(empty)
-    RESIZE_RESULT eax
+    RESIZE_RESULT_TO_EAX r13d
 
     xor     ecx, ecx
     cmp     r13d, 4
@@ -252,47 +193,30 @@ L(empty):
 COPY_END(\name)
 .endm
 
-/* IA32_2: downward words through ConvertWordMaskAdd, XOR form. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. The word at L - 4 (for L < 4 reaching into the Length field and writing it back unchanged).
-   4. The words at multiples of 4 below it, from the top down to 0. */
+/* IA32_2 (32-bit integer set): RUK_DOWNWARD_WORDS with ConvertWordMaskAdd in XOR form. */
 .macro RUK_IA32_2 name, offset
-    RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, xor"
+    RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD_RUK eax, edx, esi, xor"
 .endm
 
-/* IA32_5: downward words through ConvertWordOrSub. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. The word at L - 4 (for L < 4 reaching into the Length field and writing it back unchanged).
-   4. The words at multiples of 4 below it, from the top down to 0. */
+/* IA32_5 (32-bit integer set): RUK_DOWNWARD_WORDS with ConvertWordOrSub. */
 .macro RUK_IA32_5 name, offset
     RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi"
 .endm
 
-/* IA32_3: upward words through ConvertWordMaskAdd, subtract form. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 < L, so 1 to 4 bytes remain.
-   4. The remaining bytes ascending, each with the branch-free range byte. */
+/* IA32_3 (32-bit integer set): RUK_UPWARD_WORDS with ConvertWordMaskAdd in subtract form,
+   words while p + 8 < L, so 1 to 4 bytes remain for the tail. */
 .macro RUK_IA32_3 name, offset
-    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jb
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD_RUK eax, edx, esi, sub", jb
 .endm
 
-/* IA32_4: upward words through ConvertWordMaskAdd, subtract form. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 <= L, so L mod 4 bytes remain.
-   4. The remaining bytes ascending, each with the branch-free range byte. */
+/* IA32_4 (32-bit integer set): RUK_UPWARD_WORDS with ConvertWordMaskAdd in subtract form,
+   words while p + 8 <= L, so L mod 4 bytes remain for the tail. */
 .macro RUK_IA32_4 name, offset
-    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jbe
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD_RUK eax, edx, esi, sub", jbe
 .endm
 
-/* IA32_6: upward words through ConvertWordOrSub. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 <= L, so L mod 4 bytes remain.
-   4. The remaining bytes ascending, each with the branch-free range byte. */
+/* IA32_6 (32-bit integer set): RUK_UPWARD_WORDS with ConvertWordOrSub, words while
+   p + 8 <= L, so L mod 4 bytes remain for the tail. */
 .macro RUK_IA32_6 name, offset
     RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi", jbe
 .endm
