@@ -51,6 +51,15 @@ L(sized):
     call    SetStringLength@PLT
 .endm
 
+/* Builds the frame, sizes the result to the source's Length (SIZE_RESULT_TO_SOURCE_LENGTH) and
+   goes to L(done) when it is 0. */
+.macro ENTER_FRAME_SIZED_TO_SOURCE name
+    SAVE_RBX_R12_R13
+    SIZE_RESULT_TO_SOURCE_LENGTH \name
+    test    r13d, r13d
+    jz      L(done)
+.endm
+
 /* With L in eax: builds the frame, SetStringLength(result, L) with the length passed from
    `length` (eax, or r13d once L is there; the two differ only in encoding), and rdi = the
    result's characters afterwards. */
@@ -63,6 +72,30 @@ L(sized):
     mov     esi, \length
     call    SetStringLength@PLT
     mov     rdi, [r12]
+.endm
+
+/* The exit of an empty source at L(empty), a tail call on the result variable (in rsi), by
+   `how`: release: ReleaseString(result); zero: SetStringLength(result, 0); eax:
+   SetStringLength(result, eax), the Length field itself when it is 0 or below. */
+.macro EXIT_EMPTY_SOURCE name, how
+L(empty):
+    mov     rdi, rsi
+.ifc \how, release
+    jmp     ReleaseString@PLT
+.else
+.ifc \how, zero
+    xor     esi, esi
+.else
+    mov     esi, eax
+.endif
+    jmp     SetStringLength@PLT
+.endif
+.endm
+
+/* Leaves the frame: restores rbx, r12, r13 and returns. */
+.macro RETURN_FROM_FRAME
+    RESTORE_RBX_R12_R13
+    ret
 .endm
 
 /* ConvertWordOrSub's case bits: y = 0x20 in every byte of x that is 'a'..'z', 0 elsewhere; h is
@@ -155,6 +188,19 @@ L(sized):
     sbb     \d, \d
     and     \d, 0x20
     sub     \b, \d
+.endm
+
+/* Inside the frame, positions L-1 down to 0 (L > 0), one look-up each in the byte table at
+   `table`, whose address goes into the register `t`; the loop is named L(`loop`). */
+.macro CONVERT_BYTES_DOWN_THROUGH_TABLE name, table, t, loop
+    lea     \t, [rip + \table]
+    mov     ecx, r13d
+L(\loop):
+    movzx   eax, byte ptr [rbx + rcx - 1]
+    movzx   eax, byte ptr [\t + rax]
+    mov     [rdi + rcx - 1], al
+    sub     ecx, 1
+    jnz     L(\loop)
 .endm
 
 /* The vector conversion of one block, per byte: t = x + ADD is above THRESHOLD (signed) exactly

@@ -74,12 +74,9 @@ L(group_loop):
     sub     rcx, 4
     jns     L(group_loop)
 
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    jmp     ReleaseString@PLT
+    EXIT_EMPTY_SOURCE \name, release
 COPY_END(\name)
 .endm
 

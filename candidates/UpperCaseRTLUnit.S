@@ -34,8 +34,7 @@ L(store):
     jnz     L(byte_loop)
 
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 COPY_END(\name)
 .endm
 
@@ -77,10 +76,7 @@ L(next):
    4. The indexed loop from 0 to L-1. */
 .macro TEP_FRAME name, offset, pointer, one_compare
 COPY_ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
+    ENTER_FRAME_SIZED_TO_SOURCE \name
 .ifc \pointer, char_pointer
     mov     rdi, [r12]
     call    CharPointer@PLT
@@ -89,8 +85,7 @@ COPY_ENTRY(\name, \offset)
 .endif
     TEP_INDEX_LOOP \name, \one_compare
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 COPY_END(\name)
 .endm
 

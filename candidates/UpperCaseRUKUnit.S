@@ -4,16 +4,23 @@
 
     .intel_syntax noprefix
 
+/* Steps 1 and 2 of every algorithm of this file: L from the Length field (0 for a null source);
+   L <= 0 goes to L(empty), otherwise the frame is built and the result resized to L, with its
+   characters in rdi. */
+.macro RUK_SIZED_ENTRY name
+    LOAD_SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT_TO_EAX r13d
+.endm
+
 /* IA32_1: table look-up, one byte per step, from the last character down. 32-bit integer set.
    1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, L) and return.
    2. SetStringLength(result, L); take the result's characters.
    3. i = L; repeat: i = i - 1, result[i] = UpCaseTable[source[i]], while i is not 0. */
 .macro RUK_IA32_1 name, offset
 COPY_ENTRY(\name, \offset)
-    LOAD_SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX r13d
+    RUK_SIZED_ENTRY \name
 
     /* The decrement's zero flag survives the load, look-up and store to the loop branch. */
     lea     rdx, [rip + UpCaseTable]
@@ -24,14 +31,10 @@ L(byte_loop):
     movzx   eax, byte ptr [rdx + rax]
     mov     [rdi + rcx], al
     jnz     L(byte_loop)
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
     /* The non-positive length itself goes to SetStringLength, which empties the result. */
-    mov     rdi, rsi
-    mov     esi, eax
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, eax
 COPY_END(\name)
 .endm
 
@@ -44,10 +47,7 @@ COPY_END(\name)
       The source's terminator, converted unchanged, thus lands on the result's terminator. */
 .macro RUK_IA32_0 name, offset
 COPY_ENTRY(\name, \offset)
-    LOAD_SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX r13d
+    RUK_SIZED_ENTRY \name
 
     mov     dx, 0x617A
     mov     ecx, r13d
@@ -62,13 +62,9 @@ L(store):
     mov     [rdi + rcx], al
     dec     ecx
     jns     L(byte_loop)
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    mov     esi, eax
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, eax
 COPY_END(\name)
 .endm
 
@@ -78,27 +74,13 @@ COPY_END(\name)
    3. i = L; repeat: result[i - 1] = UpCaseTable[source[i - 1]], i = i - 1, while i is not 0. */
 .macro RUK_GEN_1 name, offset
 COPY_ENTRY(\name, \offset)
-    LOAD_SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX r13d
+    RUK_SIZED_ENTRY \name
 
     /* Source and result are addressed one below their start plus the count. */
-    lea     rdx, [rip + UpCaseTable]
-    mov     ecx, r13d
-L(byte_loop):
-    movzx   eax, byte ptr [rbx + rcx - 1]
-    movzx   eax, byte ptr [rdx + rax]
-    mov     [rdi + rcx - 1], al
-    sub     ecx, 1
-    jnz     L(byte_loop)
-    RESTORE_RBX_R12_R13
-    ret
+    CONVERT_BYTES_DOWN_THROUGH_TABLE \name, UpCaseTable, rdx, byte_loop
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    xor     esi, esi
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, zero
 COPY_END(\name)
 .endm
 
@@ -113,10 +95,7 @@ COPY_END(\name)
       converted again from the unchanged source, to the same values. */
 .macro RUK_DOWNWARD_WORDS name, offset, convert
 COPY_ENTRY(\name, \offset)
-    LOAD_SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX r13d
+    RUK_SIZED_ENTRY \name
 
     /* The first word ends at the last character, in general unaligned. */
     movsxd  rcx, r13d
@@ -136,12 +115,9 @@ L(word_loop):
     test    ecx, ecx
     jnz     L(word_loop)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    jmp     ReleaseString@PLT
+    EXIT_EMPTY_SOURCE \name, release
 COPY_END(\name)
 .endm
 
@@ -155,10 +131,7 @@ COPY_END(\name)
       the branch-free range byte. Nothing outside 0..L-1 is touched. */
 .macro RUK_UPWARD_WORDS name, offset, convert, more
 COPY_ENTRY(\name, \offset)
-    LOAD_SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX r13d
+    RUK_SIZED_ENTRY \name
 
     xor     ecx, ecx
     cmp     r13d, 4
@@ -183,13 +156,9 @@ L(byte_loop):
     cmp     ecx, r13d
     jb      L(byte_loop)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    xor     esi, esi
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, zero
 COPY_END(\name)
 .endm
 

@@ -48,6 +48,17 @@ COPY_CONSTANTS(\name, 16)
     CONVERT_XMM_BLOCK movdqu, \src, \store, \dst, xmm0, xmm1, xmm5, xmm6, xmm7
 .endm
 
+/* A null source or a Length of 0 or below goes to L(empty); otherwise the frame is built and the
+   result resized to L (RESIZE_RESULT_TO_EAX). */
+.macro RUK_RESIZED_UNLESS_EMPTY name
+    test    rdi, rdi
+    jz      L(empty)
+    mov     eax, [rdi - 4]
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT_TO_EAX eax
+.endm
+
 /* The blocks-from-the-end frame of MMX_1 and SSE2_1, whose step numbers their comments use:
    1. Null source: SetStringLength(result, 0); Length 0 or below: SetStringLength with it.
    2. SetStringLength(result, L); source and result characters kept.
@@ -56,12 +67,7 @@ COPY_CONSTANTS(\name, 16)
    This macro holds steps 1 and 2 and the choice of path; RUK_BLOCKS_FROM_END_TAIL step 3. */
 .macro RUK_BLOCKS_FROM_END_ENTRY name
     xor     eax, eax
-    test    rdi, rdi
-    jz      L(empty)
-    mov     eax, [rdi - 4]
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX eax
+    RUK_RESIZED_UNLESS_EMPTY \name
     cmp     r13d, 16
     jl      L(table_bytes)
 .endm
@@ -71,22 +77,11 @@ COPY_CONSTANTS(\name, 16)
 .macro RUK_BLOCKS_FROM_END_TAIL name
 L(table_bytes):
     /* Positions L-1 down to 0, one UpCaseTable look-up each. */
-    lea     r8, [rip + UpCaseTable]
-    mov     ecx, r13d
-L(table_loop):
-    movzx   eax, byte ptr [rbx + rcx - 1]
-    movzx   eax, byte ptr [r8 + rax]
-    mov     [rdi + rcx - 1], al
-    sub     ecx, 1
-    jnz     L(table_loop)
+    CONVERT_BYTES_DOWN_THROUGH_TABLE \name, UpCaseTable, r8, table_loop
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
-L(empty):
+    RETURN_FROM_FRAME
     /* SetStringLength(result, 0), or with the Length field when it is 0 or below. */
-    mov     rdi, rsi
-    mov     esi, eax
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, eax
 .endm
 
 /* UpperCase_RUK_MMX_1 (MMX), on the blocks-from-the-end frame:
@@ -152,12 +147,7 @@ COPY_END(\name)
    5. The algorithm's exit of the vector path.
    This macro holds steps 1 to 3. */
 .macro RUK_HEAD_TAIL_MIDDLE_ENTRY name
-    test    rdi, rdi
-    jz      L(empty)
-    mov     eax, [rdi - 4]
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT_TO_EAX eax
+    RUK_RESIZED_UNLESS_EMPTY \name
     cmp     r13d, 32
     jg      L(vector_path)
 
@@ -178,8 +168,7 @@ L(word_loop):
     jb      L(word_loop)
 L(done):
     .cfi_remember_state
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
     .cfi_restore_state
 
 L(vector_path):
@@ -193,13 +182,6 @@ L(vector_path):
     neg     ecx
     add     ecx, 16
     lea     edx, [r13 - 16]
-.endm
-
-/* The empty source of SSE_2, MMX_3 and SSE2_2: ReleaseString(result). */
-.macro RUK_RELEASE_ON_EMPTY name
-L(empty):
-    mov     rdi, rsi
-    jmp     ReleaseString@PLT
 .endm
 
 /* SSE_2 and MMX_3 after the frame: head, tail and the aligned middle run as pairs of 8-byte
@@ -217,9 +199,8 @@ L(middle_loop):
     cmp     ecx, edx
     jb      L(middle_loop)
     emms
-    RESTORE_RBX_R12_R13
-    ret
-    RUK_RELEASE_ON_EMPTY \name
+    RETURN_FROM_FRAME
+    EXIT_EMPTY_SOURCE \name, release
 .endm
 
 /* UpperCase_RUK_SSE_2 (MMX and the SSE integer extensions), on the head-tail-middle frame:
@@ -265,9 +246,8 @@ L(middle_loop):
     add     ecx, 16
     cmp     ecx, edx
     jb      L(middle_loop)
-    RESTORE_RBX_R12_R13
-    ret
-    RUK_RELEASE_ON_EMPTY \name
+    RETURN_FROM_FRAME
+    EXIT_EMPTY_SOURCE \name, release
 COPY_END(\name)
 .endm
 

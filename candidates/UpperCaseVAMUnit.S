@@ -28,10 +28,7 @@
       RefUpCaseTable[source[i]] with the table's address read anew for every byte. */
 .macro VAM_GEN_32 name, offset
 COPY_ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
+    ENTER_FRAME_SIZED_TO_SOURCE \name
     mov     rdi, [r12]
     call    CharPointer@PLT
 
@@ -43,8 +40,7 @@ L(pass):
     VAM_GEN_32_STEP \name, 0
     VAM_GEN_32_STEP \name, 1
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 COPY_END(\name)
 .endm
 
@@ -72,10 +68,7 @@ COPY_END(\name)
       addressed as base - 1 plus n. */
 .macro VAM_IA32_18 name, offset
 COPY_ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
+    ENTER_FRAME_SIZED_TO_SOURCE \name
     mov     rax, [r12]
     mov     r8, qword ptr [rip + RefUpCaseTable]
 
@@ -93,8 +86,7 @@ L(pass):
     VAM_IA32_18_STEP \name, 0
     VAM_IA32_18_STEP \name, 1
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 COPY_END(\name)
 .endm
 
@@ -148,8 +140,7 @@ L(store_byte):
     cmp     ecx, r13d
     jb      L(byte_tail)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 COPY_END(\name)
 .endm
 

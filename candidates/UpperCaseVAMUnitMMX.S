@@ -51,7 +51,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TIERED_TAIL \name, not_x_high, ref
 COPY_END(\name)
-    VAM_MMX_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 8
 .endm
 
 /* MMX_59 (MMX), MMX_56 with another mask and table; on the tiered frame with T = 8:
@@ -69,7 +69,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TIERED_TAIL \name, not_x, static
 COPY_END(\name)
-    VAM_MMX_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 8
 .endm
 
 /* MMX_62 (MMX), on the tiered frame with T = 16:
@@ -94,7 +94,7 @@ L(block_loop):
 
     VAM_TIERED_TAIL \name, not_x, ref
 COPY_END(\name)
-    VAM_MMX_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 8
 .endm
 
 ALIGNMENT_COPIES(VAM_MMX_54, UpperCase_VAM_MMX_54)

@@ -30,16 +30,6 @@ L(block_loop):
     movdqu  xmm7, [rip + \name\()_consts + 36]
 .endm
 
-/* A copy's block of 16-byte constants ADD, CASEBIT, THRESHOLD: 64-byte aligned, each constant
-   starting 4 bytes past a 16-byte boundary (offsets 4, 20, 36), inside one cache line. */
-.macro VAM_XMM_CONSTANT_BLOCK name
-    COPY_CONSTANTS(\name, 64)
-    .skip   4
-    .fill   16, 1, 0x05     /* ADD */
-    .fill   16, 1, 0x20     /* CASEBIT */
-    .fill   16, 1, 0x65     /* THRESHOLD */
-.endm
-
 /* The two-tier frame of SSE2_6 and SSE3_1, whose step numbers their comments use:
    1. L from the Length field (0 for a null source); SetStringLength(result, L); return for 0.
    2. Below the algorithm's threshold T: the byte loop over all bytes.
@@ -78,8 +68,7 @@ L(byte_loop):
     cmp     ecx, r13d
     jb      L(byte_loop)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 .endm
 
 /* SSE_3 (MMX and the SSE integer extensions), MMX_54 with 8-byte constants, the word-shuffle
@@ -98,7 +87,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TIERED_TAIL \name, not_x, ref
 COPY_END(\name)
-    VAM_MMX_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 8
 .endm
 
 /* SSE_4 (MMX and the SSE integer extensions), MMX_56 with the word-shuffle copy and the plain
@@ -118,7 +107,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TIERED_TAIL \name, not_x, ref
 COPY_END(\name)
-    VAM_MMX_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 8
 .endm
 
 /* SSE2_6 (SSE2), on the two-tier frame with T = 32:
@@ -142,7 +131,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TWO_TIER_BYTE_LOOP \name
 COPY_END(\name)
-    VAM_XMM_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 16
 .endm
 
 /* SSE2_7 (SSE2), on the tiered frame with T = 16:
@@ -160,7 +149,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TIERED_TAIL \name, not_x, ref
 COPY_END(\name)
-    VAM_XMM_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 16
 .endm
 
 /* SSE3_1 (SSE3), on the two-tier frame with T = 16:
@@ -176,7 +165,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TWO_TIER_BYTE_LOOP \name
 COPY_END(\name)
-    VAM_XMM_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 16
 .endm
 
 /* SSE3_5 (SSE3), SSE2_7 with the source blocks read by lddqu; on the tiered frame with T = 16:
@@ -194,7 +183,7 @@ COPY_ENTRY(\name, \offset)
 
     VAM_TIERED_TAIL \name, not_x, ref
 COPY_END(\name)
-    VAM_XMM_CONSTANT_BLOCK \name
+    VAM_CONSTANT_BLOCK \name, 16
 .endm
 
 ALIGNMENT_COPIES(VAM_SSE_3, UpperCase_VAM_SSE_3)

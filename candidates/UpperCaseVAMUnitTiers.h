@@ -87,13 +87,9 @@ L(byte_tier):
     mov     [rdi + rcx], al
 
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    xor     esi, esi
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, zero
 .endm
 
 /* The 8 bytes at position i + `at` converted on MMX registers x and t with this module's
@@ -133,12 +129,14 @@ L(blocks_done):
     movq    mm7, [rip + \name\()_consts + 20]
 .endm
 
-/* A copy's block of 8-byte constants: 64-byte aligned, so that the constants, 4 bytes into it,
-   lie at multiples of 4 only and never straddle a cache line. */
-.macro VAM_MMX_CONSTANT_BLOCK name
+/* A copy's block of the constants ADD, CASEBIT, THRESHOLD, each `width` bytes (8 for MMX, 16
+   for XMM registers): 64-byte aligned, the constants starting 4 bytes into it, so that the
+   8-byte ones lie at multiples of 4 only and never straddle a cache line, and the 16-byte ones
+   (offsets 4, 20, 36) lie 4 bytes past a 16-byte boundary, inside one cache line. */
+.macro VAM_CONSTANT_BLOCK name, width
     COPY_CONSTANTS(\name, 64)
     .skip   4
-    .fill   8, 1, 0x05      /* ADD */
-    .fill   8, 1, 0x20      /* CASEBIT */
-    .fill   8, 1, 0x65      /* THRESHOLD */
+    .fill   \width, 1, 0x05    /* ADD */
+    .fill   \width, 1, 0x20    /* CASEBIT */
+    .fill   \width, 1, 0x65    /* THRESHOLD */
 .endm
