@@ -30,16 +30,16 @@
 
 /* The entry offset of every copy, from the candidate table's groups, as .Loffset_<copy name>.
    Defined in every file that includes this header; assembler-local, so no object holds them. */
-#define DEFINE_COPY_OFFSETS(stem, oa, ob, oc, od, facts) \
-    .equ .Loffset_##stem##_a, oa;                 \
-    .equ .Loffset_##stem##_b, ob;                 \
-    .equ .Loffset_##stem##_c, oc;                 \
+#define DEFINE_COPY_OFFSETS(stem, oa, ob, oc, od, facts)    \
+    .equ .Loffset_##stem##_a, oa;                           \
+    .equ .Loffset_##stem##_b, ob;                           \
+    .equ .Loffset_##stem##_c, oc;                           \
     .equ .Loffset_##stem##_d, od;
 CANDIDATE_GROUPS(DEFINE_COPY_OFFSETS)
 
 /* The four copies _a.._d of one algorithm macro, each at its entry offset from the table. */
-#define ALIGNMENT_COPIES(algorithm, stem)         \
-    algorithm stem##_a, .Loffset_##stem##_a;      \
-    algorithm stem##_b, .Loffset_##stem##_b;      \
-    algorithm stem##_c, .Loffset_##stem##_c;      \
+#define ALIGNMENT_COPIES(algorithm, stem)                   \
+    algorithm stem##_a, .Loffset_##stem##_a;                \
+    algorithm stem##_b, .Loffset_##stem##_b;                \
+    algorithm stem##_c, .Loffset_##stem##_c;                \
     algorithm stem##_d, .Loffset_##stem##_d

@@ -1,4 +1,4 @@
-// The 121 candidates in list order: name, entry, copy letter, wanted entry offset and the
+// The candidates in list order: name, entry, copy letter, wanted entry offset and the
 // facts of the row's algorithm, with the counts derived from the list of groups.
 #pragma once
 

@@ -60,9 +60,9 @@ L(sized):
     jz      L(done)
 .endm
 
-/* With L in eax: builds the frame, SetStringLength(result, L) with the length passed from
-   `length` (eax, or r13d once L is there; the two differ only in encoding), and rdi = the
-   result's characters afterwards. */
+/* With L in eax: builds the frame and resizes the result to L, SetStringLength(result, L) with
+   the length passed from `length` (eax, or r13d once L is there; the two differ only in
+   encoding); afterwards rdi holds the result's characters. */
 .macro RESIZE_RESULT_TO_EAX length
     SAVE_RBX_R12_R13
     mov     rbx, rdi
