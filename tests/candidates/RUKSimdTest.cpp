@@ -164,7 +164,7 @@ double X87Sum() { return X87Add(1.5, 2.25); }
 
 // The check itself: an MMX register written without emms leaves the x87 stack full, so the
 // sum cannot be formed.
-TEST(RukSimdProbe, AnMmxStateLeftFullSpoilsTheX87Sum) {
+TEST(VectorStateProbes, AnMmxStateLeftFullSpoilsTheX87Sum) {
     LeaveMmxStateFull();
     const unsigned tags = X87TagWord();
     const double sum = X87Sum();
