@@ -56,16 +56,16 @@ struct VectorDetails {
 // (NOT x) AND 0x80808080.
 constexpr VectorDetails kDetails[] = {
     // clang-format off
-    {"UpperCase_VAM_MMX_54", "punpckldq", 8, 1, true, 4, "movd load", true, false, true},
-    {"UpperCase_VAM_MMX_56", "movq", 8, 2, true, 8, "movq", false, false, true},
-    {"UpperCase_VAM_MMX_59", "movq", 8, 2, true, 8, "movq", false, true, false},
-    {"UpperCase_VAM_MMX_62", "movq", 8, 2, false, 8, "movq", false, false, false},
-    {"UpperCase_VAM_SSE_3", "pshufw", 8, 1, true, 8, "movq", false, false, false},
-    {"UpperCase_VAM_SSE_4", "pshufw", 8, 2, true, 8, "movq", false, false, false},
-    {"UpperCase_VAM_SSE2_6", "movdqa load", 16, 2, true, 16, "movdqu load", false, false, false},
-    {"UpperCase_VAM_SSE2_7", "movdqu load", 16, 1, true, 16, "movdqu load", false, false, false},
-    {"UpperCase_VAM_SSE3_1", "lddqu", 16, 1, true, 16, "movdqu load", false, false, false},
-    {"UpperCase_VAM_SSE3_5", "lddqu", 16, 1, true, 16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_MMX_54", "punpckldq",   8,  1, true,  4,  "movd load",   true,  false, true},
+    {"UpperCase_VAM_MMX_56", "movq",        8,  2, true,  8,  "movq",        false, false, true},
+    {"UpperCase_VAM_MMX_59", "movq",        8,  2, true,  8,  "movq",        false, true,  false},
+    {"UpperCase_VAM_MMX_62", "movq",        8,  2, false, 8,  "movq",        false, false, false},
+    {"UpperCase_VAM_SSE_3",  "pshufw",      8,  1, true,  8,  "movq",        false, false, false},
+    {"UpperCase_VAM_SSE_4",  "pshufw",      8,  2, true,  8,  "movq",        false, false, false},
+    {"UpperCase_VAM_SSE2_6", "movdqa load", 16, 2, true,  16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE2_7", "movdqu load", 16, 1, true,  16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE3_1", "lddqu",       16, 1, true,  16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE3_5", "lddqu",       16, 1, true,  16, "movdqu load", false, false, false},
     // clang-format on
 };
 
