@@ -1,14 +1,15 @@
 #include "candidates/CandidateTable.h"
 
-#include "candidates/CandidateGroups.h"
 #include "candidates/Selection.h"
 #include "platform/Error.h"
 
-// Every copy's entry symbol is the candidate's own name; its code ends at <name>_end.
-#define DECLARE_COPY(name)                                                  \
+// Every copy's entry symbol is the candidate's own name; its code ends at <name>_end, and its
+// constant block, where it has one, starts at <name>_consts (weak: the others have none).
+#define DECLARE_COPY(name)                                                       \
     extern "C" void name(casewright::CountedString, casewright::CountedString*); \
-    extern "C" const char name##_end[];
-#define DECLARE_GROUP(stem, a, b, c, d) \
+    extern "C" const char name##_end[];                                          \
+    extern "C" const char name##_consts[] __attribute__((weak));
+#define DECLARE_GROUP(stem, a, b, c, d, facts) \
     DECLARE_COPY(stem##_a) DECLARE_COPY(stem##_b) DECLARE_COPY(stem##_c) DECLARE_COPY(stem##_d)
 CANDIDATE_GROUPS(DECLARE_GROUP)
 extern "C" const char UpperCase_end[];
@@ -17,14 +18,16 @@ namespace casewright {
 
 const std::array<CandidateRow, CandidateCount>& CandidateTable() {
     static const std::array<CandidateRow, CandidateCount> table = {
-        CandidateRow{"UpperCase_RTL_IA32_1", &UpperCase, UpperCase_end, "", 8},
-#define GROUP(stem, oa, ob, oc, od)                                           \
-    CandidateRow{#stem "_a", &stem##_a, stem##_a_end, "_a", oa},              \
-        CandidateRow{#stem "_b", &stem##_b, stem##_b_end, "_b", ob},          \
-        CandidateRow{#stem "_c", &stem##_c, stem##_c_end, "_c", oc},          \
-        CandidateRow{#stem "_d", &stem##_d, stem##_d_end, "_d", od},
+        CandidateRow{"UpperCase_RTL_IA32_1", "UpperCase_RTL_IA32_1", &UpperCase, UpperCase_end,
+                     nullptr, "", 8, ReferenceFacts},
+#define COPY(stem, copy, offset, facts)                                                \
+    CandidateRow{#stem #copy, #stem, &stem##copy, stem##copy##_end, stem##copy##_consts, \
+                 #copy, offset, CASEWRIGHT_FACTS(facts)},
+#define GROUP(stem, oa, ob, oc, od, facts) \
+    COPY(stem, _a, oa, facts) COPY(stem, _b, ob, facts) COPY(stem, _c, oc, facts) COPY(stem, _d, od, facts)
         CANDIDATE_GROUPS(GROUP)
 #undef GROUP
+#undef COPY
     };
     return table;
 }

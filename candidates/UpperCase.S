@@ -1,5 +1,6 @@
 /* The string library's UpperCase: the reference conversion, row 0 of the candidate table. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
 
@@ -11,8 +12,8 @@
    4. The groups of four bytes are converted from the last one down to the first; each group is
       loaded before it is stored, and the next load is of a lower, not yet written group.
    5. ConvertWordOrSub in XOR form converts a group without branching on the data. */
-.macro REFERENCE_UPPERCASE name, offset
-ENTRY(\name, \offset)
+.macro RTL_IA32_1 name, offset
+COPY_ENTRY(\name, \offset)
     /* An empty source releases the result: a null source or a non-positive Length. */
     test    rdi, rdi
     jz      L(empty)
@@ -63,17 +64,8 @@ L(store_length):
     movsxd  rcx, ecx
     mov     r8d, [rbx + rcx]
 L(group_loop):
-    /* ConvertWordOrSub, XOR form: h marks bytes below 0x80; after the two subtractions bit 7
-       of a byte of y is set exactly for 'a'..'z'; shifted to bit 5 it clears the case bit. */
-    mov     eax, r8d
-    or      eax, 0x80808080
-    mov     edx, eax
-    xor     edx, r8d
-    sub     eax, 0x7B7B7B7B
-    or      eax, 0x80808080
-    sub     eax, 0x66666666
-    and     eax, edx
-    shr     eax, 2
+    /* ConvertWordOrSub, XOR form: the group's case bits into eax, XORed with the group. */
+    WORD_CASE_BITS_OR_SUB r8d, eax, edx
     xor     eax, r8d
     mov     [rdi + rcx], eax
     /* Load the next lower group before the store of this pass is followed by another; in the
@@ -82,15 +74,12 @@ L(group_loop):
     sub     rcx, 4
     jns     L(group_loop)
 
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    jmp     ReleaseString@PLT
-END(\name)
+    EXIT_EMPTY_SOURCE \name, release
+COPY_END(\name)
 .endm
 
-REFERENCE_UPPERCASE UpperCase, 8
+RTL_IA32_1 UpperCase, 8
 
 NO_EXEC_STACK

@@ -1,5 +1,6 @@
 /* The portable candidates: byte-at-a-time loops without processor-specific instructions. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
 
@@ -10,7 +11,7 @@
    4. While L <> 0: take the byte at s, lower 'a'..'z' by 0x20 (two unsigned compares), store it
       at d; advance s and d by one and count L down. */
 .macro RTL_GEN name, offset
-ENTRY(\name, \offset)
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     SIZE_RESULT_TO_SOURCE_LENGTH \name
     mov     rdx, [r12]
@@ -33,9 +34,8 @@ L(store):
     jnz     L(byte_loop)
 
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    RETURN_FROM_FRAME
+COPY_END(\name)
 .endm
 
 /* The indexed loop of the TEP algorithms: i from 0 up while i < L (unsigned), d in rax.
@@ -75,11 +75,8 @@ L(next):
    3. d as `pointer` says.
    4. The indexed loop from 0 to L-1. */
 .macro TEP_FRAME name, offset, pointer, one_compare
-ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
+COPY_ENTRY(\name, \offset)
+    ENTER_FRAME_SIZED_TO_SOURCE \name
 .ifc \pointer, char_pointer
     mov     rdi, [r12]
     call    CharPointer@PLT
@@ -88,38 +85,24 @@ ENTRY(\name, \offset)
 .endif
     TEP_INDEX_LOOP \name, \one_compare
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    RETURN_FROM_FRAME
+COPY_END(\name)
 .endm
 
-/* TEP_Gen_1(source, result), general-purpose instructions only.
-   1. L = the source's Length (0 for a null source), taken as unsigned.
-   2. SetStringLength(result, L); return when L = 0.
-   3. d = CharPointer of the result value.
-   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
-      'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
+/* TEP_Gen_1 (general-purpose instructions only): TEP_FRAME with d = CharPointer of the result
+   value and the two-compare letter test. */
 .macro TEP_GEN_1 name, offset
     TEP_FRAME \name, \offset, char_pointer, 0
 .endm
 
-/* TEP_Gen_2(source, result), general-purpose instructions only.
-   1. L = the source's Length (0 for a null source), taken as unsigned.
-   2. SetStringLength(result, L); return when L = 0.
-   3. d = the result variable's value, read directly.
-   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when it is
-      'a'..'z' (two unsigned compares) store it lowered by 0x20 at result[i]. */
+/* TEP_Gen_2 (general-purpose instructions only): TEP_FRAME with d = the result variable's
+   value, read directly, and the two-compare letter test. */
 .macro TEP_GEN_2 name, offset
     TEP_FRAME \name, \offset, direct, 0
 .endm
 
-/* TEP_Gen_3(source, result), general-purpose instructions only.
-   1. L = the source's Length (0 for a null source), taken as unsigned.
-   2. SetStringLength(result, L); return when L = 0.
-   3. d = the result variable's value, read directly.
-   4. For i = 0 .. L-1: copy source[i] to result[i], read source[i] again, and when
-      (ch + 0x9F) mod 256 is below 0x1A (one unsigned compare) store it lowered by 0x20 at
-      result[i]. */
+/* TEP_Gen_3 (general-purpose instructions only): TEP_FRAME with d = the result variable's
+   value, read directly, and the one-compare letter test: (ch + 0x9F) mod 256 below 0x1A. */
 .macro TEP_GEN_3 name, offset
     TEP_FRAME \name, \offset, direct, 1
 .endm

@@ -1,78 +1,26 @@
 /* The RUK general-register candidates: table, compare-and-branch and four-bytes-per-word loops. */
-#include "candidates/sysdep.h"
-#include "candidates/UpperCaseRUKUnitWords.h"
+#include "candidates/AlignmentCopies.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
 
-/* The frame every algorithm builds around its one SetStringLength call: the source characters
-   in rbx, the result variable in r12, L in r13d. Three pushes keep the stack 16-byte aligned at
-   the call. After it, rdi holds the result's characters. */
-.macro RESIZE_RESULT length
-    SAVE_RBX_R12_R13
-    mov     rbx, rdi
-    mov     r12, rsi
-    mov     r13d, \length
-    mov     rdi, rsi
-    mov     esi, r13d
-    call    SetStringLength@PLT
-    mov     rdi, [r12]
+/* Steps 1 and 2 of every algorithm of this file: L from the Length field (0 for a null source);
+   L <= 0 goes to L(empty), otherwise the frame is built and the result resized to L, with its
+   characters in rdi. */
+.macro RUK_SIZED_ENTRY name
+    LOAD_SOURCE_LENGTH
+    test    eax, eax
+    jle     L(empty)
+    RESIZE_RESULT_TO_EAX r13d
 .endm
-
-/* L into eax: the Length field, or 0 for a null source. */
-.macro SOURCE_LENGTH
-    xor     eax, eax
-    test    rdi, rdi
-    jz      1f
-    mov     eax, [rdi - 4]
-1:
-.endm
-
-/* ConvertWordMaskAdd on the word in x, using m and h as scratch; the case bit is removed from x
-   by `combine` (xor or sub, which agree because every selected byte has bit 5 set). */
-.macro CONVERT_WORD_MASK_ADD x, m, h, combine
-    RUK_CASE_BIT_MASK \x, \m, \h
-    \combine \x, \m
-.endm
-
-/* ConvertWordOrSub, subtract form, on the word in x, using y and h as scratch. With bit 7 forced
-   in every byte, the two subtractions leave bit 7 set exactly for 'a'..'z' among the bytes below
-   0x80 (h); shifted to bit 5 and subtracted it clears the case bit. Every byte is at least 0x80
-   before each subtraction, so none borrows from the next. */
-.macro CONVERT_WORD_OR_SUB x, y, h
-    mov     \y, \x
-    or      \y, 0x80808080
-    mov     \h, \y
-    xor     \h, \x
-    sub     \y, 0x7B7B7B7B
-    or      \y, 0x80808080
-    sub     \y, 0x66666666
-    and     \y, \h
-    shr     \y, 2
-    sub     \x, \y
-.endm
-
-/* The branch-free range byte on the byte value in b (a 32-bit register, bq its 64-bit name),
-   d as scratch: the borrow of comparing b - 0x61 with 26 gives an all-ones mask exactly for
-   'a'..'z', and the mask's 0x20 is subtracted. */
-.macro CONVERT_RANGE_BYTE b, bq, d
-    lea     \d, [\bq - 0x61]
-    cmp     \d, 26
-    sbb     \d, \d
-    and     \d, 0x20
-    sub     \b, \d
-.endm
-
 
 /* IA32_1: table look-up, one byte per step, from the last character down. 32-bit integer set.
    1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, L) and return.
    2. SetStringLength(result, L); take the result's characters.
    3. i = L; repeat: i = i - 1, result[i] = UpCaseTable[source[i]], while i is not 0. */
 .macro RUK_IA32_1 name, offset
-ENTRY(\name, \offset)
-    SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT eax
+COPY_ENTRY(\name, \offset)
+    RUK_SIZED_ENTRY \name
 
     /* The decrement's zero flag survives the load, look-up and store to the loop branch. */
     lea     rdx, [rip + UpCaseTable]
@@ -83,15 +31,11 @@ L(byte_loop):
     movzx   eax, byte ptr [rdx + rax]
     mov     [rdi + rcx], al
     jnz     L(byte_loop)
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
     /* The non-positive length itself goes to SetStringLength, which empties the result. */
-    mov     rdi, rsi
-    mov     esi, eax
-    jmp     SetStringLength@PLT
-END(\name)
+    EXIT_EMPTY_SOURCE \name, eax
+COPY_END(\name)
 .endm
 
 /* IA32_0: compare and branch, one byte per step, from position L (the terminator) down to 0.
@@ -102,11 +46,8 @@ END(\name)
       holding 'a' high and 'z' low) is stored as is, a letter less 0x20; i = i - 1 while i >= 0.
       The source's terminator, converted unchanged, thus lands on the result's terminator. */
 .macro RUK_IA32_0 name, offset
-ENTRY(\name, \offset)
-    SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT eax
+COPY_ENTRY(\name, \offset)
+    RUK_SIZED_ENTRY \name
 
     mov     dx, 0x617A
     mov     ecx, r13d
@@ -121,14 +62,10 @@ L(store):
     mov     [rdi + rcx], al
     dec     ecx
     jns     L(byte_loop)
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    mov     esi, eax
-    jmp     SetStringLength@PLT
-END(\name)
+    EXIT_EMPTY_SOURCE \name, eax
+COPY_END(\name)
 .endm
 
 /* GEN_1: the portable table loop, counting down from L to 1. No processor-specific code.
@@ -136,29 +73,15 @@ END(\name)
    2. SetStringLength(result, L); take the result's characters.
    3. i = L; repeat: result[i - 1] = UpCaseTable[source[i - 1]], i = i - 1, while i is not 0. */
 .macro RUK_GEN_1 name, offset
-ENTRY(\name, \offset)
-    SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT eax
+COPY_ENTRY(\name, \offset)
+    RUK_SIZED_ENTRY \name
 
     /* Source and result are addressed one below their start plus the count. */
-    lea     rdx, [rip + UpCaseTable]
-    mov     ecx, r13d
-L(byte_loop):
-    movzx   eax, byte ptr [rbx + rcx - 1]
-    movzx   eax, byte ptr [rdx + rax]
-    mov     [rdi + rcx - 1], al
-    sub     ecx, 1
-    jnz     L(byte_loop)
-    RESTORE_RBX_R12_R13
-    ret
+    CONVERT_BYTES_DOWN_THROUGH_TABLE \name, UpCaseTable, rdx, byte_loop
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    xor     esi, esi
-    jmp     SetStringLength@PLT
-END(\name)
+    EXIT_EMPTY_SOURCE \name, zero
+COPY_END(\name)
 .endm
 
 /* Downward words, the frame of IA32_2 and IA32_5, with the word conversion given as `convert`.
@@ -171,11 +94,8 @@ END(\name)
       The first word overlaps these when L is not a multiple of 4; the overlapping bytes are
       converted again from the unchanged source, to the same values. */
 .macro RUK_DOWNWARD_WORDS name, offset, convert
-ENTRY(\name, \offset)
-    SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT eax
+COPY_ENTRY(\name, \offset)
+    RUK_SIZED_ENTRY \name
 
     /* The first word ends at the last character, in general unaligned. */
     movsxd  rcx, r13d
@@ -195,13 +115,10 @@ L(word_loop):
     test    ecx, ecx
     jnz     L(word_loop)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    jmp     ReleaseString@PLT
-END(\name)
+    EXIT_EMPTY_SOURCE \name, release
+COPY_END(\name)
 .endm
 
 /* Upward words, then a byte tail: the frame of IA32_3, IA32_4 and IA32_6, with the word
@@ -213,11 +130,8 @@ END(\name)
    4. The bytes from the end of the last word to L - 1 (all of them when L < 4), ascending, with
       the branch-free range byte. Nothing outside 0..L-1 is touched. */
 .macro RUK_UPWARD_WORDS name, offset, convert, more
-ENTRY(\name, \offset)
-    SOURCE_LENGTH
-    test    eax, eax
-    jle     L(empty)
-    RESIZE_RESULT eax
+COPY_ENTRY(\name, \offset)
+    RUK_SIZED_ENTRY \name
 
     xor     ecx, ecx
     cmp     r13d, 4
@@ -242,57 +156,36 @@ L(byte_loop):
     cmp     ecx, r13d
     jb      L(byte_loop)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    xor     esi, esi
-    jmp     SetStringLength@PLT
-END(\name)
+    EXIT_EMPTY_SOURCE \name, zero
+COPY_END(\name)
 .endm
 
-/* IA32_2: downward words through ConvertWordMaskAdd, XOR form. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. The word at L - 4 (for L < 4 reaching into the Length field and writing it back unchanged).
-   4. The words at multiples of 4 below it, from the top down to 0. */
+/* IA32_2 (32-bit integer set): RUK_DOWNWARD_WORDS with ConvertWordMaskAdd in XOR form. */
 .macro RUK_IA32_2 name, offset
-    RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, xor"
+    RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD_RUK eax, edx, esi, xor"
 .endm
 
-/* IA32_5: downward words through ConvertWordOrSub. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: ReleaseString(result) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. The word at L - 4 (for L < 4 reaching into the Length field and writing it back unchanged).
-   4. The words at multiples of 4 below it, from the top down to 0. */
+/* IA32_5 (32-bit integer set): RUK_DOWNWARD_WORDS with ConvertWordOrSub. */
 .macro RUK_IA32_5 name, offset
     RUK_DOWNWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi"
 .endm
 
-/* IA32_3: upward words through ConvertWordMaskAdd, subtract form. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 < L, so 1 to 4 bytes remain.
-   4. The remaining bytes ascending, each with the branch-free range byte. */
+/* IA32_3 (32-bit integer set): RUK_UPWARD_WORDS with ConvertWordMaskAdd in subtract form,
+   words while p + 8 < L, so 1 to 4 bytes remain for the tail. */
 .macro RUK_IA32_3 name, offset
-    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jb
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD_RUK eax, edx, esi, sub", jb
 .endm
 
-/* IA32_4: upward words through ConvertWordMaskAdd, subtract form. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 <= L, so L mod 4 bytes remain.
-   4. The remaining bytes ascending, each with the branch-free range byte. */
+/* IA32_4 (32-bit integer set): RUK_UPWARD_WORDS with ConvertWordMaskAdd in subtract form,
+   words while p + 8 <= L, so L mod 4 bytes remain for the tail. */
 .macro RUK_IA32_4 name, offset
-    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD eax, edx, esi, sub", jbe
+    RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_MASK_ADD_RUK eax, edx, esi, sub", jbe
 .endm
 
-/* IA32_6: upward words through ConvertWordOrSub. 32-bit integer set.
-   1. L = the source's Length (0 for null); L <= 0: SetStringLength(result, 0) and return.
-   2. SetStringLength(result, L); take the result's characters.
-   3. L >= 4: the word at 0, then the word at p + 4 while p + 8 <= L, so L mod 4 bytes remain.
-   4. The remaining bytes ascending, each with the branch-free range byte. */
+/* IA32_6 (32-bit integer set): RUK_UPWARD_WORDS with ConvertWordOrSub, words while
+   p + 8 <= L, so L mod 4 bytes remain for the tail. */
 .macro RUK_IA32_6 name, offset
     RUK_UPWARD_WORDS \name, \offset, "CONVERT_WORD_OR_SUB eax, edx, esi", jbe
 .endm

@@ -1,11 +1,12 @@
 /* The VAM general-register candidates: table loops forwards and backwards, and 4-byte words. */
-#include "candidates/sysdep.h"
+#include "candidates/AlignmentCopies.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
 
 /* One forward step of Gen_32: the table's address is read from the module variable again,
    result[i] = RefUpCaseTable[source[i]], i = i + 1; the loop is left when i >= L. */
-.macro GEN_32_STEP name, last
+.macro VAM_GEN_32_STEP name, last
     mov     r8, qword ptr [rip + RefUpCaseTable]
     movzx   edx, byte ptr [rbx + rcx]
     movzx   edx, byte ptr [r8 + rdx]
@@ -25,31 +26,27 @@
    2. d = CharPointer of the result value; i = 0.
    3. Repeat, four steps per pass, each with its own exit test: result[i] =
       RefUpCaseTable[source[i]] with the table's address read anew for every byte. */
-.macro GEN_32 name, offset
-ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
+.macro VAM_GEN_32 name, offset
+COPY_ENTRY(\name, \offset)
+    ENTER_FRAME_SIZED_TO_SOURCE \name
     mov     rdi, [r12]
     call    CharPointer@PLT
 
     /* Upward through the table, four bytes per pass; the branch back is taken once per four. */
     xor     ecx, ecx
 L(pass):
-    GEN_32_STEP \name, 0
-    GEN_32_STEP \name, 0
-    GEN_32_STEP \name, 0
-    GEN_32_STEP \name, 1
+    VAM_GEN_32_STEP \name, 0
+    VAM_GEN_32_STEP \name, 0
+    VAM_GEN_32_STEP \name, 0
+    VAM_GEN_32_STEP \name, 1
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    RETURN_FROM_FRAME
+COPY_END(\name)
 .endm
 
 /* One backward step of IA32_18: result[n-1] = RefUpCaseTable[source[n-1]], n = n - 1; the loop
    is left when n = 0. rbx and rax hold the source and result bases minus one. */
-.macro IA32_18_STEP name, last
+.macro VAM_IA32_18_STEP name, last
     movzx   edx, byte ptr [rbx + rcx]
     movzx   edx, byte ptr [r8 + rdx]
     mov     [rax + rcx], dl
@@ -69,12 +66,9 @@ END(\name)
    3. Repeat, eight steps per pass, each with its own exit test: result[n-1] =
       RefUpCaseTable[source[n-1]], n = n - 1, until n = 0. Positions go from L-1 down to 0,
       addressed as base - 1 plus n. */
-.macro IA32_18 name, offset
-ENTRY(\name, \offset)
-    SAVE_RBX_R12_R13
-    SIZE_RESULT_TO_SOURCE_LENGTH \name
-    test    r13d, r13d
-    jz      L(done)
+.macro VAM_IA32_18 name, offset
+COPY_ENTRY(\name, \offset)
+    ENTER_FRAME_SIZED_TO_SOURCE \name
     mov     rax, [r12]
     mov     r8, qword ptr [rip + RefUpCaseTable]
 
@@ -83,18 +77,17 @@ ENTRY(\name, \offset)
     sub     rax, 1
     mov     ecx, r13d
 L(pass):
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 0
-    IA32_18_STEP \name, 1
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 0
+    VAM_IA32_18_STEP \name, 1
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    RETURN_FROM_FRAME
+COPY_END(\name)
 .endm
 
 /* IA32_21(source, result), general-purpose instructions only.
@@ -103,8 +96,8 @@ END(\name)
    3. If L >= 4: convert the words at i = 0, 4, 8, ... with ConvertWordMaskAdd while i < L - 3
       (unsigned), that is floor(L/4) words; return when i >= L.
    4. Byte tail, ascending: lower 'a'..'z' by 0x20 (two unsigned compares) at i .. L-1. */
-.macro IA32_21 name, offset
-ENTRY(\name, \offset)
+.macro VAM_IA32_21 name, offset
+COPY_ENTRY(\name, \offset)
     SAVE_RBX_R12_R13
     mov     rbx, rdi
     mov     r12, rsi
@@ -120,24 +113,12 @@ ENTRY(\name, \offset)
     cmp     r13d, 4
     jb      L(byte_tail)
 
-    /* Word tier: every whole word, branch-free. ConvertWordMaskAdd: the low seven bits of each
-       byte plus 0x05 set bit 7 from 0x7B up; masked again and plus 0x1A, bit 7 is set exactly
-       for 0x61..0x7A; bytes of 0x80 and more drop out with NOT x; bit 7 moved to bit 5 is
-       the case bit, subtracted without borrows. */
+    /* Word tier: every whole word, branch-free, through ConvertWordMaskAdd with the plain
+       NOT-x mask. */
     lea     r9d, [r13 - 3]
 L(word_tier):
     mov     edx, [rbx + rcx]
-    mov     r8d, edx
-    and     r8d, 0x7F7F7F7F
-    add     r8d, 0x05050505
-    and     r8d, 0x7F7F7F7F
-    add     r8d, 0x1A1A1A1A
-    mov     r10d, edx
-    not     r10d
-    and     r8d, r10d
-    shr     r8d, 2
-    and     r8d, 0x20202020
-    sub     edx, r8d
+    CONVERT_WORD_MASK_ADD_VAM edx, r8d, r10d, not_x
     mov     [rax + rcx], edx
     add     ecx, 4
     cmp     ecx, r9d
@@ -159,13 +140,12 @@ L(store_byte):
     cmp     ecx, r13d
     jb      L(byte_tail)
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
-END(\name)
+    RETURN_FROM_FRAME
+COPY_END(\name)
 .endm
 
-ALIGNMENT_COPIES(GEN_32, UpperCase_VAM_Gen_32)
-ALIGNMENT_COPIES(IA32_18, UpperCase_VAM_IA32_18)
-ALIGNMENT_COPIES(IA32_21, UpperCase_VAM_IA32_21)
+ALIGNMENT_COPIES(VAM_GEN_32, UpperCase_VAM_Gen_32)
+ALIGNMENT_COPIES(VAM_IA32_18, UpperCase_VAM_IA32_18)
+ALIGNMENT_COPIES(VAM_IA32_21, UpperCase_VAM_IA32_21)
 
 NO_EXEC_STACK

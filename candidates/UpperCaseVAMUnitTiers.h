@@ -1,14 +1,24 @@
 /* The tiered frame of the VAM vector candidates: entry, word tier, byte tier and exit as
-   assembler macros, with the 8-byte MMX block conversion. Included by UpperCaseVAMUnitMMX.S
-   and UpperCaseVAMUnitSSE.S after candidates/sysdep.h, in Intel syntax.
+   assembler macros, with the module's MMX block loop and constants. Included by
+   UpperCaseVAMUnitMMX.S and UpperCaseVAMUnitSSE.S after candidates/ConversionKernels.h, in
+   Intel syntax.
 
-   Registers while a frame runs: rbx the source characters (taken before the resize), r12 the
-   caller's result variable, r13d the length L, rdi the result characters d, ecx the position i,
-   edx the bound of the running loop. rbx, r12 and r13 are saved; at the call of SetStringLength
-   the stack is 16-byte aligned (entry rsp = 8 mod 16, three pushes). */
+   Registers while a frame runs, besides those of the shared frame (SAVE_RBX_R12_R13): rdi the
+   result characters d, ecx the position i, edx the bound of the running loop, and the
+   constants ADD, CASEBIT and THRESHOLD in mm5 / xmm5, mm6 / xmm6 and mm7 / xmm7.
+
+   The tiered frame, whose step numbers the algorithms' comments use:
+   1. An empty source (null, or Length 0) empties the result with SetStringLength(result, 0).
+   2. The result is sized to L; strings below 4 bytes go to the byte tier, those below the
+      algorithm's threshold T to the word tier.
+   3. Block tier, the algorithm's own: its constants, then blocks while another one fits (and
+      emms where it used MMX registers).
+   4. Word tier: whole words through ConvertWordMaskAdd with the algorithm's NOT-x mask, while
+      another word fits.
+   5. Byte tier: the last one to three bytes through the algorithm's byte table. */
 #pragma once
 
-/* Steps 1 to 3 of the tiered frame. An empty source (null, or Length 0) empties the result with
+/* Steps 1 and 2 of the tiered frame. An empty source (null, or Length 0) empties the result with
    SetStringLength(result, 0) and returns. Otherwise the result is sized to L, d and i = 0 are
    set, and strings below 4 bytes go to the byte tier, those below T to the word tier; from T on
    the block tier written after this macro runs. */
@@ -19,14 +29,7 @@
     test    eax, eax
     jz      L(empty)
 
-    SAVE_RBX_R12_R13
-    mov     rbx, rdi
-    mov     r12, rsi
-    mov     r13d, eax
-    mov     rdi, rsi
-    mov     esi, eax
-    call    SetStringLength@PLT
-    mov     rdi, [r12]
+    RESIZE_RESULT_TO_EAX eax
     xor     ecx, ecx
 
     cmp     r13d, 4
@@ -35,29 +38,7 @@
     jb      L(word_tier)
 .endm
 
-/* ConvertWordMaskAdd, subtract form, in the module's instruction order: the word x in eax
-   becomes its upper-case form. After the two masked additions bit 7 of a byte is set exactly
-   when its low seven bits lie in 0x61..0x7A; the NOT-x mask drops the bytes of 0x80 and more,
-   and the surviving bit 7, moved to bit 5, is the amount taken off. `mask` is `not_x` for the
-   plain NOT x, `not_x_high` for (NOT x) AND 0x80808080. Uses r8d and r9d. */
-.macro CONVERT_WORD_MASK_ADD mask
-    mov     r8d, eax
-    and     r8d, 0x7F7F7F7F
-    add     r8d, 0x05050505
-    and     r8d, 0x7F7F7F7F
-    add     r8d, 0x1A1A1A1A
-    mov     r9d, eax
-    not     r9d
-.ifc \mask, not_x_high
-    and     r9d, 0x80808080
-.endif
-    and     r8d, r9d
-    shr     r8d, 2
-    and     r8d, 0x20202020
-    sub     eax, r8d
-.endm
-
-/* Steps 4 (its end) to 6 of the tiered frame, written right after the block loop (and its emms,
+/* Steps 3 (its end) to 5 of the tiered frame, written right after the block loop (and its emms,
    where the block tier used MMX registers):
    - after the blocks: return when nothing is left, go to the byte tier for one to three bytes,
      else on to the word tier;
@@ -78,7 +59,7 @@ L(word_tier):
     lea     edx, [r13 - 3]
 L(word_loop):
     mov     eax, [rbx + rcx]
-    CONVERT_WORD_MASK_ADD \mask
+    CONVERT_WORD_MASK_ADD_VAM eax, r8d, r9d, \mask
     mov     [rdi + rcx], eax
     add     ecx, 4
     cmp     ecx, edx
@@ -106,48 +87,31 @@ L(byte_tier):
     mov     [rdi + rcx], al
 
 L(done):
-    RESTORE_RBX_R12_R13
-    ret
+    RETURN_FROM_FRAME
 
-L(empty):
-    mov     rdi, rsi
-    xor     esi, esi
-    jmp     SetStringLength@PLT
+    EXIT_EMPTY_SOURCE \name, zero
 .endm
 
-/* The vector block conversion on MMX registers, for the 8 bytes at position i + `at`, with ADD
-   in mm5, CASEBIT in mm6 and THRESHOLD in mm7: the copy t of the block (`movq`, or `pshufw`
-   with selector 0xE4, which keeps each word in place) plus ADD is above THRESHOLD, as signed
-   bytes, exactly in the lanes of 'a'..'z'; that mask AND CASEBIT is taken off the block.
-   Unaligned 8-byte load and store. */
-.macro MMX_CONVERT_BLOCK copy, x, t, at
-    movq    \x, [rbx + rcx + \at]
-.ifc \copy, pshufw
-    pshufw  \t, \x, 0xE4
-.else
-    movq    \t, \x
-.endif
-    paddb   \t, mm5
-    pcmpgtb \t, mm7
-    pand    \t, mm6
-    psubb   \x, \t
-    movq    [rdi + rcx + \at], \x
+/* The 8 bytes at position i + `at` converted on MMX registers x and t with this module's
+   constant registers, copied by `copy` (move or shuffle); unaligned 8-byte load and store. */
+.macro VAM_CONVERT_MMX_BLOCK copy, x, t, at
+    CONVERT_MMX_BLOCK rbx + rcx + \at, rdi + rcx + \at, \x, \t, \copy, mm5, mm7, mm6
 .endm
 
 /* The block loop on MMX registers, from i = 0 while another 8-byte block fits (i < L - 7), each
-   block copied with `copy` as in MMX_CONVERT_BLOCK, then emms. `per_pass` 1: one block per pass;
+   block copied with `copy` as in VAM_CONVERT_MMX_BLOCK, then emms. `per_pass` 1: one block per pass;
    2: two blocks per pass with the loop test after each, so the loop also leaves after the first
    block of a pass. */
-.macro MMX_BLOCK_LOOP name, copy, per_pass
+.macro VAM_MMX_BLOCK_LOOP name, copy, per_pass
     lea     edx, [r13 - 7]
 L(block_loop):
 .if \per_pass == 2
-    MMX_CONVERT_BLOCK \copy, mm0, mm1, 0
+    VAM_CONVERT_MMX_BLOCK \copy, mm0, mm1, 0
     add     ecx, 8
     cmp     ecx, edx
     jae     L(blocks_done)
 .endif
-    MMX_CONVERT_BLOCK \copy, mm0, mm1, 0
+    VAM_CONVERT_MMX_BLOCK \copy, mm0, mm1, 0
     add     ecx, 8
     cmp     ecx, edx
     jb      L(block_loop)
@@ -159,18 +123,20 @@ L(blocks_done):
 
 /* Loads the three 8-byte constants ADD, CASEBIT, THRESHOLD of the copy's block, which start
    4 bytes into it, with one 64-bit load each. */
-.macro MMX_LOAD_CONSTANTS name
+.macro VAM_LOAD_MMX_CONSTANTS name
     movq    mm5, [rip + \name\()_consts + 4]
     movq    mm6, [rip + \name\()_consts + 12]
     movq    mm7, [rip + \name\()_consts + 20]
 .endm
 
-/* A copy's block of 8-byte constants: 64-byte aligned, so that the constants, 4 bytes into it,
-   lie at multiples of 4 only and never straddle a cache line. */
-.macro MMX_CONSTANT_BLOCK name
-    CONSTANTS(\name, 64)
+/* A copy's block of the constants ADD, CASEBIT, THRESHOLD, each `width` bytes (8 for MMX, 16
+   for XMM registers): 64-byte aligned, the constants starting 4 bytes into it, so that the
+   8-byte ones lie at multiples of 4 only and never straddle a cache line, and the 16-byte ones
+   (offsets 4, 20, 36) lie 4 bytes past a 16-byte boundary, inside one cache line. */
+.macro VAM_CONSTANT_BLOCK name, width
+    COPY_CONSTANTS(\name, 64)
     .skip   4
-    .fill   8, 1, 0x05      /* ADD */
-    .fill   8, 1, 0x20      /* CASEBIT */
-    .fill   8, 1, 0x65      /* THRESHOLD */
+    .fill   \width, 1, 0x05    /* ADD */
+    .fill   \width, 1, 0x20    /* CASEBIT */
+    .fill   \width, 1, 0x65    /* THRESHOLD */
 .endm

@@ -1,62 +1,39 @@
 /* The processor instructions the system information reads directly: the flags register's ID bit, the x87 probe, CPUID, RDTSC and the SSE probe. */
-#include "candidates/sysdep.h"
+#include "platform/asm.h"
     .intel_syntax noprefix
-
-.macro ROUTINE name
-    .text
-    .balign 16, 0xCC
-    .globl \name
-    .type \name, @function
-\name:
-    .cfi_startproc
-.endm
-
-.macro ROUTINE_END name
-    .cfi_endproc
-    .size \name, . - \name
-.endm
 
 /* bool IsCpuidAvailable(void)
    1. Read the flags, flip the ID bit (bit 21), write them back.
    2. Read the flags again and restore the first value.
    3. True when the ID bit now differs from the value first read.
    Instruction set: base x86-64. */
-ROUTINE IsCpuidAvailable
-    pushfq
-    .cfi_adjust_cfa_offset 8
-    pop     rax
-    .cfi_adjust_cfa_offset -8
+ENTRY(IsCpuidAvailable)
+    PUSHFQ_CFI
+    POP_VALUE_CFI rax
     mov     rcx, rax
     xor     rax, 0x200000
-    push    rax
-    .cfi_adjust_cfa_offset 8
-    popfq
-    .cfi_adjust_cfa_offset -8
+    PUSH_VALUE_CFI rax
+    POPFQ_CFI
 
     /* What the processor kept of the flip, then the original flags back. */
-    pushfq
-    .cfi_adjust_cfa_offset 8
-    pop     rax
-    .cfi_adjust_cfa_offset -8
-    push    rcx
-    .cfi_adjust_cfa_offset 8
-    popfq
-    .cfi_adjust_cfa_offset -8
+    PUSHFQ_CFI
+    POP_VALUE_CFI rax
+    PUSH_VALUE_CFI rcx
+    POPFQ_CFI
 
     xor     eax, ecx
     shr     eax, 21
     and     eax, 1
     ret
-ROUTINE_END IsCpuidAvailable
+END(IsCpuidAvailable)
 
 /* bool IsFpuPresent(void)
    1. Set the status word variable to 0x5A5A, initialise the x87 unit without waiting.
    2. Store the status word without waiting; a non-zero word means no FPU.
    3. Store the control word; an FPU is present when (control AND 0x103F) = 0x3F.
    Instruction set: x87. */
-ROUTINE IsFpuPresent
-    sub     rsp, 8
-    .cfi_adjust_cfa_offset 8
+ENTRY(IsFpuPresent)
+    RESERVE_STACK_CFI 8
     mov     word ptr [rsp], 0x5A5A
     fninit
     fnstsw  word ptr [rsp]
@@ -70,19 +47,16 @@ ROUTINE IsFpuPresent
     and     ecx, 0x103F
     cmp     ecx, 0x3F
     sete    al
-1:  add     rsp, 8
-    .cfi_adjust_cfa_offset -8
+1:  RELEASE_STACK_CFI 8
     ret
-ROUTINE_END IsFpuPresent
+END(IsFpuPresent)
 
 /* void ExecuteCpuid(uint32_t leaf, CpuidRegisters* out)
    1. CPUID with the leaf in EAX and sub-leaf 0 in ECX.
    2. Store EAX, EBX, ECX, EDX in that order at out.
    Instruction set: CPUID. */
-ROUTINE ExecuteCpuid
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
+ENTRY(ExecuteCpuid)
+    PUSH_CFI rbx
     mov     eax, edi
     xor     ecx, ecx
     cpuid
@@ -90,30 +64,28 @@ ROUTINE ExecuteCpuid
     mov     [rsi + 4], ebx
     mov     [rsi + 8], ecx
     mov     [rsi + 12], edx
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
+    POP_CFI rbx
     ret
-ROUTINE_END ExecuteCpuid
+END(ExecuteCpuid)
 
 /* uint64_t ReadTimeStampCounter(void)
    1. RDTSC, without a serialising instruction before it.
    2. Join EDX:EAX into one 64-bit count.
    Instruction set: TSC. */
-ROUTINE ReadTimeStampCounter
+ENTRY(ReadTimeStampCounter)
     rdtsc
     shl     rdx, 32
     or      rax, rdx
     ret
-ROUTINE_END ReadTimeStampCounter
+END(ReadTimeStampCounter)
 
 /* void ProbeXmmRegister(void* unused)
    1. A bitwise AND of an XMM register with itself; it faults when the operating system has
       not enabled the SSE register state.
    Instruction set: SSE. */
-ROUTINE ProbeXmmRegister
+ENTRY(ProbeXmmRegister)
     andps   xmm0, xmm0
     ret
-ROUTINE_END ProbeXmmRegister
+END(ProbeXmmRegister)
 
 NO_EXEC_STACK

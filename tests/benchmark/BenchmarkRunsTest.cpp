@@ -135,7 +135,7 @@ TEST_F(BenchmarkRuns, BenchTest1RunsBenchmarkAllThreeTimesWithGrowingBlocks) {
     form->BenchTest1Button.Click();
     EXPECT_EQ(form->ReportRichEdit.Count(), 3 * CandidateCount);
     EXPECT_EQ(form->BenchTest1Button.Caption(), "Bench Test 1");
-    // Three blocks holding 121, 242 and 363 report lines.
+    // Three blocks holding one, two and three times the table's rows as report lines.
     EXPECT_EQ(ReadResultFile(form->BenchmarkFileName).size(),
               3u * 3u + (1u + 2u + 3u) * CandidateCount);
     // One progress count over the whole sequence.

@@ -36,7 +36,7 @@ TEST_P(CandidateContract, MatchesTheReferenceAtEveryLengthAndAlignment) {
 
 TEST_P(CandidateContract, OneSetStringLengthPerCallAndTheEntryValueReleased) {
     ASSERT_NE(Row().Entry, nullptr) << Row().Name << " has no entry";
-    const bool reference = GetParam() == 0;
+    const bool reference = Row().Facts.In == Module::Reference;
     for (int length : {1, 3, 4, 5, 8, 15, 16, 17, 31, 32, 33, 64, 100}) {
         SCOPED_TRACE(std::string(Row().Name) + ", length " + std::to_string(length));
         const std::string bytes = testing::TestBytes(length, 7);

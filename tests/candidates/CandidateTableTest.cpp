@@ -6,44 +6,28 @@
 #include <set>
 #include <string>
 
-#include "candidates/CandidateGroups.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/Selection.h"
 #include "platform/Error.h"
 #include "support/CandidateChecks.h"
 
-// Each copy's own constant block, where it has one.
-#define DECLARE_CONSTS(stem, a, b, c, d)                                   \
-    extern "C" const char stem##_a_consts[] __attribute__((weak));        \
-    extern "C" const char stem##_b_consts[] __attribute__((weak));        \
-    extern "C" const char stem##_c_consts[] __attribute__((weak));        \
-    extern "C" const char stem##_d_consts[] __attribute__((weak));
-CANDIDATE_GROUPS(DECLARE_CONSTS)
-
 namespace casewright {
 namespace {
 
-const char* ConstantsOf(int row) {
-    static const char* const blocks[CandidateCount] = {
-        nullptr,
-#define CONSTS_ROW(stem, a, b, c, d) stem##_a_consts, stem##_b_consts, stem##_c_consts, stem##_d_consts,
-        CANDIDATE_GROUPS(CONSTS_ROW)
-#undef CONSTS_ROW
-    };
-    return blocks[row];
-}
+const char* ConstantsOf(int row) { return static_cast<const char*>(CandidateTable()[row].Constants); }
 
 TEST(CandidateTable, NamesCopiesAndOffsets) {
     const auto& table = CandidateTable();
     EXPECT_STREQ(table[0].Name, "UpperCase_RTL_IA32_1");
     EXPECT_STREQ(table[0].Copy, "");
-    EXPECT_STREQ(table[120].Name, "UpperCase_TEP_Gen_3_d");
+    EXPECT_STREQ(table[CandidateCount - 1].Name, "UpperCase_TEP_Gen_3_d");
     std::set<std::string> names;
     for (int i = 1; i < CandidateCount; ++i) {
         const CandidateRow& row = table[i];
         names.insert(row.Name);
         std::string name = row.Name;
         EXPECT_EQ(name.substr(name.size() - 2), row.Copy) << name;
+        EXPECT_EQ(std::string(row.Algorithm) + row.Copy, name);
         EXPECT_EQ(std::string(row.Copy), std::string("_") + char('a' + (i - 1) % 4)) << name;
         if ((i - 1) % 4 == 0) {
             // A group covers every offset once.
@@ -52,7 +36,8 @@ TEST(CandidateTable, NamesCopiesAndOffsets) {
             EXPECT_EQ(offsets, (std::set<int>{0, 4, 8, 12})) << name;
         }
     }
-    EXPECT_EQ(names.size(), 120u);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(CandidateCount - 1));
+    EXPECT_EQ(CandidateCount, 1 + CopiesPerGroup * GroupCount);
 }
 
 TEST(CandidateTable, EveryEntrySitsAtItsOffsetAndShowsItsDigit) {
@@ -68,12 +53,13 @@ TEST(CandidateTable, EveryEntrySitsAtItsOffsetAndShowsItsDigit) {
 }
 
 TEST(CandidateTable, SelectionByIndex) {
-    SelectCandidate(120);
-    EXPECT_EQ(SelectedFunction, CandidateTable()[120].Entry);
+    const int last = CandidateCount - 1;
+    SelectCandidate(last);
+    EXPECT_EQ(SelectedFunction, CandidateTable()[last].Entry);
     SelectCandidate(0);
     EXPECT_EQ(SelectedFunction, &UpperCase);
     SelectCandidate(5);
-    for (int bad : {121, -1, 1000}) {
+    for (int bad : {CandidateCount, -1, 1000}) {
         try {
             SelectCandidate(bad);
             ADD_FAILURE() << bad << " accepted";
@@ -83,6 +69,32 @@ TEST(CandidateTable, SelectionByIndex) {
         EXPECT_EQ(SelectedFunction, CandidateTable()[5].Entry) << "selection changed by " << bad;
     }
     SelectCandidate(0);
+}
+
+// Every row states the facts of its algorithm that the tests read: its module, the instruction
+// set it needs, a vector path exactly when that set has vector registers, its empty-source
+// behaviour and its store model; the reference alone is of the reference module.
+TEST(CandidateTable, EveryRowStatesItsAlgorithmsFacts) {
+    int reference = 0;
+    for (const CandidateRow& row : CandidateTable()) {
+        const AlgorithmFacts& facts = row.Facts;
+        const std::string where =
+            std::string(row.Name) + ": the candidate list (candidates/CandidateGroups.h) gives no ";
+        EXPECT_NE(facts.In, Module::Unset) << where << ".In (its module)";
+        EXPECT_NE(facts.Needs, InstructionSet::Unset) << where << ".Needs (its instruction set)";
+        EXPECT_NE(facts.Empty, EmptySource::Unset) << where << ".Empty (what an empty source does)";
+        EXPECT_NE(facts.Stores, StoreModel::Unset) << where << ".Stores (its store model)";
+        if (HasVectorPath(facts))
+            EXPECT_GT(facts.VectorFrom, 0) << where << ".VectorFrom (where its vector path starts)";
+        else
+            EXPECT_EQ(facts.VectorFrom, 0) << row.Name << ": a vector path without vector registers";
+        if (facts.In == Module::Reference) ++reference;
+    }
+    EXPECT_EQ(reference, 1);
+    EXPECT_EQ(CandidateTable()[0].Facts.In, Module::Reference);
+    EXPECT_EQ(CopiesIn(Module::Reference) + CopiesIn(Module::RTL) + CopiesIn(Module::VAM) +
+                  CopiesIn(Module::RUK),
+              CandidateCount);
 }
 
 // The target of a 4-byte displacement field that ends at fieldEnd, with the instruction ending

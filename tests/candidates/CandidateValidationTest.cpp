@@ -1,5 +1,6 @@
-// Every row of the table through the validation suite: the reference fails only the write past
-// the terminator, every other candidate passes.
+// Every row of the table through the validation suite: a candidate whose facts say it writes up
+// to the end of the terminator's group (the reference) fails only the write past the terminator,
+// every other candidate passes.
 #include <gtest/gtest.h>
 
 #include "candidates/CandidateTable.h"
@@ -47,7 +48,7 @@ TEST_P(CandidateValidation, Verdict) {
     EXPECT_EQ(after.FreeBlock, before.FreeBlock);
     EXPECT_EQ(after.ResizeBlock, before.ResizeBlock);
     EXPECT_TRUE(host.messages.empty());
-    if (GetParam() == 0) {
+    if (row.Facts.Writes == WritesAfter::GroupEnd) {
         EXPECT_FALSE(passed);
         EXPECT_EQ(host.failed, 13) << row.Name;
     } else {

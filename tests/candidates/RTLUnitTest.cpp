@@ -22,9 +22,9 @@ using testing::HexBytes;
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
 
-// The rows of this module, found in the table by their family prefixes.
+// The rows of this module, found in the table by their facts.
 std::vector<const CandidateRow*> ModuleRows() {
-    return testing::RowsNamed({"UpperCase_RTL_GEN_", "UpperCase_TEP_"});
+    return testing::RowsWhere([](const AlgorithmFacts& facts) { return facts.In == Module::RTL; });
 }
 
 class RTLUnit : public ::testing::Test {
@@ -33,8 +33,9 @@ protected:
     static void TearDownTestSuite() { FinalizeUpperCaseRTLUnit(); }
 };
 
-TEST_F(RTLUnit, TheTableHoldsTheSixteenPortableCopies) {
-    ASSERT_EQ(ModuleRows().size(), 16u);
+TEST_F(RTLUnit, TheTableHoldsEveryPortableCopy) {
+    ASSERT_EQ(static_cast<int>(ModuleRows().size()), CopiesIn(Module::RTL));
+    ASSERT_FALSE(ModuleRows().empty());
     for (const CandidateRow* row : ModuleRows()) EXPECT_NE(row->Entry, nullptr) << row->Name;
 }
 

@@ -31,15 +31,11 @@ using testing::TestBytes;
 
 int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % 16); }
 
-// The rows of this module's general-register algorithms, found in the table by their stems.
+// The rows of this module's general-register algorithms, found in the table by their facts.
 std::vector<const CandidateRow*> GeneralRows() {
-    return testing::RowsNamed({"UpperCase_RUK_IA32_", "UpperCase_RUK_GEN_"});
-}
-
-// The algorithm a row belongs to: its name without the copy letter.
-std::string AlgorithmOf(const CandidateRow& row) {
-    const std::string name = row.Name;
-    return name.substr(0, name.size() - 2);
+    return testing::RowsWhere([](const AlgorithmFacts& facts) {
+        return facts.In == Module::RUK && facts.Needs == InstructionSet::General;
+    });
 }
 
 // Calls the candidate under the fault guard; "" or the error's message.
@@ -83,7 +79,7 @@ TEST_F(RUKGeneral, ReadsOnlyTheSourceBytesOfItsWalk) {
     for (int length = 0; length <= 40; ++length) lengths.push_back(length);
     for (int length : {63, 64, 65, 255, 256, 257, 1000, 4087, 4088, 4089}) lengths.push_back(length);
     for (const CandidateRow* row : GeneralRows()) {
-        const bool readsTerminator = AlgorithmOf(*row) == "UpperCase_RUK_IA32_0";
+        const bool readsTerminator = row->Facts.After == ReadsAfter::Terminator;
         for (int length : lengths) {
             const std::string bytes = TestBytes(length, seed);
             // Both placements put the string between inaccessible pages: either its Length field
@@ -194,7 +190,7 @@ TEST_F(RUKGeneral, WritesOnlyTheCharactersAtTheEdgeLengths) {
 // terminator; every other walk stops at L-1 and leaves the terminator at zero.
 TEST_F(RUKGeneral, OnlyIA32_0ConvertsTheByteAfterTheLastCharacter) {
     for (const CandidateRow* row : GeneralRows()) {
-        const bool convertsTerminator = AlgorithmOf(*row) == "UpperCase_RUK_IA32_0";
+        const bool convertsTerminator = row->Facts.After == ReadsAfter::Terminator;
         for (int length = 1; length <= 9; ++length) {
             std::string longer = TestBytes(length, 99) + "q";
             StringVar source(StringFromBytes(longer.data(), length + 1));

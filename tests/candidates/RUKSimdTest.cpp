@@ -23,13 +23,7 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
 #include "support/PageSource.h"
-
-extern "C" {
-void RukProbeX87Add(const double* a, const double* b, double* sum);
-unsigned RukProbeX87TagWord();
-void RukProbeLeaveMmxFull();
-void RukProbeResetX87();
-}
+#include "support/VectorStateProbes.h"
 
 namespace casewright {
 namespace {
@@ -38,41 +32,18 @@ using testing::ExpectedUpper;
 using testing::GuardedConvert;
 using testing::PageSource;
 
-enum class Registers { Mmx, Xmm };
-
-// The five algorithms: the first length that takes the vector path, and the register file
-// that path works on.
-struct Algorithm {
-    const char* Stem;
-    int VectorFrom;
-    Registers Uses;
-};
-
-constexpr Algorithm Algorithms[] = {
-    {"UpperCase_RUK_MMX_1", 16, Registers::Mmx},
-    {"UpperCase_RUK_SSE2_1", 16, Registers::Xmm},
-    {"UpperCase_RUK_SSE_2", 33, Registers::Mmx},
-    {"UpperCase_RUK_SSE2_2", 33, Registers::Xmm},
-    {"UpperCase_RUK_MMX_3", 33, Registers::Mmx},
-};
+// The RUK rows with a vector path, found in the table by their facts; each row's facts give the
+// first length that takes the vector path and the register file that path works on.
+bool IsSimdRow(const AlgorithmFacts& facts) { return facts.In == Module::RUK && HasVectorPath(facts); }
 
 struct SimdRow {
     const CandidateRow* Row;
-    const Algorithm* Of;
+    const AlgorithmFacts* Of;
 };
 
-// The table rows of the five algorithms, found by walking the candidate table.
 std::vector<SimdRow> SimdRows() {
     std::vector<SimdRow> rows;
-    for (const CandidateRow& row : CandidateTable()) {
-        for (const Algorithm& algorithm : Algorithms) {
-            const std::string name = row.Name;
-            const std::string stem = algorithm.Stem;
-            if (name.size() == stem.size() + 2 && name.compare(0, stem.size(), stem) == 0 &&
-                name[stem.size()] == '_')
-                rows.push_back({&row, &algorithm});
-        }
-    }
+    for (const CandidateRow* row : testing::RowsWhere(IsSimdRow)) rows.push_back({row, &row->Facts});
     return rows;
 }
 
@@ -81,7 +52,9 @@ protected:
     void SetUp() override {
         InitializeUpperCaseRUKUnit();
         rows_ = SimdRows();
-        ASSERT_EQ(rows_.size(), 20u) << "the five algorithms in four copies each";
+        ASSERT_EQ(static_cast<int>(rows_.size()), testing::CopiesWhere(IsSimdRow))
+            << "every vector algorithm of the module in four copies";
+        ASSERT_FALSE(rows_.empty());
         for (const SimdRow& r : rows_) ASSERT_NE(r.Row->Entry, nullptr) << r.Row->Name;
     }
     void TearDown() override { FinalizeUpperCaseRUKUnit(); }
@@ -187,20 +160,15 @@ TEST_F(RukSimd, ReadsNoSourceByteOutsideTheCharacters) {
     }
 }
 
-double X87Sum() {
-    const double a = 1.5, b = 2.25;
-    double sum = 0;
-    RukProbeX87Add(&a, &b, &sum);
-    return sum;
-}
+double X87Sum() { return X87Add(1.5, 2.25); }
 
 // The check itself: an MMX register written without emms leaves the x87 stack full, so the
 // sum cannot be formed.
-TEST(RukSimdProbe, AnMmxStateLeftFullSpoilsTheX87Sum) {
-    RukProbeLeaveMmxFull();
-    const unsigned tags = RukProbeX87TagWord();
+TEST(VectorStateProbes, AnMmxStateLeftFullSpoilsTheX87Sum) {
+    LeaveMmxStateFull();
+    const unsigned tags = X87TagWord();
     const double sum = X87Sum();
-    RukProbeResetX87();
+    ResetX87();
     EXPECT_NE(tags, 0xFFFFu);
     EXPECT_TRUE(std::isnan(sum)) << sum;
     EXPECT_EQ(X87Sum(), 3.75);
@@ -208,16 +176,16 @@ TEST(RukSimdProbe, AnMmxStateLeftFullSpoilsTheX87Sum) {
 
 TEST_F(RukSimd, X87ArithmeticWorksAfterAnMmxVectorPath) {
     for (const SimdRow& r : rows_) {
-        if (r.Of->Uses != Registers::Mmx) continue;
+        if (!UsesMmxRegisters(*r.Of)) continue;
         for (int length : {r.Of->VectorFrom, r.Of->VectorFrom + 17, 100, 1000}) {
             const std::string bytes = testing::TestBytes(length, 5u);
             StringVar source(StringFromBytes(bytes.data(), length));
             StringVar result;
-            RukProbeResetX87();
+            ResetX87();
             r.Row->Entry(source.Get(), result.Address());
-            const unsigned tags = RukProbeX87TagWord();
+            const unsigned tags = X87TagWord();
             const double sum = X87Sum();
-            RukProbeResetX87();
+            ResetX87();
             EXPECT_EQ(tags, 0xFFFFu) << r.Row->Name << ", length " << length
                                      << ": x87 registers left in use";
             EXPECT_EQ(sum, 3.75) << r.Row->Name << ", length " << length;
@@ -273,7 +241,7 @@ Trace Stepped(const CandidateRow& row, int length) {
     trace.begin = reinterpret_cast<std::uintptr_t>(row.Entry);
     trace.end = reinterpret_cast<std::uintptr_t>(row.CodeEnd);
     testing::SteppedCall(OnTrap, row.Entry, source.Get(), result.Address());
-    RukProbeResetX87();
+    ResetX87();
 
     EXPECT_EQ(StringBytes(result.Get()), ExpectedUpper(bytes)) << row.Name << ", length " << length;
     return trace;
@@ -304,7 +272,7 @@ TEST_F(RukSimd, TheVectorPathUsesOnlyItsOwnRegisterFile) {
     for (const SimdRow& r : rows_) {
         for (int length : {r.Of->VectorFrom, r.Of->VectorFrom + 1, r.Of->VectorFrom + 40}) {
             const Trace t = Stepped(*r.Row, length);
-            if (r.Of->Uses == Registers::Mmx) {
+            if (UsesMmxRegisters(*r.Of)) {
                 EXPECT_GT(t.x87Changes, 0) << Where(*r.Row, length, t);
                 EXPECT_EQ(t.xmmChanges, 0) << Where(*r.Row, length, t);
             } else {

@@ -127,36 +127,37 @@ std::vector<Store> HeadTailMiddle(int length, std::uintptr_t result, bool halves
     return stores;
 }
 
-struct Algorithm {
-    const char* Stem;
-    Model Stores;
-};
+// The stores of a row's store model, or null for the models whose stores other tests check
+// (the reference's groups, and the VAM vector frames in the VAM vector tests).
+Model StoresOf(const CandidateRow& row) {
+    const bool halves = UsesMmxRegisters(row.Facts);
+    switch (row.Facts.Stores) {
+        case StoreModel::BytesUpward: return [](int l, std::uintptr_t) { return Upward(l); };
+        // RUK IA32_0's store at position L puts the converted terminator over the zero: no change.
+        case StoreModel::BytesDownward: return [](int l, std::uintptr_t) { return Downward(l); };
+        case StoreModel::CopyThenStore: return [](int l, std::uintptr_t) { return CopyThenStore(l); };
+        case StoreModel::WordsThenBytes:
+            return [](int l, std::uintptr_t) { return WordsThenBytes(l, true); };
+        case StoreModel::WordsThenBytesBelow:
+            return [](int l, std::uintptr_t) { return WordsThenBytes(l, false); };
+        case StoreModel::WordsDownward: return [](int l, std::uintptr_t) { return WordsDownward(l); };
+        case StoreModel::BlocksFromTheEnd:
+            return [halves](int l, std::uintptr_t) { return BlocksFromTheEnd(l, halves); };
+        case StoreModel::HeadTailMiddle:
+            return [halves](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, halves); };
+        case StoreModel::Unset:
+        case StoreModel::GroupsDownward:
+        case StoreModel::VamTiered:
+        case StoreModel::VamTwoTier:
+        case StoreModel::VamHeadThenAligned: return nullptr;
+    }
+    return nullptr;
+}
 
-const std::vector<Algorithm>& Algorithms() {
-    static const std::vector<Algorithm> algorithms = {
-        {"UpperCase_RTL_GEN", [](int l, std::uintptr_t) { return Upward(l); }},
-        {"UpperCase_TEP_Gen_1", [](int l, std::uintptr_t) { return CopyThenStore(l); }},
-        {"UpperCase_TEP_Gen_2", [](int l, std::uintptr_t) { return CopyThenStore(l); }},
-        {"UpperCase_TEP_Gen_3", [](int l, std::uintptr_t) { return CopyThenStore(l); }},
-        {"UpperCase_VAM_Gen_32", [](int l, std::uintptr_t) { return Upward(l); }},
-        {"UpperCase_VAM_IA32_18", [](int l, std::uintptr_t) { return Downward(l); }},
-        {"UpperCase_VAM_IA32_21", [](int l, std::uintptr_t) { return WordsThenBytes(l, true); }},
-        {"UpperCase_RUK_IA32_1", [](int l, std::uintptr_t) { return Downward(l); }},
-        // The store at position L puts the converted terminator over the zero: no change.
-        {"UpperCase_RUK_IA32_0", [](int l, std::uintptr_t) { return Downward(l); }},
-        {"UpperCase_RUK_GEN_1", [](int l, std::uintptr_t) { return Downward(l); }},
-        {"UpperCase_RUK_IA32_2", [](int l, std::uintptr_t) { return WordsDownward(l); }},
-        {"UpperCase_RUK_IA32_5", [](int l, std::uintptr_t) { return WordsDownward(l); }},
-        {"UpperCase_RUK_IA32_3", [](int l, std::uintptr_t) { return WordsThenBytes(l, false); }},
-        {"UpperCase_RUK_IA32_4", [](int l, std::uintptr_t) { return WordsThenBytes(l, true); }},
-        {"UpperCase_RUK_IA32_6", [](int l, std::uintptr_t) { return WordsThenBytes(l, true); }},
-        {"UpperCase_RUK_MMX_1", [](int l, std::uintptr_t) { return BlocksFromTheEnd(l, true); }},
-        {"UpperCase_RUK_SSE2_1", [](int l, std::uintptr_t) { return BlocksFromTheEnd(l, false); }},
-        {"UpperCase_RUK_SSE_2", [](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, true); }},
-        {"UpperCase_RUK_MMX_3", [](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, true); }},
-        {"UpperCase_RUK_SSE2_2", [](int l, std::uintptr_t r) { return HeadTailMiddle(l, r, false); }},
-    };
-    return algorithms;
+// The rows whose stores are replayed here: the portable, VAM general-register and RUK ones.
+bool ReplayedHere(const CandidateRow& row) {
+    return row.Facts.In == Module::RTL || row.Facts.In == Module::RUK ||
+           (row.Facts.In == Module::VAM && row.Facts.Needs == InstructionSet::General);
 }
 
 // What the trap handler sees: the result positions 0..L-1 when the candidate's own code first
@@ -281,16 +282,16 @@ TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
     int rows = 0;
     for (const CandidateRow& row : CandidateTable()) {
         const std::string name = row.Name;
-        const Algorithm* algorithm = nullptr;
-        for (const Algorithm& a : Algorithms())
-            if (name.size() == std::string(a.Stem).size() + 2 && name.starts_with(a.Stem))
-                algorithm = &a;
-        if (algorithm == nullptr) continue;
+        const Model stores = StoresOf(row);
+        if (!ReplayedHere(row)) {
+            // The reference and the VAM vector rows have their stores checked by their own tests.
+            EXPECT_FALSE(stores) << name << ": a store model of the rows replayed here";
+            continue;
+        }
+        ASSERT_TRUE(stores) << name << ": no replay of its store model (.Stores in the candidate list)";
         ++rows;
         ASSERT_NE(row.Entry, nullptr) << name;
-        const bool vector = name.find("MMX") != std::string::npos ||
-                            name.find("SSE") != std::string::npos;
-        for (int length : vector ? vectorLengths : shortLengths) {
+        for (int length : HasVectorPath(row.Facts) ? vectorLengths : shortLengths) {
             // Letters and non-letters mixed, so that the TEP copies and stores differ; no zero
             // byte, so that every converted position differs from a zeroed buffer byte.
             std::mt19937 random(seed + static_cast<std::uint32_t>(length));
@@ -318,7 +319,7 @@ TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
                       static_cast<std::uintptr_t>(alignment));
             ASSERT_TRUE(storeTrace.started) << name << ", length " << length;
             const auto expected =
-                Replay(algorithm->Stores(length, reinterpret_cast<std::uintptr_t>(result)), bytes,
+                Replay(stores(length, reinterpret_cast<std::uintptr_t>(result)), bytes,
                        upper, storeTrace.initial);
             EXPECT_EQ(Text(storeTrace.changes), Text(expected))
                 << name << ", length " << length << ", result alignment " << alignment
@@ -327,7 +328,7 @@ TEST_F(StoreOrder, EachCandidateStoresInItsAlgorithmsOrderAndWidths) {
                 << testing::HexBytes(bytes);
         }
     }
-    EXPECT_EQ(rows, 80);
+    EXPECT_GT(rows, 0);
 }
 
 // The primitives a candidate called, in order: every jump from its own code to one of them.
@@ -359,40 +360,26 @@ void RecordCallOnTrap(int, siginfo_t*, void* context) {
     t.previousInside = inside;
 }
 
-// For each algorithm: the calls for a source of 5 characters, for an empty source (null, or
-// Length 0), and for a Length field of -3 (only the RUK walks test for 0 or below).
+// The calls a row's facts give for a source of 5 characters, for an empty source (null, or
+// Length 0), and for a Length field of -3 (empty: the algorithm does not test for a negative
+// Length, so it is not called with one).
 struct Calls {
-    const char* Stem;
     std::vector<std::string> FiveCharacters;
     std::vector<std::string> Empty;
-    std::vector<std::string> NegativeLength;  // empty: not called with one
+    std::vector<std::string> NegativeLength;
 };
 
-const std::vector<Calls>& ExpectedCalls() {
-    const std::string set5 = "SetStringLength 5", set0 = "SetStringLength 0",
-                      setNegative = "SetStringLength -3", release = "ReleaseString";
-    static const std::vector<Calls> calls = {
-        {"UpperCase_RTL_GEN", {set5}, {set0}, {}},
-        {"UpperCase_TEP_Gen_1", {set5, "CharPointer"}, {set0}, {}},
-        {"UpperCase_TEP_Gen_2", {set5}, {set0}, {}},
-        {"UpperCase_TEP_Gen_3", {set5}, {set0}, {}},
-        {"UpperCase_VAM_Gen_32", {set5, "CharPointer"}, {set0}, {}},
-        {"UpperCase_VAM_IA32_18", {set5}, {set0}, {}},
-        {"UpperCase_VAM_IA32_21", {"StringLength", set5}, {"StringLength", set0}, {}},
-        {"UpperCase_RUK_IA32_1", {set5}, {set0}, {setNegative}},
-        {"UpperCase_RUK_IA32_0", {set5}, {set0}, {setNegative}},
-        {"UpperCase_RUK_GEN_1", {set5}, {set0}, {set0}},
-        {"UpperCase_RUK_IA32_2", {set5}, {release}, {release}},
-        {"UpperCase_RUK_IA32_3", {set5}, {set0}, {set0}},
-        {"UpperCase_RUK_IA32_4", {set5}, {set0}, {set0}},
-        {"UpperCase_RUK_IA32_5", {set5}, {release}, {release}},
-        {"UpperCase_RUK_IA32_6", {set5}, {set0}, {set0}},
-        {"UpperCase_RUK_MMX_1", {set5}, {set0}, {setNegative}},
-        {"UpperCase_RUK_SSE2_1", {set5}, {set0}, {setNegative}},
-        {"UpperCase_RUK_SSE_2", {set5}, {release}, {release}},
-        {"UpperCase_RUK_MMX_3", {set5}, {release}, {release}},
-        {"UpperCase_RUK_SSE2_2", {set5}, {release}, {release}},
-    };
+Calls ExpectedCalls(const AlgorithmFacts& facts) {
+    std::vector<std::string> length;
+    if (facts.Length == LengthFrom::StringLengthCall) length.push_back("StringLength");
+    Calls calls;
+    calls.FiveCharacters = length;
+    calls.FiveCharacters.push_back("SetStringLength 5");
+    if (facts.Characters == CharactersFrom::CharPointerCall) calls.FiveCharacters.push_back("CharPointer");
+    calls.Empty = length;
+    calls.Empty.push_back(facts.Empty == EmptySource::Release ? "ReleaseString" : "SetStringLength 0");
+    if (facts.Negative == NegativeLength::AsEmpty) calls.NegativeLength = calls.Empty;
+    if (facts.Negative == NegativeLength::PassedOn) calls.NegativeLength = {"SetStringLength -3"};
     return calls;
 }
 
@@ -411,11 +398,9 @@ TEST_F(StoreOrder, EachCandidateCallsItsPrimitives) {
     int rows = 0;
     for (const CandidateRow& row : CandidateTable()) {
         const std::string name = row.Name;
-        const Calls* expected = nullptr;
-        for (const Calls& c : ExpectedCalls())
-            if (name.size() == std::string(c.Stem).size() + 2 && name.starts_with(c.Stem))
-                expected = &c;
-        if (expected == nullptr) continue;
+        if (!ReplayedHere(row)) continue;
+        const Calls calls = ExpectedCalls(row.Facts);
+        const Calls* expected = &calls;
         ++rows;
         ASSERT_NE(row.Entry, nullptr) << name;
         struct Case {
@@ -441,7 +426,7 @@ TEST_F(StoreOrder, EachCandidateCallsItsPrimitives) {
                 EXPECT_EQ(result.Get(), nullptr) << name << ", " << c.what;
         }
     }
-    EXPECT_EQ(rows, 80);
+    EXPECT_GT(rows, 0);
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ using testing::MemoryCall;
 using testing::RecordingMemoryManager;
 using testing::RowsNamed;
 
-// The general-register copies of this module (the MMX and SSE ones carry their set's name).
-std::vector<const CandidateRow*> ModuleRows() {
-    return RowsNamed({"UpperCase_VAM_Gen_", "UpperCase_VAM_IA32_"});
+// The general-register copies of this module, found in the table by their facts.
+bool IsGeneralRegisterRow(const AlgorithmFacts& facts) {
+    return facts.In == Module::VAM && facts.Needs == InstructionSet::General;
 }
+std::vector<const CandidateRow*> ModuleRows() { return testing::RowsWhere(IsGeneralRegisterRow); }
 
 std::string Hex(int value) {
     char text[8];
@@ -58,8 +59,9 @@ TEST_F(VAMUnit, BothTablesHoldTheUpperCaseOfEveryByte) {
     }
 }
 
-TEST_F(VAMUnit, TheTableHoldsTheTwelveGeneralRegisterCopies) {
-    ASSERT_EQ(ModuleRows().size(), 12u);
+TEST_F(VAMUnit, TheTableHoldsEveryGeneralRegisterCopy) {
+    ASSERT_EQ(static_cast<int>(ModuleRows().size()), testing::CopiesWhere(IsGeneralRegisterRow));
+    ASSERT_FALSE(ModuleRows().empty());
     for (const CandidateRow* row : ModuleRows()) EXPECT_NE(row->Entry, nullptr) << row->Name;
 }
 

@@ -17,7 +17,6 @@
 
 #include <ucontext.h>
 
-#include "candidates/CandidateGroups.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseVAMUnit.h"
 #include "platform/FaultGuard.h"
@@ -25,117 +24,22 @@
 #include "support/CandidateCalls.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
-
-// Assembly helpers, so that the compiler neither moves nor folds what they do.
-extern "C" {
-// Loads mm0..mm7 from state[0..7], calls fn(source, result), stores mm0..mm7 back into
-// state[0..7] and the x87 tag word into state[8], then empties the MMX state.
-void VamCallWithMmxSentinel(casewright::UpperCaseFunction fn, casewright::CountedString source,
-                            casewright::CountedString* result, std::uint64_t* state);
-// a + b computed on the x87 stack (fld, fadd, fstp).
-double VamX87Add(double a, double b);
-// The x87 tag word as fnstenv reports it (0xFFFF: every register empty).
-std::uint32_t VamX87TagWord();
-}
-
-asm(R"(
-    .intel_syntax noprefix
-    .text
-    .globl VamCallWithMmxSentinel
-    .type VamCallWithMmxSentinel, @function
-VamCallWithMmxSentinel:
-    .cfi_startproc
-    push    rbx
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset rbx, 0
-    sub     rsp, 32
-    .cfi_adjust_cfa_offset 32
-    mov     rbx, rcx
-    mov     rax, rdi
-    mov     rdi, rsi
-    mov     rsi, rdx
-    movq    mm0, [rbx]
-    movq    mm1, [rbx + 8]
-    movq    mm2, [rbx + 16]
-    movq    mm3, [rbx + 24]
-    movq    mm4, [rbx + 32]
-    movq    mm5, [rbx + 40]
-    movq    mm6, [rbx + 48]
-    movq    mm7, [rbx + 56]
-    call    rax
-    movq    [rbx], mm0
-    movq    [rbx + 8], mm1
-    movq    [rbx + 16], mm2
-    movq    [rbx + 24], mm3
-    movq    [rbx + 32], mm4
-    movq    [rbx + 40], mm5
-    movq    [rbx + 48], mm6
-    movq    [rbx + 56], mm7
-    fnstenv [rsp]
-    fldenv  [rsp]
-    movzx   eax, word ptr [rsp + 8]
-    mov     [rbx + 64], rax
-    emms
-    add     rsp, 32
-    .cfi_adjust_cfa_offset -32
-    pop     rbx
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore rbx
-    ret
-    .cfi_endproc
-    .size VamCallWithMmxSentinel, . - VamCallWithMmxSentinel
-
-    .globl VamX87Add
-    .type VamX87Add, @function
-VamX87Add:
-    .cfi_startproc
-    movsd   [rsp - 8], xmm0
-    movsd   [rsp - 16], xmm1
-    fld     qword ptr [rsp - 8]
-    fadd    qword ptr [rsp - 16]
-    fstp    qword ptr [rsp - 8]
-    movsd   xmm0, [rsp - 8]
-    ret
-    .cfi_endproc
-    .size VamX87Add, . - VamX87Add
-
-    .globl VamX87TagWord
-    .type VamX87TagWord, @function
-VamX87TagWord:
-    .cfi_startproc
-    fnstenv [rsp - 32]
-    fldenv  [rsp - 32]
-    movzx   eax, word ptr [rsp - 24]
-    ret
-    .cfi_endproc
-    .size VamX87TagWord, . - VamX87TagWord
-    .att_syntax prefix
-)");
-
-// Each copy's own constant block (weak: rows without one have none).
-#define DECLARE_CONSTS(stem, a, b, c, d)                            \
-    extern "C" const unsigned char stem##_a_consts[] __attribute__((weak)); \
-    extern "C" const unsigned char stem##_b_consts[] __attribute__((weak)); \
-    extern "C" const unsigned char stem##_c_consts[] __attribute__((weak)); \
-    extern "C" const unsigned char stem##_d_consts[] __attribute__((weak));
-CANDIDATE_GROUPS(DECLARE_CONSTS)
-#undef DECLARE_CONSTS
+#include "support/VectorStateProbes.h"
 
 namespace casewright {
 namespace {
 
-// What each vector algorithm promises about its instructions: the length from which its vector
-// path runs, whether that path uses MMX registers (and so ends with emms), one instruction kind
-// its block tier must execute, its block size, the places in its code that convert a block (two
-// for two blocks per loop pass, and for SSE2_6's head block and aligned loop), whether a loop
-// pass of two blocks tests after the first one, how its constants are stored and loaded, its
-// frame (tiered, or two-tier with a byte loop) and the byte table of its last bytes.
-enum class Frame { Tiered, TwoTier, HeadThenAligned };
+// What each vector algorithm promises about its instructions beyond the facts of the candidate
+// table (where its vector path starts, whether that path uses MMX registers and so ends with
+// emms, and its frame: tiered, two-tier with a byte loop, or a head block then aligned blocks):
+// one instruction kind its block tier must execute, its block size, the places in its code that
+// convert a block (two for two blocks per loop pass, and for SSE2_6's head block and aligned
+// loop), whether a loop pass of two blocks tests after the first one, how its constants are
+// stored and loaded, and the byte table of its last bytes.
+enum class Frame { Unknown, Tiered, TwoTier, HeadThenAligned };
 
-struct VectorAlgorithm {
+struct VectorDetails {
     const char* Stem;
-    int Threshold;
-    bool UsesMmx;
     const char* Executes;
     int Block;
     int BlockSites;
@@ -143,28 +47,43 @@ struct VectorAlgorithm {
     int ConstantWidth;
     const char* ConstantLoad;
     bool WidenedAtLoad;
-    Frame Shape;
     bool StaticTable;
     bool HighBitMask;  // word tier masks with (NOT x) AND 0x80808080 instead of NOT x
 };
 
-// Columns: stem, threshold, MMX registers, executed kind, block bytes, block sites, test between
-// the two blocks of a pass, constant width, constant load, widened at load, frame, byte table
-// StaticUpCaseTable, word-tier mask (NOT x) AND 0x80808080.
-constexpr VectorAlgorithm kAlgorithms[] = {
+// Columns: stem, executed kind, block bytes, block sites, test between the two blocks of a pass,
+// constant width, constant load, widened at load, byte table StaticUpCaseTable, word-tier mask
+// (NOT x) AND 0x80808080.
+constexpr VectorDetails kDetails[] = {
     // clang-format off
-    {"UpperCase_VAM_MMX_54", 16, true,  "punpckldq",    8, 1, true,  4, "movd load",   true,  Frame::Tiered,          false, true},
-    {"UpperCase_VAM_MMX_56",  8, true,  "movq",         8, 2, true,  8, "movq",        false, Frame::Tiered,          false, true},
-    {"UpperCase_VAM_MMX_59",  8, true,  "movq",         8, 2, true,  8, "movq",        false, Frame::Tiered,          true,  false},
-    {"UpperCase_VAM_MMX_62", 16, true,  "movq",         8, 2, false, 8, "movq",        false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE_3",  16, true,  "pshufw",       8, 1, true,  8, "movq",        false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE_4",   8, true,  "pshufw",       8, 2, true,  8, "movq",        false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE2_6", 32, false, "movdqa load", 16, 2, true, 16, "movdqu load", false, Frame::HeadThenAligned, false, false},
-    {"UpperCase_VAM_SSE2_7", 16, false, "movdqu load", 16, 1, true, 16, "movdqu load", false, Frame::Tiered,          false, false},
-    {"UpperCase_VAM_SSE3_1", 16, false, "lddqu",       16, 1, true, 16, "movdqu load", false, Frame::TwoTier,         false, false},
-    {"UpperCase_VAM_SSE3_5", 16, false, "lddqu",       16, 1, true, 16, "movdqu load", false, Frame::Tiered,          false, false},
+    {"UpperCase_VAM_MMX_54", "punpckldq",   8,  1, true,  4,  "movd load",   true,  false, true},
+    {"UpperCase_VAM_MMX_56", "movq",        8,  2, true,  8,  "movq",        false, false, true},
+    {"UpperCase_VAM_MMX_59", "movq",        8,  2, true,  8,  "movq",        false, true,  false},
+    {"UpperCase_VAM_MMX_62", "movq",        8,  2, false, 8,  "movq",        false, false, false},
+    {"UpperCase_VAM_SSE_3",  "pshufw",      8,  1, true,  8,  "movq",        false, false, false},
+    {"UpperCase_VAM_SSE_4",  "pshufw",      8,  2, true,  8,  "movq",        false, false, false},
+    {"UpperCase_VAM_SSE2_6", "movdqa load", 16, 2, true,  16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE2_7", "movdqu load", 16, 1, true,  16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE3_1", "lddqu",       16, 1, true,  16, "movdqu load", false, false, false},
+    {"UpperCase_VAM_SSE3_5", "lddqu",       16, 1, true,  16, "movdqu load", false, false, false},
     // clang-format on
 };
+
+// The details with the table's facts of the algorithm.
+struct VectorAlgorithm : VectorDetails {
+    int Threshold;
+    bool UsesMmx;
+    Frame Shape;
+};
+
+Frame FrameOf(StoreModel model) {
+    switch (model) {
+        case StoreModel::VamTiered: return Frame::Tiered;
+        case StoreModel::VamTwoTier: return Frame::TwoTier;
+        case StoreModel::VamHeadThenAligned: return Frame::HeadThenAligned;
+        default: return Frame::Unknown;
+    }
+}
 
 // SSE2_6's first aligned position: 16 - (source address mod 16), from 1 to 16.
 int FirstAlignedPosition(std::uintptr_t source) { return 16 - static_cast<int>(source % 16); }
@@ -199,25 +118,29 @@ std::vector<int> SourceAlignments(const VectorAlgorithm& algorithm, std::vector<
 }
 
 const unsigned char* ConstantsOf(int row) {
-    static const unsigned char* const blocks[CandidateCount] = {
-        nullptr,
-#define CONSTS_ROW(stem, a, b, c, d) stem##_a_consts, stem##_b_consts, stem##_c_consts, stem##_d_consts,
-        CANDIDATE_GROUPS(CONSTS_ROW)
-#undef CONSTS_ROW
-    };
-    return blocks[row];
+    return static_cast<const unsigned char*>(CandidateTable()[row].Constants);
 }
 
 bool IsVectorRow(const CandidateRow& row) {
-    const std::string name = row.Name;
-    return name.rfind("UpperCase_VAM_MMX_", 0) == 0 || name.rfind("UpperCase_VAM_SSE", 0) == 0;
+    return row.Facts.In == Module::VAM && HasVectorPath(row.Facts);
 }
 
+// The row's algorithm: its details from the table above and its facts from the candidate table.
 const VectorAlgorithm* AlgorithmOf(const CandidateRow& row) {
-    const std::string name = row.Name;
-    const std::string stem = name.substr(0, name.size() - 2);
-    for (const VectorAlgorithm& algorithm : kAlgorithms)
-        if (stem == algorithm.Stem) return &algorithm;
+    static const std::vector<VectorAlgorithm> algorithms = [] {
+        std::vector<VectorAlgorithm> composed;
+        for (const VectorDetails& details : kDetails) {
+            for (const CandidateRow& r : CandidateTable()) {
+                if (details.Stem != std::string(r.Algorithm)) continue;
+                composed.push_back({details, r.Facts.VectorFrom, UsesMmxRegisters(r.Facts),
+                                    FrameOf(r.Facts.Stores)});
+                break;
+            }
+        }
+        return composed;
+    }();
+    for (const VectorAlgorithm& algorithm : algorithms)
+        if (algorithm.Stem == std::string(row.Algorithm)) return &algorithm;
     return nullptr;
 }
 
@@ -414,7 +337,10 @@ protected:
     }
     void SetUp() override {
         ASSERT_NE(Row().Entry, nullptr) << Row().Name << " has no entry";
-        ASSERT_NE(AlgorithmOf(Row()), nullptr) << Row().Name << " is not in the algorithm table";
+        ASSERT_NE(AlgorithmOf(Row()), nullptr)
+            << Row().Name << " has no row in this test's table of vector details (kDetails)";
+        ASSERT_NE(AlgorithmOf(Row())->Shape, Frame::Unknown)
+            << Row().Name << ": its store model (.Stores in the candidate list) is no VAM vector frame";
     }
 };
 
@@ -463,16 +389,16 @@ TEST_P(VamVector, X87ArithmeticWorksAfterTheBlockTier) {
         testing::GuardPageMemoryManager guard;
         StringVar source(StringFromBytes(bytes.data(), length));
         StringVar result;
-        ASSERT_EQ(VamX87TagWord(), 0xFFFFu) << "x87 registers in use before the call";
+        ASSERT_EQ(X87TagWord(), 0xFFFFu) << "x87 registers in use before the call";
         const UpperCaseFunction entry = Row().Entry;
         ASSERT_EQ(Faults(entry, source.Get(), result.Address()), "")
             << Row().Name << ", length " << length;
-        const std::uint32_t tags = VamX87TagWord();
-        const double sum = VamX87Add(1.25, 2.5);
+        const std::uint32_t tags = X87TagWord();
+        const double sum = X87Add(1.25, 2.5);
         EXPECT_EQ(tags, 0xFFFFu) << Row().Name << ", length " << length
                                  << ": MMX state not empty after the call";
         EXPECT_EQ(sum, 3.75) << Row().Name << ", length " << length;
-        if (tags != 0xFFFFu) asm volatile("emms");
+        if (tags != 0xFFFFu) ResetX87();
     }
 }
 
@@ -707,7 +633,7 @@ TEST_P(VamVector, MmxStateUnchangedBelowTheThreshold) {
     // The tag word with the pattern loaded, from a call of the reference on an empty source.
     {
         StringVar result;
-        VamCallWithMmxSentinel(&UpperCase, nullptr, result.Address(), reference);
+        CallWithMmxSentinel(&UpperCase, nullptr, result.Address(), reference);
     }
     for (int length = 0; length < Algorithm().Threshold; ++length) {
         const std::string bytes = testing::TestBytes(length, 9);
@@ -718,7 +644,7 @@ TEST_P(VamVector, MmxStateUnchangedBelowTheThreshold) {
         std::memcpy(state, baseline, sizeof state);
         const UpperCaseFunction entry = Row().Entry;
         ASSERT_EQ(Faults([entry, source = source.Get(), result = result.Address(), &state] {
-                      VamCallWithMmxSentinel(entry, source, result, state);
+                      CallWithMmxSentinel(entry, source, result, state);
                   }),
                   "")
             << Row().Name << ", length " << length;
@@ -736,13 +662,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, VamVector, ::testing::ValuesIn(VectorRows()), Row
 
 // Every algorithm of the table above has its four rows, so none of them is skipped unseen.
 TEST(VamVectorTable, EveryAlgorithmHasItsFourCopies) {
-    for (const VectorAlgorithm& algorithm : kAlgorithms) {
+    for (const VectorDetails& algorithm : kDetails) {
         int copies = 0;
-        for (int row : VectorRows())
-            if (AlgorithmOf(CandidateTable()[row]) == &algorithm) ++copies;
-        EXPECT_EQ(copies, 4) << algorithm.Stem;
+        for (int row : VectorRows()) {
+            const VectorAlgorithm* of = AlgorithmOf(CandidateTable()[row]);
+            if (of != nullptr && of->Stem == algorithm.Stem) ++copies;
+        }
+        EXPECT_EQ(copies, CopiesPerGroup) << algorithm.Stem << ": not a VAM vector row of the candidate table";
     }
-    EXPECT_EQ(VectorRows().size(), 4 * std::size(kAlgorithms));
+    EXPECT_EQ(VectorRows().size(), CopiesPerGroup * std::size(kDetails));
 }
 
 }  // namespace

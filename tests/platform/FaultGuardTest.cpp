@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "support/FaultRoutines.h"
+#include "support/VectorStateProbes.h"
 
 namespace casewright {
 namespace {
@@ -91,8 +92,8 @@ TEST(FaultGuard, ExceptionsPassThroughAndNestedGuardsUnwindToTheInnermost) {
 
 TEST(FaultGuard, X87ArithmeticIsRightAfterAFaultInsideMmxCode) {
     EXPECT_THROW(GuardedCall([](void*) { FaultInsideMmxCode(); }, nullptr), ProcessorFault);
-    EXPECT_EQ(AddWithX87(1.5, 2.25), 3.75);
-    EXPECT_EQ(AddWithX87(1e10, -1.0), 9999999999.0);
+    EXPECT_EQ(X87Add(1.5, 2.25), 3.75);
+    EXPECT_EQ(X87Add(1e10, -1.0), 9999999999.0);
 }
 
 TEST(FaultGuardDeathTest, AFaultOutsideAnyGuardKeepsItsDefaultAction) {

@@ -2,6 +2,7 @@
 #include "support/CandidateCalls.h"
 
 #include "platform/FaultGuard.h"
+#include "support/VectorStateProbes.h"
 
 namespace casewright::testing {
 
@@ -30,7 +31,7 @@ void SteppedCall(TrapHandler onTrap, UpperCaseFunction entry, CountedString sour
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTRAP, &action, &saved);
-    RukProbeSteppedCall(entry, source, result);
+    CallWithTrapFlag(entry, source, result);
     sigaction(SIGTRAP, &saved, nullptr);
 }
 

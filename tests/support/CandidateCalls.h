@@ -7,11 +7,6 @@
 #include "candidates/UpperCaseFunction.h"
 #include "strings/CountedString.h"
 
-// In tests/support/RukSimdProbe.S: calls candidate(source, result) with the trap flag set.
-extern "C" void RukProbeSteppedCall(casewright::UpperCaseFunction candidate,
-                                    casewright::CountedString source,
-                                    casewright::CountedString* result);
-
 namespace casewright::testing {
 
 // entry(source, result) under the fault guard: a processor fault in the candidate is raised

@@ -25,7 +25,7 @@ std::string Expected(const std::string& bytes) {
 
 TouchRule TouchRuleFor(const CandidateRow& row) {
     TouchRule rule;
-    if (row.Entry == &UpperCase) rule.WritesToGroupEnd = true;
+    rule.WritesToGroupEnd = row.Facts.Writes == WritesAfter::GroupEnd;
     return rule;
 }
 

@@ -18,7 +18,7 @@ struct TouchRule {
     bool WritesToGroupEnd = false;  // result positions L .. (L-1) OR 3
 };
 
-// The rule for a row, by its algorithm.
+// The rule for a row, from its algorithm's facts.
 TouchRule TouchRuleFor(const CandidateRow& row);
 
 // 0..100 and a few longer lengths around block and loop sizes.

@@ -10,6 +10,4 @@ void WriteByteAt(void* address, std::uint8_t value);
 void ExecuteIllegalInstruction();
 // Loads the MMX registers (leaving the x87 tag word full) and then faults on address 0.
 void FaultInsideMmxCode();
-// x87 addition of a and b through the floating-point stack.
-double AddWithX87(double a, double b);
 }

@@ -10,6 +10,24 @@
 
 namespace casewright::testing {
 
+// The table rows whose facts satisfy `wanted`, in table order. Inline, like RowsNamed.
+template <class Predicate>
+std::vector<const CandidateRow*> RowsWhere(Predicate wanted) {
+    std::vector<const CandidateRow*> rows;
+    for (const CandidateRow& row : CandidateTable())
+        if (wanted(row.Facts)) rows.push_back(&row);
+    return rows;
+}
+
+// The number of rows whose facts satisfy `wanted`, counted in the list of groups.
+template <class Predicate>
+constexpr int CopiesWhere(Predicate wanted) {
+    int rows = wanted(ReferenceFacts) ? 1 : 0;
+    for (const AlgorithmFacts& facts : GroupFacts)
+        if (wanted(facts)) rows += CopiesPerGroup;
+    return rows;
+}
+
 // The table rows whose names start with one of the prefixes, in table order. Inline, so that
 // the table comes from the candidate library the test links, not through this support library.
 inline std::vector<const CandidateRow*> RowsNamed(std::initializer_list<const char*> prefixes) {

@@ -1,5 +1,5 @@
 /* Byte-loop candidates for the validation tests: a correct one, and variants that fault or write past their result on purpose. */
-#include "candidates/sysdep.h"
+#include "platform/asm.h"
 
     .intel_syntax noprefix
 
@@ -22,8 +22,8 @@ ValidationFaultArmed:
    4. Each byte a..z is converted by subtracting 0x20, every other byte is copied.
    5. Overrun variant: a one-character result also gets a zero at character position 3, two
       bytes past its terminator. */
-.macro BYTE_LOOP name, offset, fault_length=0, fault_byte=0, fault_once=0, overrun=0
-ENTRY(\name, \offset)
+.macro BYTE_LOOP name, fault_length=0, fault_byte=0, fault_once=0, overrun=0
+ENTRY(\name)
     test    rdi, rdi
     jz      L(empty)
     mov     edx, [rdi - 4]
@@ -45,7 +45,10 @@ ENTRY(\name, \offset)
 L(no_fault):
 .endif
 
-    SAVE_RBX_R12_R13
+    /* rbx, r12 and r13 keep their values across the call; the stack is 16-byte aligned there. */
+    PUSH_CFI rbx
+    PUSH_CFI r12
+    PUSH_CFI r13
     mov     rbx, rdi                /* source characters */
     mov     r12, rsi                /* the caller's result variable */
     mov     r13d, edx               /* L */
@@ -86,7 +89,9 @@ L(byte_loop):
 L(done):
 .endif
 
-    RESTORE_RBX_R12_R13
+    POP_CFI r13
+    POP_CFI r12
+    POP_CFI rbx
     ret
 
 L(empty):
@@ -95,10 +100,10 @@ L(empty):
 END(\name)
 .endm
 
-BYTE_LOOP ValidationByteLoop, 4
-BYTE_LOOP ValidationFaultInTriples, 4, fault_length=3, fault_byte=50
-BYTE_LOOP ValidationFaultInSingles, 4, fault_length=1, fault_byte=0x80
-BYTE_LOOP ValidationFaultOnceInSingles, 4, fault_length=1, fault_byte=0x80, fault_once=1
-BYTE_LOOP ValidationOverrunByTwo, 4, overrun=1
+BYTE_LOOP ValidationByteLoop
+BYTE_LOOP ValidationFaultInTriples, fault_length=3, fault_byte=50
+BYTE_LOOP ValidationFaultInSingles, fault_length=1, fault_byte=0x80
+BYTE_LOOP ValidationFaultOnceInSingles, fault_length=1, fault_byte=0x80, fault_once=1
+BYTE_LOOP ValidationOverrunByTwo, overrun=1
 
 NO_EXEC_STACK

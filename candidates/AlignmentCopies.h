@@ -1,0 +1,45 @@
+/* Assembler conventions of the candidate modules, on top of platform/asm.h: every algorithm is
+   one .macro whose first two parameters are `name` and `offset`, and each expansion is one
+   alignment copy with its own entry offset, end label and constant block. */
+#pragma once
+
+#include "platform/asm.h"
+#include "candidates/CandidateGroups.h"
+
+/* Starts a copy: a fresh 16-byte code line, int3 padding up to the copy's entry offset. */
+#define COPY_ENTRY(name, offset)                            \
+    .text;                                                  \
+    .balign 16, 0xCC;                                       \
+    .fill offset, 1, 0xCC;                                  \
+    ENTRY_HERE(name)
+
+/* Ends a copy; <name>_end marks its first byte after the code, for the identity tests. */
+#define COPY_END(name)                                      \
+    END(name);                                              \
+    .globl name\()_end;                                     \
+    .hidden name\()_end;                                    \
+    name\()_end:
+
+/* A copy's own constant block in .rodata, aligned to `align`, labelled <name>_consts. */
+#define COPY_CONSTANTS(name, align)                         \
+    .section .rodata;                                       \
+    .balign align;                                          \
+    .globl name\()_consts;                                  \
+    .hidden name\()_consts;                                 \
+    name\()_consts:
+
+/* The entry offset of every copy, from the candidate table's groups, as .Loffset_<copy name>.
+   Defined in every file that includes this header; assembler-local, so no object holds them. */
+#define DEFINE_COPY_OFFSETS(stem, oa, ob, oc, od, facts)    \
+    .equ .Loffset_##stem##_a, oa;                           \
+    .equ .Loffset_##stem##_b, ob;                           \
+    .equ .Loffset_##stem##_c, oc;                           \
+    .equ .Loffset_##stem##_d, od;
+CANDIDATE_GROUPS(DEFINE_COPY_OFFSETS)
+
+/* The four copies _a.._d of one algorithm macro, each at its entry offset from the table. */
+#define ALIGNMENT_COPIES(algorithm, stem)                   \
+    algorithm stem##_a, .Loffset_##stem##_a;                \
+    algorithm stem##_b, .Loffset_##stem##_b;                \
+    algorithm stem##_c, .Loffset_##stem##_c;                \
+    algorithm stem##_d, .Loffset_##stem##_d
