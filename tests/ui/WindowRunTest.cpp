@@ -152,6 +152,7 @@ TEST_F(WindowRun, InputDuringValidateAllIsDroppedAndEscapeStopsIt) {
     EXPECT_EQ(W().ValidateAllButton->text(), "Validate All");
     EXPECT_FALSE(std::filesystem::exists(window->Form().ValidationFileName));
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->grab().save(QString(CASEWRIGHT_BINARY_DIR) + "/main-window-validate-all-stopped.png"));
 
     // The window takes input again once the run has ended.
     Click(W().ClearButton);
