@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/Modules.h"
+#include "strings/MemoryManager.h"
+#include "ui/BatchMode.h"
 #include "ui/MainUnit.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::vector<std::string> parameters(argv + 1, argv + argc);
     try {
+        // The string memory manager is chosen before anything allocates a string.
+        if (const auto name = casewright::TakeMemoryManagerOption(parameters)) {
+            const auto choice = casewright::ParseMemoryManagerChoice(*name);
+            if (!choice) throw casewright::Error("unknown memory manager \"" + *name + "\" (glibc, mimalloc or default)");
+            casewright::ChooseMemoryManager(*choice);
+        }
         casewright::StartModules();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "casewright: start-up failed: %s\n", error.what());
@@ -28,6 +36,7 @@ int main(int argc, char** argv) {
         std::setlocale(LC_ALL, "");
         // Qt may have taken its own options out of argv; the batch switches are the rest.
         parameters.assign(argv + 1, argv + argc);
+        casewright::TakeMemoryManagerOption(parameters);
         casewright::TMainWindow window(parameters);
         window.Create();
         if (window.ExitCode() >= 0) {

@@ -1,6 +1,7 @@
 #include "ui/BatchMode.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace casewright {
 
@@ -21,6 +22,17 @@ BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters) {
         switches.Validate |= IsSwitch(parameter, 'V');
     }
     return switches;
+}
+
+std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters) {
+    static constexpr std::string_view Prefix = "--memory-manager=";
+    std::optional<std::string> name;
+    std::erase_if(parameters, [&](const std::string& parameter) {
+        if (!parameter.starts_with(Prefix)) return false;
+        name = parameter.substr(Prefix.size());
+        return true;
+    });
+    return name;
 }
 
 }  // namespace casewright

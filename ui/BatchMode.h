@@ -1,6 +1,7 @@
 // The command-line switches of an unattended run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ struct BatchSwitches {
 // A parameter is a switch when it starts with "-" or "/" and the rest equals the letter,
 // without regard to case; every parameter is tested against each switch.
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters);
+
+// Takes every "--memory-manager=NAME" out of the parameters and returns the last NAME, or
+// nothing when there is none. The option is no batch parameter.
+std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters);
 
 }  // namespace casewright
