@@ -1,17 +1,20 @@
 // Compares the size-class manager with the C library's allocator and mimalloc, each through its
-// memory-manager record as the string layer calls it, on the string layer's pattern: resizing a
-// unique 1..110 character string to another length, and allocating + freeing 10..110 byte
-// blocks; and measures the string primitives on the default memory manager.
+// memory-manager record as the string layer calls it: the result block of the two workloads
+// (resized from each length of the string set to the next), a unique string resized between
+// random lengths of 1..110 characters, allocating + freeing 10..110 byte blocks; and the string
+// primitives on each.
 //
 //   taskset -c 3 bench_AllocatorBench --benchmark_repetitions=7 --benchmark_enable_random_interleaving
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "benchmark/BenchmarkStrings.h"
 #include "strings/CountedString.h"
 #include "strings/MemoryManager.h"
 #include "strings/SizeClassManager.h"
@@ -76,6 +79,46 @@ void ResizeUniqueString(benchmark::State& state, int which) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The lengths the workloads size their result to, in their order: Bench 1's 75 strings, Bench
+// 2's first 1499.
+const std::vector<std::int32_t>& WorkloadLengths(int workload) {
+    static const auto lengths = [] {
+        casewright::BuildBench1Strings();
+        casewright::BuildBench2Strings();
+        std::array<std::vector<std::int32_t>, 2> all;
+        for (casewright::CountedString s : casewright::Bench1Strings) all[0].push_back(StringLength(s));
+        for (int i = 0; i < casewright::Bench2StringCount - 1; ++i)
+            all[1].push_back(StringLength(casewright::Bench2Strings[i]));
+        return all;
+    }();
+    return lengths[workload - 1];
+}
+
+// The result variable's block as SetStringLength treats it over one pass of a workload: resized
+// to 9 + length, released for length 0 and allocated again (9 + length rounded up to even).
+void ResizeLikeTheWorkloads(benchmark::State& state, int which, int workload) {
+    const MemoryManager m = ManagerOf(which);
+    const auto& lengths = WorkloadLengths(workload);
+    void* block = nullptr;
+    for (auto _ : state) {
+        for (std::int32_t length : lengths) {
+            if (length == 0) {
+                if (block != nullptr) m.FreeBlock(block);
+                block = nullptr;
+            } else if (block == nullptr) {
+                block = m.AllocateBlock((9 + length + 1) & ~1);
+            } else {
+                block = m.ResizeBlock(block, 9 + length);
+            }
+            benchmark::DoNotOptimize(block);
+        }
+    }
+    if (block != nullptr) m.FreeBlock(block);
+    const double calls = static_cast<double>(state.iterations()) * static_cast<double>(lengths.size());
+    state.counters["ns_per_call"] =
+        benchmark::Counter(calls * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // One block of 10..110 bytes allocated and freed again.
 void AllocateFree(benchmark::State& state, int which) {
     const MemoryManager m = ManagerOf(which);
@@ -138,6 +181,8 @@ int RegisterAll() {
     for (int which = 0; which < 3; ++which) {
         if (which == 2 && !managers.HaveMimalloc) continue;
         const std::string suffix = std::string("/") + names[which];
+        benchmark::RegisterBenchmark(("ResizeLikeBench1" + suffix).c_str(), ResizeLikeTheWorkloads, which, 1);
+        benchmark::RegisterBenchmark(("ResizeLikeBench2" + suffix).c_str(), ResizeLikeTheWorkloads, which, 2);
         benchmark::RegisterBenchmark(("ResizeUniqueString" + suffix).c_str(), ResizeUniqueString, which);
         benchmark::RegisterBenchmark(("AllocateFree" + suffix).c_str(), AllocateFree, which);
         benchmark::RegisterBenchmark(("AllocateFreeBatch" + suffix).c_str(), AllocateFreeBatch, which);
