@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "strings/MemoryManager.h"
+
 namespace casewright {
 namespace {
 
@@ -50,13 +52,18 @@ int Count(const std::string& text, const std::string& part) {
 
 TEST(MemoryManagerOption, ValidateAllRunsWithTheChosenManagerAndNamesIt) {
     ASSERT_TRUE(fs::exists(Program)) << Program;
+    // The sanitizer build starts with the C library's allocator: there glibc is the default.
+    const bool glibcIsDefault = DefaultMemoryManager().AllocateBlock != &SizeClassAllocate;
     for (const char* name : {"glibc", "mimalloc"}) {
         SCOPED_TRACE(name);
         const ProgramRun run = RunProgram({QString("--memory-manager=") + name, "-v"});
         EXPECT_EQ(run.ExitCode, 0) << run.Errors;
         EXPECT_EQ(Count(run.ResultFile, "\tPassed\r\n"), 120) << run.ResultFile;
-        EXPECT_EQ(Count(run.ResultFile, std::string("\". Memory manager: \"") + name + "\".\r\n"), 1)
+        const bool named = !(glibcIsDefault && std::string(name) == "glibc");
+        EXPECT_EQ(Count(run.ResultFile, std::string("\". Memory manager: \"") + name + "\".\r\n"),
+                  named ? 1 : 0)
             << run.ResultFile;
+        EXPECT_EQ(Count(run.ResultFile, "Memory manager"), named ? 1 : 0);
     }
 }
 
