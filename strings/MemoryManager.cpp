@@ -28,15 +28,23 @@ constexpr std::size_t UsableSize(std::int32_t size) {
     return rounded < 12 ? 12 : rounded;
 }
 
+// Set once glibc's allocator or mimalloc has handed out a block (the size-class manager keeps
+// its own record), after which the manager can no longer be changed.
+bool foreignBlockHandedOut = false;
+
 void* LibcAllocate(std::int32_t size) {
-    return size <= 0 ? nullptr : std::malloc(UsableSize(size));
+    if (size <= 0) return nullptr;
+    foreignBlockHandedOut = true;
+    return std::malloc(UsableSize(size));
 }
 std::int32_t LibcFree(void* block) {
     std::free(block);
     return 0;
 }
 void* LibcResize(void* block, std::int32_t size) {
-    return size <= 0 ? nullptr : std::realloc(block, UsableSize(size));
+    if (size <= 0) return nullptr;
+    foreignBlockHandedOut = true;
+    return std::realloc(block, UsableSize(size));
 }
 
 // mimalloc is loaded only when chosen, and locally: Debian's library defines malloc and free
@@ -66,14 +74,18 @@ void LoadMimalloc() {
 }
 
 void* MimallocAllocate(std::int32_t size) {
-    return size <= 0 ? nullptr : mimalloc.Malloc(UsableSize(size));
+    if (size <= 0) return nullptr;
+    foreignBlockHandedOut = true;
+    return mimalloc.Malloc(UsableSize(size));
 }
 std::int32_t MimallocFree(void* block) {
     mimalloc.Free(block);
     return 0;
 }
 void* MimallocResize(void* block, std::int32_t size) {
-    return size <= 0 ? nullptr : mimalloc.Realloc(block, UsableSize(size));
+    if (size <= 0) return nullptr;
+    foreignBlockHandedOut = true;
+    return mimalloc.Realloc(block, UsableSize(size));
 }
 
 constexpr MemoryManager LibcManager{&LibcAllocate, &LibcFree, &LibcResize};
@@ -127,7 +139,7 @@ void ChooseMemoryManager(MemoryManagerChoice choice) {
                       : choice == MemoryManagerChoice::Mimalloc ? Kind::Mimalloc
                                                                 : BuiltInKind;
     if (kind == programKind) return;
-    if (ReadSizeClassStatistics().AnyBlockHandedOut ||
+    if (ReadSizeClassStatistics().AnyBlockHandedOut || foreignBlockHandedOut ||
         CurrentMemoryManager.AllocateBlock != programManager.AllocateBlock)
         throw Error("The memory manager can only be chosen before the first string is made");
     MemoryManager manager = kind == Kind::Libc ? LibcManager : SizeClassManager;
