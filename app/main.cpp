@@ -12,6 +12,7 @@
 #include "app/Modules.h"
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
+#include "strings/MemoryManager.h"
 #include "ui/BatchMode.h"
 #include "ui/MainUnit.h"
 #include "ui/QtMessages.h"
@@ -36,6 +37,7 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     std::setlocale(LC_ALL, "");
     // Qt may have taken its own options out of argv; the batch switches are the rest.
     parameters.assign(argv + 1, argv + argc);
+    casewright::TakeMemoryManagerOption(parameters);
     if (parameters.empty() && casewright::TMainWindow::Unattended()) {
         // Without a display and without a switch nothing would ever happen.
         const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {});
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::vector<std::string> parameters(argv + 1, argv + argc);
     try {
+        // The string memory manager is chosen before anything allocates a string.
+        if (const auto name = casewright::TakeMemoryManagerOption(parameters)) {
+            const auto choice = casewright::ParseMemoryManagerChoice(*name);
+            if (!choice) throw casewright::Error("unknown memory manager \"" + *name + "\" (glibc, mimalloc or default)");
+            casewright::ChooseMemoryManager(*choice);
+        }
         casewright::StartModules();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "casewright: start-up failed: %s\n", casewright::ErrorMessage(error).c_str());

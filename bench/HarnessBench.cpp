@@ -4,9 +4,14 @@
 //
 //   bench_HarnessBench --benchmark_filter=Workload     scores of the workloads per candidate
 //   bench_HarnessBench --benchmark_filter=All          the two "All" commands
+//
+// Each workload also runs with mimalloc as the string memory manager (".../mimalloc"): the
+// result variable's blocks then come from it; the string sets stay those of the default one.
+//   taskset -c 3 bench_HarnessBench --benchmark_filter='SetLengthOnly' --benchmark_repetitions=7
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "benchmark/BenchmarkRuns.h"
@@ -19,12 +24,29 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
+#include "strings/MemoryManager.h"
 #include "sysinfo/VelotrixCPUID.h"
 #include "validation/ValidationRuns.h"
 
 namespace {
 
 using namespace casewright;
+
+// mimalloc's record; choosing it is possible only before the first block, so it is chosen at
+// start and the default put back. Empty when mimalloc cannot be loaded.
+std::optional<MemoryManager> LookUpMimalloc() {
+    try {
+        ChooseMemoryManager(MemoryManagerChoice::Mimalloc);
+        const MemoryManager m = ReadMemoryManager();
+        ChooseMemoryManager(MemoryManagerChoice::Default);
+        return m;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mimalloc left out: %s\n", e.what());
+        return std::nullopt;
+    }
+}
+
+const std::optional<MemoryManager> mimallocManager = LookUpMimalloc();
 
 // Sizes the result to the source's length and converts nothing: what every candidate pays at
 // least, besides the harness's loop.
@@ -72,8 +94,10 @@ void SetUpWorkloads() {
 
 // One workload run (eight repetitions) per iteration; the score and the best repetition's
 // time per candidate call are reported.
-void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload) {
+void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload, bool mimalloc) {
     SetUpWorkloads();
+    std::optional<ScopedMemoryManager> manager;
+    if (mimalloc) manager.emplace(*mimallocManager);
     SelectedFunction = candidate;
     int score = 0;
     for (auto _ : state) {
@@ -123,18 +147,21 @@ void AllCommand(benchmark::State& state, bool validate) {
 }
 
 int RegisterAll() {
-    for (int workload : {1, 2}) {
-        const std::string suffix = "/Bench" + std::to_string(workload);
-        benchmark::RegisterBenchmark(("Workload/SetLengthOnly" + suffix).c_str(), Workload,
-                                     &SetLengthOnly, workload)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        for (const CandidateRow& row : CandidateTable()) {
-            if (!row.Entry) continue;
-            benchmark::RegisterBenchmark(("Workload/" + std::string(row.Name) + suffix).c_str(),
-                                         Workload, row.Entry, workload)
+    for (bool mimalloc : {false, true}) {
+        if (mimalloc && !mimallocManager) continue;
+        for (int workload : {1, 2}) {
+            const std::string suffix = "/Bench" + std::to_string(workload) + (mimalloc ? "/mimalloc" : "");
+            benchmark::RegisterBenchmark(("Workload/SetLengthOnly" + suffix).c_str(), Workload,
+                                         &SetLengthOnly, workload, mimalloc)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+            for (const CandidateRow& row : CandidateTable()) {
+                if (!row.Entry) continue;
+                benchmark::RegisterBenchmark(("Workload/" + std::string(row.Name) + suffix).c_str(),
+                                             Workload, row.Entry, workload, mimalloc)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     benchmark::RegisterBenchmark("All/ValidateAll", AllCommand, true)

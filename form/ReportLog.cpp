@@ -4,6 +4,8 @@
 
 #include "form/MainForm.h"
 #include "platform/Files.h"
+#include "platform/Error.h"
+#include "strings/MemoryManager.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace casewright {
@@ -93,6 +95,7 @@ ResultEnvironment CurrentResultEnvironment(const std::string& executablePath) {
     environment.CompilerSettings = StringBytes(CompilerSettingsText().Get());
     environment.OsDescription = StringBytes(OsVersionText().Get());
     environment.CpuDescription = StringBytes(CpuDescriptionText().Get());
+    environment.MemoryManagerName = ChosenMemoryManagerName();
     return environment;
 }
 
@@ -107,7 +110,9 @@ std::string ResultEnvironmentLine(ResultKind kind, const ResultEnvironment& e) {
     const std::string cpu = kind == ResultKind::Validation
                                 ? e.CpuDescription
                                 : e.CpuDescription + " / " + e.CpuDescription;
-    return "OS: \"" + e.OsDescription + "\". CPU :\"" + cpu + "\".";
+    std::string line = "OS: \"" + e.OsDescription + "\". CPU :\"" + cpu + "\".";
+    if (!e.MemoryManagerName.empty()) line += " Memory manager: \"" + e.MemoryManagerName + "\".";
+    return line;
 }
 
 std::vector<std::string> ReadResultFile(const std::string& path) {

@@ -27,6 +27,7 @@ struct ResultEnvironment {
     std::string CompilerSettings;  // "O+,Q-,R-"
     std::string OsDescription;
     std::string CpuDescription;
+    std::string MemoryManagerName;  // the string memory manager, when not the default one
 };
 
 // The current date and time, the executable's name from its path, and the system texts.
@@ -34,7 +35,8 @@ ResultEnvironment CurrentResultEnvironment(const std::string& executablePath);
 
 // [date time] Running "exe" validation version v with compiler settings: "s".
 std::string ResultHeaderLine(ResultKind kind, const ResultEnvironment& environment);
-// OS: "os". CPU :"cpu".   (benchmark: CPU :"cpu / cpu".)
+// OS: "os". CPU :"cpu".   (benchmark: CPU :"cpu / cpu".) With a memory manager other than the
+// default one, followed by  Memory manager: "name".
 std::string ResultEnvironmentLine(ResultKind kind, const ResultEnvironment& environment);
 
 // The lines of a text file; a line ends at CR, LF or CR LF, and a final break adds no empty

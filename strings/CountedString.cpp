@@ -157,28 +157,58 @@ std::string StringBytes(CountedString s) {
 
 using casewright::CountedString;
 
-extern "C" void SetStringLength(CountedString* s, std::int32_t length) {
-    using namespace casewright;
-    if (length <= 0) {
-        ReleaseString(s);
-        return;
-    }
-    CountedString old = *s;
-    if (old != nullptr && RefCountOf(old) == 1) {
-        // Unique: resize in place of the variable to exactly 9 + length bytes.
-        void* block = old - HeaderSize;
-        ResizeMemory(block, BlockSize(HeaderSize + length + 1));
-        CountedString resized = static_cast<char*>(block) + HeaderSize;
-        StoreField(resized - 4, length);
-        resized[length] = 0;
-        *s = resized;
-        return;
-    }
+namespace casewright {
+namespace {
+
+// SetStringLength of a null, shared or constant variable: a new string takes over the
+// characters that survive, then the old value is released.
+__attribute__((noinline)) void SetLengthOfNewString(CountedString* s, CountedString old,
+                                                    std::int32_t length) {
     CountedString fresh = NewString(length);
     if (old != nullptr)
         std::memcpy(fresh, old, static_cast<std::size_t>(CopyLength(old, length)));
     *s = fresh;
     if (old != nullptr) DropReference(old);
+}
+
+// Every case of SetStringLength; the common one is handled before it without a call.
+__attribute__((noinline)) void SetLengthGeneral(CountedString* s, std::int32_t length) {
+    if (length <= 0) {
+        ReleaseString(s);
+        return;
+    }
+    CountedString old = *s;
+    if (old == nullptr || RefCountOf(old) != 1) {
+        SetLengthOfNewString(s, old, length);
+        return;
+    }
+    // Unique: one resize to exactly 9 + length bytes. The block stays in a register; the
+    // variable is written only when the block moved.
+    if (length > INT32_MAX - 9) throw OutOfMemoryError();
+    const auto size = static_cast<std::int32_t>(HeaderSize + length + 1);
+    char* block = static_cast<char*>(ResizeAllocatedBlock(old - HeaderSize, size));
+    StoreField(block + 4, length);
+    block[HeaderSize + length] = 0;
+    if (block != old - HeaderSize) *s = block + HeaderSize;
+}
+
+}  // namespace
+}  // namespace casewright
+
+extern "C" void SetStringLength(CountedString* s, std::int32_t length) {
+    using namespace casewright;
+    // The common case, a unique string whose block the size-class manager keeps in place: one
+    // resize that needs no call, then the length and the terminator; the variable stays.
+    CountedString old = *s;
+    const auto size = static_cast<std::int32_t>(HeaderSize + length + 1);
+    if (length > 0 && length <= INT32_MAX - 9 && old != nullptr && RefCountOf(old) == 1 &&
+        CurrentMemoryManager.ResizeBlock == &SizeClassResize &&
+        SizeClassResizeInPlace(old - HeaderSize, size)) [[likely]] {
+        StoreField(old - 4, length);
+        old[length] = 0;
+        return;
+    }
+    SetLengthGeneral(s, length);
 }
 
 extern "C" char* CharPointer(CountedString s) {

@@ -1,6 +1,7 @@
 #include "ui/BatchMode.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace casewright {
 
@@ -44,6 +45,15 @@ HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
         message += parameters.size() == 1 ? " is no switch)" : " are no switches)";
     }
     return {message + " and no display for the window; " + SwitchList, 2};
+std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters) {
+    static constexpr std::string_view Prefix = "--memory-manager=";
+    std::optional<std::string> name;
+    std::erase_if(parameters, [&](const std::string& parameter) {
+        if (!parameter.starts_with(Prefix)) return false;
+        name = parameter.substr(Prefix.size());
+        return true;
+    });
+    return name;
 }
 
 }  // namespace casewright

@@ -1,6 +1,7 @@
 // The command-line switches of an unattended run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,8 @@ struct HeadlessEnding {
 // the result files "C" could not delete.
 HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
                                 const std::vector<std::string>& remainingFiles);
+// Takes every "--memory-manager=NAME" out of the parameters and returns the last NAME, or
+// nothing when there is none. The option is no batch parameter.
+std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters);
 
 }  // namespace casewright

@@ -58,6 +58,19 @@ TEST(ResultHeader, ValidationAndBenchmarkLines) {
               "Intel CPU\".");
 }
 
+TEST(ResultHeader, AMemoryManagerOtherThanTheDefaultEndsTheEnvironmentLine) {
+    ResultEnvironment e = SampleEnvironment();
+    e.MemoryManagerName = "mimalloc";
+    EXPECT_EQ(ResultEnvironmentLine(ResultKind::Validation, e),
+              "OS: \"Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)\". CPU :\"Intel CPU\". "
+              "Memory manager: \"mimalloc\".");
+    EXPECT_EQ(ResultEnvironmentLine(ResultKind::Benchmark, e),
+              "OS: \"Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)\". CPU :\"Intel CPU / "
+              "Intel CPU\". Memory manager: \"mimalloc\".");
+    // A program that runs with its default manager names none.
+    EXPECT_EQ(CurrentResultEnvironment("casewright").MemoryManagerName, "");
+}
+
 TEST(ResultHeader, CurrentEnvironmentUsesTheLocaleFormatsAndTheSystemTexts) {
     const std::time_t before = std::time(nullptr);
     const ResultEnvironment e = CurrentResultEnvironment("/usr/local/bin/casewright");

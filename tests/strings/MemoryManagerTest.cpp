@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +115,29 @@ TEST(MemoryManagerTest, FailedFreeRaisesInvalidPointer) {
     for (void* block : refused) FreeMemory(block);
     refused.clear();
     EXPECT_STREQ(InvalidPointerError().what(), "Invalid pointer operation");
+}
+
+TEST(MemoryManagerTest, TheManagerIsChosenOnlyBeforeTheFirstBlock) {
+    EXPECT_EQ(ParseMemoryManagerChoice("glibc"), MemoryManagerChoice::Glibc);
+    EXPECT_EQ(ParseMemoryManagerChoice("mimalloc"), MemoryManagerChoice::Mimalloc);
+    EXPECT_EQ(ParseMemoryManagerChoice("default"), MemoryManagerChoice::Default);
+    EXPECT_EQ(ParseMemoryManagerChoice("Glibc"), std::nullopt);
+    EXPECT_EQ(ParseMemoryManagerChoice(""), std::nullopt);
+
+    void* block = AllocateMemory(10);
+    const MemoryManager before = ReadMemoryManager();
+    // The default again changes nothing; another manager is refused, its blocks could not
+    // be told from the default's.
+    EXPECT_NO_THROW(ChooseMemoryManager(MemoryManagerChoice::Default));
+    try {
+        ChooseMemoryManager(MemoryManagerChoice::Mimalloc);
+        ADD_FAILURE() << "mimalloc chosen after a block was handed out";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "The memory manager can only be chosen before the first string is made");
+    }
+    EXPECT_EQ(ReadMemoryManager().AllocateBlock, before.AllocateBlock);
+    EXPECT_EQ(ChosenMemoryManagerName(), "");
+    FreeMemory(block);
 }
 
 }  // namespace

@@ -61,5 +61,29 @@ TEST(HeadlessEnding, SaysWhyTheProgramEndsAndExitsWithZeroOnlyAfterClean) {
     }
 }
 
+TEST(BatchSwitches, TheMemoryManagerOptionIsTakenOutOfTheParameters) {
+    struct Case {
+        std::vector<std::string> parameters;
+        std::optional<std::string> name;
+        std::vector<std::string> rest;
+    } cases[] = {
+        {{}, std::nullopt, {}},
+        {{"-b"}, std::nullopt, {"-b"}},
+        {{"--memory-manager=glibc"}, "glibc", {}},
+        {{"-c", "--memory-manager=mimalloc", "-b"}, "mimalloc", {"-c", "-b"}},
+        {{"--memory-manager=glibc", "--memory-manager=default"}, "default", {}},
+        {{"--memory-manager="}, "", {}},
+        // Not the option: another spelling stays a parameter.
+        {{"--memory-manager", "-memory-manager=glibc"}, std::nullopt,
+         {"--memory-manager", "-memory-manager=glibc"}},
+    };
+    for (Case& c : cases) {
+        std::string shown;
+        for (const auto& p : c.parameters) shown += p + " ";
+        EXPECT_EQ(TakeMemoryManagerOption(c.parameters), c.name) << shown;
+        EXPECT_EQ(c.parameters, c.rest) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace casewright

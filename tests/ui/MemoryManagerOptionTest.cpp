@@ -1,0 +1,78 @@
+// The program started with another string memory manager: it runs an unattended validation
+// with it and names it in the result file's environment line; an unknown name stops it.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "strings/MemoryManager.h"
+
+namespace casewright {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
+
+struct ProgramRun {
+    int ExitCode;
+    std::string Errors;
+    std::string ResultFile;  // the one file the run wrote, empty if none
+};
+
+ProgramRun RunProgram(const QStringList& parameters) {
+    QTemporaryDir directory;
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(Program, parameters);
+    EXPECT_TRUE(process.waitForStarted(10000));
+    EXPECT_TRUE(process.waitForFinished(900 * 1000));
+    ProgramRun run{process.exitCode(), process.readAllStandardError().toStdString(), {}};
+    for (const auto& entry : fs::directory_iterator(directory.path().toStdString())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        run.ResultFile = text.str();
+    }
+    return run;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(MemoryManagerOption, ValidateAllRunsWithTheChosenManagerAndNamesIt) {
+    ASSERT_TRUE(fs::exists(Program)) << Program;
+    // The sanitizer build starts with the C library's allocator: there glibc is the default.
+    const bool glibcIsDefault = DefaultMemoryManager().AllocateBlock != &SizeClassAllocate;
+    for (const char* name : {"glibc", "mimalloc"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = RunProgram({QString("--memory-manager=") + name, "-v"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+        EXPECT_EQ(Count(run.ResultFile, "\tPassed\r\n"), 120) << run.ResultFile;
+        const bool named = !(glibcIsDefault && std::string(name) == "glibc");
+        EXPECT_EQ(Count(run.ResultFile, std::string("\". Memory manager: \"") + name + "\".\r\n"),
+                  named ? 1 : 0)
+            << run.ResultFile;
+        EXPECT_EQ(Count(run.ResultFile, "Memory manager"), named ? 1 : 0);
+    }
+}
+
+TEST(MemoryManagerOption, AnUnknownManagerStopsTheProgramAtStartUp) {
+    const ProgramRun run = RunProgram({"--memory-manager=tcmalloc", "-v"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find("unknown memory manager \"tcmalloc\""), std::string::npos) << run.Errors;
+    EXPECT_EQ(run.ResultFile, "");
+}
+
+}  // namespace
+}  // namespace casewright
