@@ -45,6 +45,8 @@ HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
         message += parameters.size() == 1 ? " is no switch)" : " are no switches)";
     }
     return {message + " and no display for the window; " + SwitchList, 2};
+}
+
 std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters) {
     static constexpr std::string_view Prefix = "--memory-manager=";
     std::optional<std::string> name;
