@@ -37,7 +37,7 @@ public:
     void Repaint() override {}
     void ShowMessage(const std::string&, const std::string&) override {}
     void CopyToClipboard(const std::string&) override {}
-    std::optional<std::string> AskSaveFileName(const SaveDialogRequest&) override {
+    std::optional<SaveDialogAnswer> AskSaveFileName(const SaveDialogRequest&) override {
         return std::nullopt;
     }
     void PrintReport(const std::vector<std::string>&, const std::string&) override {}

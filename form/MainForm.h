@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "form/Controls.h"
+#include "form/ResultWriter.h"
 #include "form/Toolkit.h"
 
 namespace casewright {
@@ -127,6 +128,8 @@ public:
     void SaveReportSpeedButtonClick();
     // Prints the report as one job titled "UpperCase Report".
     void PrintReportSpeedButtonClick();
+    // The report's lines with the current environment, taken when a writer asks for it.
+    ResultRecord ReportRecord();
     // Frees ResultFileLines.
     void FormDestroy();
 

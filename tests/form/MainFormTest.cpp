@@ -242,7 +242,7 @@ TEST_F(MainFormHandlers, SaveWritesTheLinesWithCrLfBetweenThem) {
 
     ASSERT_EQ(toolkit.SaveRequests().size(), 2u);
     const SaveDialogRequest& request = toolkit.SaveRequests()[0];
-    EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
+    EXPECT_EQ(request.Filters, (std::vector<SaveFileFilter>{{"Text files (*.txt)", "*.TXT"}}));
     // Beside the result files, not in the executable's directory.
     EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
     EXPECT_EQ(request.FileName, "results.txt");
