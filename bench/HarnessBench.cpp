@@ -10,8 +10,8 @@
 #include <string>
 
 #include "benchmark/BenchmarkRuns.h"
+#include "benchmark/BenchmarkStartUp.h"
 #include "benchmark/BenchmarkStrings.h"
-#include "benchmark/MainFormStartUp.h"
 #include "benchmark/Workloads.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseRTLUnit.h"
@@ -19,6 +19,7 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
+#include "form/MainFormStartUp.h"
 #include "sysinfo/VelotrixCPUID.h"
 #include "validation/ValidationRuns.h"
 
@@ -98,7 +99,7 @@ void AllCommand(benchmark::State& state, bool validate) {
     TMainForm form(toolkit);
     ConnectValidationRuns(form);
     ConnectBenchmarkRuns(form);
-    FormCreate(form);
+    FormCreate(form, BenchmarkDataStartUp());
     form.ValidationFileName = "/dev/null";
     form.BenchmarkFileName = "/tmp/casewright-harness-bench.txt";
     for (auto _ : state) {

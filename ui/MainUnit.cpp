@@ -25,7 +25,8 @@
 #include <filesystem>
 
 #include "benchmark/BenchmarkRuns.h"
-#include "benchmark/MainFormStartUp.h"
+#include "benchmark/BenchmarkStartUp.h"
+#include "form/MainFormStartUp.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "ui/StopSignals.h"
@@ -117,7 +118,7 @@ void TMainWindow::PlaceOnScreen() {
 void TMainWindow::Create() {
     ConnectValidationRuns(*form_);
     ConnectBenchmarkRuns(*form_);
-    RunHandler([this] { FormCreate(*form_); });
+    RunHandler([this] { FormCreate(*form_, BenchmarkDataStartUp()); });
 }
 
 void TMainWindow::BindControls() {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "benchmark/BenchmarkRuns.h"
-#include "benchmark/MainFormStartUp.h"
+#include "benchmark/BenchmarkStartUp.h"
 #include "benchmark/Workloads.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
@@ -110,7 +110,7 @@ protected:
         form = std::make_unique<TMainForm>(toolkit);
         ConnectValidationRuns(*form);
         ConnectBenchmarkRuns(*form);
-        FormCreate(*form);
+        FormCreate(*form, BenchmarkDataStartUp());
         form->ValidationFileName = directory.File("validation.txt");
         form->BenchmarkFileName = directory.File("benchmark.txt");
         form->ResultsFileName = "results.txt";
