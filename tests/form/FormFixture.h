@@ -21,6 +21,7 @@
 #include "benchmark/Workloads.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
+#include "form/ReportLog.h"
 #include "platform/Counter.h"
 #include "platform/Error.h"
 #include "tests/support/RecordingToolkit.h"
@@ -92,6 +93,19 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// An environment record with fixed texts, for byte-exact result files.
+inline ResultEnvironment SampleEnvironment() {
+    ResultEnvironment e;
+    e.Date = "12/24/24";
+    e.Time = "18:30:05";
+    e.ExecutableName = "casewright";
+    e.ProgramVersion = "3.6.5";
+    e.CompilerSettings = "O+,Q-,R-";
+    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
+    e.CpuDescription = "Intel CPU";
+    return e;
+}
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -21,18 +21,6 @@
 namespace casewright::testing {
 namespace {
 
-ResultEnvironment SampleEnvironment() {
-    ResultEnvironment e;
-    e.Date = "12/24/24";
-    e.Time = "18:30:05";
-    e.ExecutableName = "casewright";
-    e.ProgramVersion = "3.6.5";
-    e.CompilerSettings = "O+,Q-,R-";
-    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
-    e.CpuDescription = "Intel CPU";
-    return e;
-}
-
 TEST(ResultHeader, ValidationAndBenchmarkLines) {
     const ResultEnvironment e = SampleEnvironment();
     EXPECT_EQ(ResultHeaderLine(ResultKind::Validation, e),

@@ -11,18 +11,6 @@
 namespace casewright::testing {
 namespace {
 
-ResultEnvironment Environment() {
-    ResultEnvironment e;
-    e.Date = "12/24/24";
-    e.Time = "18:30:05";
-    e.ExecutableName = "casewright";
-    e.ProgramVersion = "3.6.5";
-    e.CompilerSettings = "O+,Q-,R-";
-    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
-    e.CpuDescription = "Intel CPU";
-    return e;
-}
-
 const std::vector<std::string> Lines = {"UpperCase_RTL_IA32_1\t8\t56\t77\t133",
                                         "UpperCase_RTL_GEN_a\t4\tFailed\t9999\t9999"};
 
@@ -46,7 +34,7 @@ TEST(ResultWriters, EachOutputByteForByteAndTheEnvironmentOnlyWhereItIsWritten) 
         int taken = 0;
         c.writer->Write(ResultRecord(Lines, [&] {
             ++taken;
-            return Environment();
+            return SampleEnvironment();
         }));
         EXPECT_EQ(taken, c.environmentsTaken) << c.name;
     }
@@ -72,7 +60,7 @@ TEST(ResultWriters, ARecordTakesItsEnvironmentOnceWhateverTheNumberOfRequests) {
     int taken = 0;
     const ResultRecord record(Lines, [&] {
         ++taken;
-        return Environment();
+        return SampleEnvironment();
     });
     EXPECT_EQ(taken, 0);
     EXPECT_EQ(record.Environment().CpuDescription, "Intel CPU");
