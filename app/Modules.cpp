@@ -1,6 +1,6 @@
 #include "app/Modules.h"
 
-#include "benchmark/MainFormStartUp.h"
+#include "benchmark/BenchmarkStartUp.h"
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"

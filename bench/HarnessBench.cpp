@@ -15,8 +15,8 @@
 #include <string>
 
 #include "benchmark/BenchmarkRuns.h"
+#include "benchmark/BenchmarkStartUp.h"
 #include "benchmark/BenchmarkStrings.h"
-#include "benchmark/MainFormStartUp.h"
 #include "benchmark/Workloads.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseRTLUnit.h"
@@ -24,6 +24,7 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
+#include "form/MainFormStartUp.h"
 #include "strings/MemoryManager.h"
 #include "sysinfo/VelotrixCPUID.h"
 #include "validation/ValidationRuns.h"
@@ -59,7 +60,7 @@ public:
     void Repaint() override {}
     void ShowMessage(const std::string&, const std::string&) override {}
     void CopyToClipboard(const std::string&) override {}
-    std::optional<std::string> AskSaveFileName(const SaveDialogRequest&) override {
+    std::optional<SaveDialogAnswer> AskSaveFileName(const SaveDialogRequest&) override {
         return std::nullopt;
     }
     void PrintReport(const std::vector<std::string>&, const std::string&) override {}
@@ -122,7 +123,7 @@ void AllCommand(benchmark::State& state, bool validate) {
     TMainForm form(toolkit);
     ConnectValidationRuns(form);
     ConnectBenchmarkRuns(form);
-    FormCreate(form);
+    FormCreate(form, BenchmarkDataStartUp());
     form.ValidationFileName = "/dev/null";
     form.BenchmarkFileName = "/tmp/casewright-harness-bench.txt";
     for (auto _ : state) {

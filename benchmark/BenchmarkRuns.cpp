@@ -8,6 +8,7 @@
 #include "benchmark/ResultAnalysis.h"
 #include "benchmark/Workloads.h"
 #include "form/MainForm.h"
+#include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "platform/ThreadPriority.h"
 #include "strings/MemoryManager.h"

@@ -1,126 +1,21 @@
 #include "benchmark/ResultAnalysis.h"
 
-#include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 #include "form/MainForm.h"
-#include "form/ReportLog.h"
 #include "platform/Error.h"
 
 namespace casewright {
 
 namespace {
 
-constexpr char Tab = '\t';
-
-std::string_view DecimalSeparator() {
-    const std::lconv* conventions = std::localeconv();
-    const char* point = conventions && conventions->decimal_point ? conventions->decimal_point : ".";
-    return *point ? std::string_view(point) : std::string_view(".");
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsCopyLetter(std::optional<char> letter) {
     return letter && *letter >= 'a' && *letter <= 'd';
 }
 
 }  // namespace
-
-int CharPos(char c, std::string_view s) {
-    const auto at = s.find(c);
-    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-bool HasTab(std::string_view line) { return CharPos(Tab, line) != 0; }
-
-std::string_view LineName(std::string_view line) {
-    const int tab = CharPos(Tab, line);
-    return tab == 0 ? std::string_view() : line.substr(0, static_cast<std::size_t>(tab - 1));
-}
-
-std::string_view LineBaseName(std::string_view line) {
-    const std::string_view name = LineName(line);
-    return name.size() < 3 ? std::string_view() : name.substr(0, name.size() - 2);
-}
-
-std::optional<char> LineCopyLetter(std::string_view line) {
-    const std::string_view name = LineName(line);
-    if (name.empty()) return std::nullopt;
-    return name.back();
-}
-
-std::string_view LineDigit(std::string_view line) {
-    const int tab = CharPos(Tab, line);
-    if (tab == 0) return {};
-    return line.substr(static_cast<std::size_t>(tab), 1);
-}
-
-std::string_view LineValueText(std::string_view line) {
-    const auto tab = line.rfind(Tab);
-    return tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
-}
-
-std::string_view SpreadValueText(std::string_view line) { return LineValueText(line).substr(0, 5); }
-
-std::optional<double> ReadDecimal(std::string_view text) {
-    const std::string_view separator = DecimalSeparator();
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::string canonical;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) canonical += text[i++];
-    int digits = 0;
-    while (i < text.size() && IsDigit(text[i])) {
-        canonical += text[i++];
-        ++digits;
-    }
-    if (text.substr(i, separator.size()) == separator) {
-        i += separator.size();
-        canonical += '.';
-        while (i < text.size() && IsDigit(text[i])) {
-            canonical += text[i++];
-            ++digits;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        canonical += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) canonical += text[i++];
-        int exponentDigits = 0;
-        while (i < text.size() && IsDigit(text[i])) {
-            canonical += text[i++];
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0) return std::nullopt;
-    }
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i != text.size()) return std::nullopt;
-
-    const char* first = canonical.data();
-    if (*first == '+') ++first;
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, canonical.data() + canonical.size(), value);
-    if (error != std::errc() || end != canonical.data() + canonical.size()) return std::nullopt;
-    return value;
-}
-
-double SortValue(std::string_view line) {
-    const std::string_view text = LineValueText(line);
-    const std::optional<double> value = HasTab(line) ? ReadDecimal(text) : std::nullopt;
-    if (!value) {
-        const std::string shown(HasTab(line) ? text : line);
-        throw Error("'" + shown + "' is not a valid floating point value");
-    }
-    return *value;
-}
-
-double SpreadValue(std::string_view line) {
-    return ReadDecimal(SpreadValueText(line)).value_or(0.0);
-}
 
 double Spread(double a, double b) {
     const double difference = 100.0 * std::fabs(a - b);

@@ -2,9 +2,9 @@ find_package(Threads REQUIRED)
 
 # cw_library(name [GLOB patterns...] [SOURCES files...] [DEPS libs...] [WHOLE libs...])
 # A static library of the files that exist (patterns are globbed at configure time, so a new
-# file joins without editing this list). A library without any source yet is an interface
-# library, so later layers can already name it. WHOLE libraries are linked as whole archives,
-# so the candidate parts, which name each other's tables, resolve in any link order.
+# file joins without editing this list); without any file it is an interface library. WHOLE
+# libraries are linked as whole archives, so the candidate parts, which name each other's
+# tables, resolve in any link order.
 function(cw_library name)
   cmake_parse_arguments(A "" "" "GLOB;SOURCES;DEPS;WHOLE" ${ARGN})
   set(files ${A_SOURCES})
@@ -32,8 +32,8 @@ function(cw_library name)
   endif()
 endfunction()
 
-# cw_tests(area DEPS libs...): every tests/<area>/*.cpp is one test program, so one area's
-# unfinished file never stops another's tests from building.
+# cw_tests(area DEPS libs...): every tests/<area>/*.cpp is one test program, named
+# test_<area>_<file>, whose tests ctest lists one by one.
 function(cw_tests area)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)

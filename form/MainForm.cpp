@@ -5,7 +5,8 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/Selection.h"
-#include "form/ReportLog.h"
+#include "form/ResultWriters.h"
+#include "platform/Error.h"
 
 namespace casewright {
 
@@ -114,8 +115,9 @@ void TMainForm::FunctionSelectionRadioGroupClick() {
 void TMainForm::ClearButtonClick() { ReportRichEdit.Clear(); }
 
 void TMainForm::SaveReportSpeedButtonClick() {
+    const std::vector<SaveFormat>& formats = SaveFormats();
     SaveDialogRequest request;
-    request.Filter = "Text files (*.txt)|*.TXT";
+    for (const SaveFormat& format : formats) request.Filters.push_back(format.Filter);
     // The dialog opens beside the result files, not in the executable's directory, which on
     // this platform is not where users keep their results.
     request.InitialDirectory = CurrentDirectory();
@@ -123,13 +125,19 @@ void TMainForm::SaveReportSpeedButtonClick() {
     request.OverwritePrompt = true;
     request.HideReadOnly = true;
     request.Resizable = true;
-    const std::optional<std::string> chosen = toolkit_.AskSaveFileName(request);
+    const std::optional<SaveDialogAnswer> chosen = toolkit_.AskSaveFileName(request);
     if (!chosen) return;
-    WriteReportFile(*chosen, ReportRichEdit.Lines());
+    if (chosen->Filter >= formats.size()) throw Error("The save dialog chose no file type");
+    formats[chosen->Filter].MakeWriter(chosen->FileName)->Write(ReportRecord());
 }
 
 void TMainForm::PrintReportSpeedButtonClick() {
-    toolkit_.PrintReport(ReportRichEdit.Lines(), "UpperCase Report");
+    ReportPrintJob(toolkit_, "UpperCase Report").Write(ReportRecord());
+}
+
+ResultRecord TMainForm::ReportRecord() {
+    return ResultRecord(ReportRichEdit.Lines(),
+                        [this] { return CurrentResultEnvironment(toolkit_.ExecutableFileName()); });
 }
 
 void TMainForm::FormDestroy() { ResultFileLines.reset(); }

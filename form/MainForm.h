@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "form/Controls.h"
+#include "form/ResultWriter.h"
 #include "form/Toolkit.h"
+#include "platform/ProjectVersion.h"
 
 namespace casewright {
 
-inline constexpr const char* MainFormDesignCaption = "Casewright for Velotrix Version 3.6.5";
+// The window's caption at design time, replaced by the title during creation.
+inline constexpr const char* MainFormDesignCaption = "Casewright for Velotrix Version " CASEWRIGHT_VERSION_TEXT;
 inline constexpr const char* RunningCaption = "Running";
 // The pane's tab stops in points, set at start-up.
 inline constexpr int ReportTabStops[] = {120, 140, 170, 200, 240};
@@ -127,6 +130,8 @@ public:
     void SaveReportSpeedButtonClick();
     // Prints the report as one job titled "UpperCase Report".
     void PrintReportSpeedButtonClick();
+    // The report's lines with the current environment, taken when a writer asks for it.
+    ResultRecord ReportRecord();
     // Frees ResultFileLines.
     void FormDestroy();
 

@@ -3,6 +3,8 @@
 #include <ctime>
 
 #include "form/MainForm.h"
+#include "form/ReportLine.h"
+#include "form/ResultWriters.h"
 #include "platform/Files.h"
 #include "platform/Error.h"
 #include "strings/MemoryManager.h"
@@ -11,19 +13,6 @@
 namespace casewright {
 
 namespace {
-
-constexpr char Tab = '\t';
-
-std::string Join(std::initializer_list<std::string> fields) {
-    std::string line;
-    bool first = true;
-    for (const std::string& field : fields) {
-        if (!first) line += Tab;
-        line += field;
-        first = false;
-    }
-    return line;
-}
 
 std::string TimeText(const std::tm& local, const char* format) {
     char text[128];
@@ -36,52 +25,7 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The lines of a text: a line ends at CR, at LF or at CR LF; a final break adds no empty line.
-std::vector<std::string> SplitLines(const std::string& content) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        if (content[i] != '\r' && content[i] != '\n') continue;
-        lines.push_back(content.substr(start, i - start));
-        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < content.size()) lines.push_back(content.substr(start));
-    return lines;
-}
-
-// Each line followed by CR LF.
-std::string ResultFileText(const std::vector<std::string>& lines) {
-    std::size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 2;
-    std::string content;
-    content.reserve(size);
-    for (const std::string& line : lines) {
-        content += line;
-        content += "\r\n";
-    }
-    return content;
-}
-
 }  // namespace
-
-std::string ValidationLine(const std::string& name, const std::string& digit, bool passed) {
-    return Join({name, digit, passed ? "Passed" : "Failed"});
-}
-
-std::string BenchmarkLine(const std::string& name, const std::string& digit, int bench1,
-                          int bench2, int total) {
-    return Join({name, digit, std::to_string(bench1), std::to_string(bench2),
-                 std::to_string(total)});
-}
-
-std::string BenchmarkFailureLine(const std::string& name, const std::string& digit) {
-    return Join({name, digit, "Failed", "9999", "9999"});
-}
-
-std::string AlignmentListingLine(const std::string& name, const std::string& digit) {
-    return Join({name, digit});
-}
 
 ResultEnvironment CurrentResultEnvironment(const std::string& executablePath) {
     const std::time_t now = std::time(nullptr);
@@ -120,16 +64,7 @@ std::vector<std::string> ReadResultFile(const std::string& path) {
 }
 
 void WriteResultFile(const std::string& path, const std::vector<std::string>& lines) {
-    ReplaceFile(path, ResultFileText(lines));
-}
-
-void WriteReportFile(const std::string& path, const std::vector<std::string>& lines) {
-    std::string content;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) content += "\r\n";
-        content += lines[i];
-    }
-    ReplaceFile(path, content);
+    ReplaceFile(path, JoinLines(lines, LineBreaks::AfterEach));
 }
 
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind) {
@@ -140,19 +75,8 @@ void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind 
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind,
                        const ResultEnvironment& environment) {
     if (!form.ResultFileLines) form.ResultFileLines = std::make_unique<std::vector<std::string>>();
-    std::vector<std::string>& lines = *form.ResultFileLines;
-    // Under the file's lock from the read to the replacement, so that another run appending to
-    // the same file at the same time waits and then appends to this block.
-    UpdateFile(fileName, [&](std::string former) {
-        lines = SplitLines(former);
-        former = std::string();
-        lines.push_back(ResultHeaderLine(kind, environment));
-        lines.push_back(ResultEnvironmentLine(kind, environment));
-        const auto& report = form.ReportRichEdit.Lines();
-        lines.insert(lines.end(), report.begin(), report.end());
-        lines.emplace_back();
-        return ResultFileText(lines);
-    });
+    ResultFileBlock(fileName, kind, *form.ResultFileLines)
+        .Write(ResultRecord(form.ReportRichEdit.Lines(), environment));
 }
 
 }  // namespace casewright

@@ -1,5 +1,6 @@
-// The report's line formats, the result files that Validate All and Benchmark All append a
-// block to, and the text file writer of Save.
+// The result files that Validate All and Benchmark All append a block to: the environment
+// record that a block's two header lines describe, those lines, and reading and writing the
+// files. The block itself is written by ResultFileBlock (form/ResultWriters.h).
 #pragma once
 
 #include <string>
@@ -8,13 +9,6 @@
 namespace casewright {
 
 class TMainForm;
-
-// Report lines: fields joined by one TAB each.
-std::string ValidationLine(const std::string& name, const std::string& digit, bool passed);
-std::string BenchmarkLine(const std::string& name, const std::string& digit, int bench1,
-                          int bench2, int total);
-std::string BenchmarkFailureLine(const std::string& name, const std::string& digit);
-std::string AlignmentListingLine(const std::string& name, const std::string& digit);
 
 enum class ResultKind { Validation, Benchmark };
 
@@ -47,13 +41,9 @@ std::vector<std::string> ReadResultFile(const std::string& path);
 // does: through a symbolic link, refused when the file is read-only, and the former file whole
 // after any failure or kill; the Error names the file.
 void WriteResultFile(const std::string& path, const std::vector<std::string>& lines);
-// The report as Save writes it: the lines separated by CR LF, replaced the same way.
-void WriteReportFile(const std::string& path, const std::vector<std::string>& lines);
 
-// Appends one block to the result file: the file's lines, the header line, the environment
-// line, every report line and one empty line, through the form's ResultFileLines. The file is
-// held locked from the read to the replacement, so another run appending at the same time
-// waits (up to a minute, then its Error names the file) and keeps this block.
+// Appends one block of the form's report to the result file through ResultFileBlock, with the
+// form's ResultFileLines as its buffer and the current environment.
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind);
 // The same with the environment given (tests and callers that already have it).
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind,

@@ -2,15 +2,25 @@
 // implements it, tests use a recording fake.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace casewright {
 
+// A file type of the save dialog: the text it shows, which names the pattern in parentheses
+// as "Text files (*.txt)", and the pattern of the files it lists, matched without regard to
+// case.
+struct SaveFileFilter {
+    std::string Text;
+    std::string Pattern;
+    bool operator==(const SaveFileFilter&) const = default;
+};
+
 // The save-file dialog as Save sets it up.
 struct SaveDialogRequest {
-    std::string Filter;            // "Text files (*.txt)|*.TXT": shown text | pattern
+    std::vector<SaveFileFilter> Filters;  // in the dialog's order; the first is chosen at first
     std::string InitialDirectory;  // the current directory, where the result files are written
     std::string FileName;          // proposed name
     bool OverwritePrompt = true;   // ask before an existing file is overwritten
@@ -18,6 +28,13 @@ struct SaveDialogRequest {
     bool Resizable = true;
     std::string DefaultExtension;  // empty: none is appended to a typed name
     bool operator==(const SaveDialogRequest&) const = default;
+};
+
+// The user's answer: the chosen file's path and the filter chosen (its index in Filters).
+struct SaveDialogAnswer {
+    std::string FileName;
+    std::size_t Filter = 0;
+    bool operator==(const SaveDialogAnswer&) const = default;
 };
 
 // The state of a long run (Validate All, Benchmark All, Bench Test 1 and 2, Spread Test).
@@ -40,8 +57,8 @@ public:
     // A message box with the text, the caption and one OK button; returns when it is closed.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
     virtual void CopyToClipboard(const std::string& text) = 0;
-    // Runs the save-file dialog; the chosen file's path, or none when the user cancels.
-    virtual std::optional<std::string> AskSaveFileName(const SaveDialogRequest& request) = 0;
+    // Runs the save-file dialog; the chosen file and filter, or none when the user cancels.
+    virtual std::optional<SaveDialogAnswer> AskSaveFileName(const SaveDialogRequest& request) = 0;
     // Prints the report as the pane formats it (font, tab stops), as one job with the title.
     virtual void PrintReport(const std::vector<std::string>& lines,
                              const std::string& documentTitle) = 0;

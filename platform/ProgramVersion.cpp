@@ -7,10 +7,7 @@
 
 #include <cstring>
 
-#if !defined(CASEWRIGHT_VERSION_MAJOR) || !defined(CASEWRIGHT_VERSION_MINOR) || \
-    !defined(CASEWRIGHT_VERSION_PATCH) || !defined(CASEWRIGHT_VERSION_TWEAK)
-#error "the build passes the project version as CASEWRIGHT_VERSION_MAJOR .. _TWEAK"
-#endif
+#include "platform/ProjectVersion.h"
 
 #define CASEWRIGHT_TEXT(x) CASEWRIGHT_TEXT_(x)
 #define CASEWRIGHT_TEXT_(x) #x

@@ -9,9 +9,6 @@
 
 namespace casewright {
 
-// The caption the title replaces.
-inline constexpr std::string_view DesignCaption = "Casewright for Velotrix Version 3.6.5";
-
 // "<caption>   (<compiler> with <settings>) (<target> : <description>)".
 std::string FormatWindowTitle(std::string_view caption, std::string_view compilerName,
                               std::string_view compilerSettings, std::string_view targetName,

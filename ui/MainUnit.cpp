@@ -25,7 +25,8 @@
 #include <filesystem>
 
 #include "benchmark/BenchmarkRuns.h"
-#include "benchmark/MainFormStartUp.h"
+#include "benchmark/BenchmarkStartUp.h"
+#include "form/MainFormStartUp.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "ui/StopSignals.h"
@@ -117,7 +118,7 @@ void TMainWindow::PlaceOnScreen() {
 void TMainWindow::Create() {
     ConnectValidationRuns(*form_);
     ConnectBenchmarkRuns(*form_);
-    RunHandler([this] { FormCreate(*form_); });
+    RunHandler([this] { FormCreate(*form_, BenchmarkDataStartUp()); });
 }
 
 void TMainWindow::BindControls() {
@@ -408,18 +409,24 @@ void TMainWindow::CopyToClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(Text(text));
 }
 
-std::optional<std::string> TMainWindow::AskSaveFileName(const SaveDialogRequest& request) {
+std::optional<SaveDialogAnswer> TMainWindow::AskSaveFileName(const SaveDialogRequest& request) {
     lastSaveRequest_ = request;
-    if (bypassSaveDialog_) return saveAnswer_;
+    if (bypassSaveDialog_) {
+        if (!saveAnswer_) return std::nullopt;
+        return SaveDialogAnswer{*saveAnswer_, 0};
+    }
     QFileDialog dialog(this);
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // The dialog shows the filter's text and lists the files that match its pattern; Qt's
-    // file model compares names without regard to case, so *.txt also lists *.TXT.
-    const auto bar = request.Filter.find('|');
-    dialog.setNameFilter(Text(request.Filter.substr(0, bar)));
+    // The dialog shows each filter's text and lists the files that match the pattern the text
+    // names in parentheses; Qt's file model compares names without regard to case, so *.txt
+    // also lists *.TXT.
+    QStringList filters;
+    for (const SaveFileFilter& filter : request.Filters) filters << Text(filter.Text);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
     dialog.setDirectory(Text(request.InitialDirectory));
     dialog.selectFile(Text(request.FileName));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
@@ -427,7 +434,8 @@ std::optional<std::string> TMainWindow::AskSaveFileName(const SaveDialogRequest&
     dialog.setSizeGripEnabled(request.Resizable);
     dialog.setDefaultSuffix(Text(request.DefaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return Bytes(dialog.selectedFiles().first());
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    return SaveDialogAnswer{Bytes(dialog.selectedFiles().first()), static_cast<std::size_t>(std::max<qsizetype>(chosen, 0))};
 }
 
 void TMainWindow::PrintReport(const std::vector<std::string>& lines, const std::string& documentTitle) {

@@ -51,7 +51,7 @@ public:
     void Repaint() override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void CopyToClipboard(const std::string& text) override;
-    std::optional<std::string> AskSaveFileName(const SaveDialogRequest& request) override;
+    std::optional<SaveDialogAnswer> AskSaveFileName(const SaveDialogRequest& request) override;
     void PrintReport(const std::vector<std::string>& lines, const std::string& documentTitle) override;
     void PostBatchMessage() override;
     void Quit(int exitCode) override;

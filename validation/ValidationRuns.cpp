@@ -4,6 +4,7 @@
 #include <new>
 
 #include "form/MainForm.h"
+#include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "platform/ThreadPriority.h"
 #include "strings/MemoryManager.h"

@@ -1,64 +1,15 @@
-// Result analysis on the report: fields of a line, the stable sort and its failure, both
+// Result analysis on the report: the stable sort and its failure, both
 // spreads with their colours and the division by zero, Clean Results, Align Check, the copy.
 #include "benchmark/ResultAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include "candidates/CandidateTable.h"
-#include "form/ReportLog.h"
+#include "form/ReportLine.h"
 #include "tests/form/FormFixture.h"
 
 namespace casewright::testing {
 namespace {
-
-TEST(ReportLineFields, NameDigitValueAndLinesWithoutTab) {
-    const std::string line = "UpperCase_RUK_IA32_1_b\tC\t12\t34\t46";
-    EXPECT_EQ(LineName(line), "UpperCase_RUK_IA32_1_b");
-    EXPECT_EQ(LineBaseName(line), "UpperCase_RUK_IA32_1");
-    EXPECT_EQ(LineCopyLetter(line), 'b');
-    EXPECT_EQ(LineDigit(line), "C");
-    EXPECT_EQ(LineValueText(line), "46");
-    EXPECT_EQ(LineDigit("name\t"), "");
-    EXPECT_EQ(LineBaseName("ab\t8"), "");
-    EXPECT_EQ(SpreadValueText("a\t8\t1234567"), "12345");  // five characters only
-    EXPECT_EQ(SpreadValue("a\t8\t1234567"), 12345.0);
-    EXPECT_EQ(SpreadValue("a\t8\tPassed"), 0.0);
-    // A typed line without a TAB has no fields at all.
-    for (const char* typed : {"", "typed note", "123"}) {
-        EXPECT_FALSE(HasTab(typed));
-        EXPECT_EQ(LineName(typed), "") << typed;
-        EXPECT_EQ(LineDigit(typed), "") << typed;
-        EXPECT_EQ(LineValueText(typed), "") << typed;
-        EXPECT_EQ(SpreadValue(typed), 0.0) << typed;
-        EXPECT_THROW(SortValue(typed), Error) << typed;
-    }
-}
-
-TEST(ReportLineFields, CharPos) {
-    EXPECT_EQ(CharPos('\t', ""), 0);
-    EXPECT_EQ(CharPos('\t', "abc"), 0);
-    EXPECT_EQ(CharPos('\t', "\tabc"), 1);
-    EXPECT_EQ(CharPos('\t', "ab\tc\t"), 3);
-}
-
-TEST(ReportLineFields, DecimalNumbers) {
-    struct Case {
-        const char* text;
-        std::optional<double> value;
-    } cases[] = {{"133", 133.0}, {"9999", 9999.0}, {" 12 ", 12.0}, {"-3", -3.0}, {"+4", 4.0},
-                 {"1.5", 1.5},   {"1e3", 1000.0}, {".5", 0.5},     {"5.", 5.0},
-                 {"", std::nullopt},  {"Failed", std::nullopt}, {"A", std::nullopt},
-                 {"12a", std::nullopt}, {"1e", std::nullopt}, {"inf", std::nullopt},
-                 {"nan", std::nullopt}, {"0x10", std::nullopt}, {".", std::nullopt},
-                 {"1 2", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << "'" << c.text << "'";
-    try {
-        SortValue("UpperCase_RTL_IA32_1\t8\tFailed");
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "'Failed' is not a valid floating point value");
-    }
-}
 
 TEST(SpreadFormula, PercentOfTheMeanAndDivisionByZero) {
     EXPECT_NEAR(Spread(120, 123), 100.0 * 3 / 121.5, 1e-12);

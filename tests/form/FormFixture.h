@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "benchmark/BenchmarkRuns.h"
-#include "benchmark/MainFormStartUp.h"
+#include "benchmark/BenchmarkStartUp.h"
 #include "benchmark/Workloads.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
+#include "form/ReportLog.h"
 #include "platform/Counter.h"
 #include "platform/Error.h"
 #include "tests/support/RecordingToolkit.h"
@@ -93,6 +94,19 @@ private:
     std::filesystem::path path_;
 };
 
+// An environment record with fixed texts, for byte-exact result files.
+inline ResultEnvironment SampleEnvironment() {
+    ResultEnvironment e;
+    e.Date = "12/24/24";
+    e.Time = "18:30:05";
+    e.ExecutableName = "casewright";
+    e.ProgramVersion = "3.6.5";
+    e.CompilerSettings = "O+,Q-,R-";
+    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
+    e.CpuDescription = "Intel CPU";
+    return e;
+}
+
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -110,7 +124,7 @@ protected:
         form = std::make_unique<TMainForm>(toolkit);
         ConnectValidationRuns(*form);
         ConnectBenchmarkRuns(*form);
-        FormCreate(*form);
+        FormCreate(*form, BenchmarkDataStartUp());
         form->ValidationFileName = directory.File("validation.txt");
         form->BenchmarkFileName = directory.File("benchmark.txt");
         form->ResultsFileName = "results.txt";

@@ -126,7 +126,7 @@ TEST_F(MainFormCreate, StartUpState) {
 TEST(MainFormStartUp, TitleAndFileNamesDescribeThisMachine) {
     RecordingToolkit toolkit;
     TMainForm form(toolkit);
-    FormCreate(form);
+    FormCreate(form, BenchmarkDataStartUp());
     const MachineTexts expected = BuildMachineTexts(MainFormDesignCaption);
     EXPECT_EQ(form.Caption(), expected.Title);
     EXPECT_EQ(form.Caption().rfind("Casewright for Velotrix Version 3.6.5   (", 0), 0u)
@@ -140,13 +140,44 @@ TEST(MainFormStartUp, TitleAndFileNamesDescribeThisMachine) {
     ReleaseBenchmarkData();
 }
 
+// The benchmark layer's three steps run in their places: the string sets after the tab stops
+// and before the selection handler, the frequency after it, RunTimes before the title.
+TEST(MainFormStartUp, TheBenchmarkStepsRunInTheirPlace) {
+    RecordingToolkit toolkit;
+    toolkit.SetCommandLineParameters({"-x"});
+    TMainForm form(toolkit);
+    std::vector<std::string> steps;
+    const BenchmarkStartUp benchmark{
+        [&] {
+            steps.emplace_back("string sets");
+            EXPECT_EQ(form.ReportRichEdit.TabStops().size(), 5u);
+            SelectedFunction = nullptr;  // the selection handler, still to come, selects row 0
+        },
+        [&] {
+            steps.emplace_back("frequency");
+            EXPECT_EQ(SelectedFunction, &UpperCase);
+        },
+        [&] {
+            steps.emplace_back("run times");
+            EXPECT_EQ(form.Caption(), MainFormDesignCaption);
+            EXPECT_EQ(form.ResultFileLines, nullptr);
+            EXPECT_EQ(toolkit.BatchMessages(), 0);
+        },
+    };
+    FormCreate(form, benchmark);
+    EXPECT_EQ(steps, (std::vector<std::string>{"string sets", "frequency", "run times"}));
+    EXPECT_NE(form.Caption(), MainFormDesignCaption);
+    EXPECT_EQ(toolkit.BatchMessages(), 1);
+    form.FormDestroy();
+}
+
 TEST(MainFormStartUp, AnyParameterPostsTheBatchMessageOnce) {
     for (const std::vector<std::string>& parameters :
          {std::vector<std::string>{"-x"}, {"results.txt"}, {"-c", "-v"}}) {
         RecordingToolkit toolkit;
         toolkit.SetCommandLineParameters(parameters);
         TMainForm form(toolkit);
-        FormCreate(form);
+        FormCreate(form, BenchmarkDataStartUp());
         EXPECT_EQ(toolkit.BatchMessages(), 1) << parameters[0];
         // Posted as the last step: nothing repaints or runs after it during creation.
         ASSERT_FALSE(toolkit.Calls().empty());
@@ -165,7 +196,7 @@ TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     toolkit.SetCommandLineParameters({"-v"});
     TMainForm form(toolkit);
     try {
-        FormCreate(form);
+        FormCreate(form, BenchmarkDataStartUp());
         ADD_FAILURE() << "FormCreate went on without a frequency";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "QueryPerformanceFrequency failed");
@@ -242,7 +273,7 @@ TEST_F(MainFormHandlers, SaveWritesTheLinesWithCrLfBetweenThem) {
 
     ASSERT_EQ(toolkit.SaveRequests().size(), 2u);
     const SaveDialogRequest& request = toolkit.SaveRequests()[0];
-    EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
+    EXPECT_EQ(request.Filters, (std::vector<SaveFileFilter>{{"Text files (*.txt)", "*.TXT"}}));
     // Beside the result files, not in the executable's directory.
     EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
     EXPECT_EQ(request.FileName, "results.txt");

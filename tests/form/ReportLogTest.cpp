@@ -1,5 +1,5 @@
-// Report line formats and result files: header and environment lines, blocks appended across
-// runs, line breaks of an existing file, and a failed write that leaves the former file whole.
+// Result files: header and environment lines, blocks appended across runs, line breaks of an
+// existing file, and a failed write that leaves the former file whole.
 #include "form/ReportLog.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +20,6 @@
 
 namespace casewright::testing {
 namespace {
-
-ResultEnvironment SampleEnvironment() {
-    ResultEnvironment e;
-    e.Date = "12/24/24";
-    e.Time = "18:30:05";
-    e.ExecutableName = "casewright";
-    e.ProgramVersion = "3.6.5";
-    e.CompilerSettings = "O+,Q-,R-";
-    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
-    e.CpuDescription = "Intel CPU";
-    return e;
-}
-
-TEST(ReportLines, TheFourFormats) {
-    EXPECT_EQ(ValidationLine("UpperCase_RTL_IA32_1", "8", false), "UpperCase_RTL_IA32_1\t8\tFailed");
-    EXPECT_EQ(ValidationLine("UpperCase_RTL_GEN_a", "4", true), "UpperCase_RTL_GEN_a\t4\tPassed");
-    EXPECT_EQ(BenchmarkLine("UpperCase_RTL_IA32_1", "8", 56, 77, 133),
-              "UpperCase_RTL_IA32_1\t8\t56\t77\t133");
-    EXPECT_EQ(BenchmarkFailureLine("UpperCase_RTL_IA32_1", "8"),
-              "UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999");
-    EXPECT_EQ(AlignmentListingLine("UpperCase_TEP_Gen_3_d", "8"), "UpperCase_TEP_Gen_3_d\t8");
-}
 
 TEST(ResultHeader, ValidationAndBenchmarkLines) {
     const ResultEnvironment e = SampleEnvironment();

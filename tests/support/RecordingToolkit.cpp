@@ -19,7 +19,7 @@ void RecordingToolkit::CopyToClipboard(const std::string& text) {
     clipboard_ = text;
 }
 
-std::optional<std::string> RecordingToolkit::AskSaveFileName(const SaveDialogRequest& request) {
+std::optional<SaveDialogAnswer> RecordingToolkit::AskSaveFileName(const SaveDialogRequest& request) {
     calls_.emplace_back("AskSaveFileName");
     saveRequests_.push_back(request);
     return saveAnswer_;

@@ -2,6 +2,7 @@
 // file name, and lets a test look at the form whenever the window would repaint.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ public:
     void Repaint() override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void CopyToClipboard(const std::string& text) override;
-    std::optional<std::string> AskSaveFileName(const SaveDialogRequest& request) override;
+    std::optional<SaveDialogAnswer> AskSaveFileName(const SaveDialogRequest& request) override;
     void PrintReport(const std::vector<std::string>& lines,
                      const std::string& documentTitle) override;
     void PostBatchMessage() override;
@@ -56,8 +57,12 @@ public:
     void SetCommandLineParameters(std::vector<std::string> parameters) {
         parameters_ = std::move(parameters);
     }
-    // The answer of the next save dialogs: a path, or none for Cancel.
-    void AnswerSaveDialog(std::optional<std::string> path) { saveAnswer_ = std::move(path); }
+    // The answer of the next save dialogs: a path and the index of the chosen filter, or none
+    // for Cancel.
+    void AnswerSaveDialog(std::optional<std::string> path, std::size_t filter = 0) {
+        saveAnswer_.reset();
+        if (path) saveAnswer_ = SaveDialogAnswer{std::move(*path), filter};
+    }
     // Runs at every Repaint, so a test can look at captions and colours during a run.
     std::function<void()> OnRepaint;
     // Runs at every ShowProgress.
@@ -74,7 +79,7 @@ private:
     std::vector<RunProgress> progress_;
     std::string executable_ = "/opt/casewright/bin/casewright";
     std::vector<std::string> parameters_;
-    std::optional<std::string> saveAnswer_;
+    std::optional<SaveDialogAnswer> saveAnswer_;
 };
 
 }  // namespace casewright::testing

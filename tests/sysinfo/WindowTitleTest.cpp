@@ -8,6 +8,9 @@
 namespace casewright {
 namespace {
 
+// The caption the title starts with; any text will do.
+constexpr std::string_view DesignCaption = "A design caption";
+
 using testing::FakeProcessor;
 namespace edx = testing::edx;
 

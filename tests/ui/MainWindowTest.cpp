@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
     EXPECT_EQ(ReadFile(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
     ASSERT_TRUE(window->LastSaveRequest().has_value());
     const SaveDialogRequest& request = *window->LastSaveRequest();
-    EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
+    EXPECT_EQ(request.Filters, (std::vector<SaveFileFilter>{{"Text files (*.txt)", "*.TXT"}}));
     EXPECT_EQ(request.FileName, window->Form().ResultsFileName);
     EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
 
@@ -282,9 +282,11 @@ TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
 
 TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {
     QString shownDirectory, proposed;
+    QStringList filters;
     WhenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
         shownDirectory = dialog->directory().canonicalPath();
         proposed = dialog->selectedFiles().value(0);
         dialog->reject();
@@ -293,6 +295,7 @@ TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {
     EXPECT_EQ(shownDirectory, QDir(directory.path()).canonicalPath());
     EXPECT_NE(shownDirectory, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), window->Form().ResultsFileName);
+    EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
-#include "benchmark/MainFormStartUp.h"
+#include "form/MainFormStartUp.h"
 
 #include <iterator>
 
-#include "benchmark/BenchmarkStrings.h"
-#include "benchmark/Workloads.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
@@ -11,7 +9,7 @@
 
 namespace casewright {
 
-void FormCreate(TMainForm& form) {
+void FormCreate(TMainForm& form, const BenchmarkStartUp& benchmark) {
     // 1. The reference.
     SelectedFunction = CandidateTable()[0].Entry;
     // 2. The report, its design-time line included.
@@ -28,14 +26,13 @@ void FormCreate(TMainForm& form) {
     form.ReportRichEdit.SetTabStops(
         std::vector<int>(std::begin(ReportTabStops), std::end(ReportTabStops)));
     // 5. The benchmark string sets.
-    BuildBench1Strings();
-    BuildBench2Strings();
+    benchmark.BuildStringSets();
     // 6. The selection handler, with the list's chosen item.
     form.FunctionSelectionRadioGroupClick();
     // 7. The counter frequency; its failure stops the steps that follow.
-    ReadCounterFrequency();
+    benchmark.ReadCounterFrequency();
     // 8. RunTimes.
-    SizeRunTimes();
+    benchmark.SizeRunTimes();
     // 9. Title and file names.
     const MachineTexts texts = BuildMachineTexts(form.Caption());
     form.SetCaption(texts.Title);
@@ -46,11 +43,6 @@ void FormCreate(TMainForm& form) {
     form.ResultFileLines = std::make_unique<std::vector<std::string>>();
     // 11. The batch message, for any parameter at all.
     if (!form.Host().CommandLineParameters().empty()) form.Host().PostBatchMessage();
-}
-
-void ReleaseBenchmarkData() {
-    ReleaseBenchmarkStrings();
-    ReleaseRunTimes();
 }
 
 }  // namespace casewright
