@@ -78,9 +78,14 @@ private:
     void RequestClose();
     void ClearProgress();
     void BindControls();
-    void MirrorReport(const ReportChange& change);
-    void ReportEditedByUser();
-    void ApplyTabStops();
+    void BindButton(Button& model, QAbstractButton* widget);
+    void BindEdit(Edit& model, QLineEdit* widget);
+    void BindCheckBox(CheckBox& model, QCheckBox* widget);
+    void BindRadioGroup(RadioGroup& model, QGroupBox* widget);
+    void BindReport(ReportPane& model, QPlainTextEdit* widget);
+    void MirrorReport(const ReportPane& model, QPlainTextEdit* pane, const ReportChange& change);
+    void ReportEditedByUser(ReportPane& model, QPlainTextEdit* pane);
+    void ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane);
     void AboutSpeedButtonClick();
     void EndUnattendedRun(int exitCode);
 
