@@ -405,8 +405,6 @@ void TMainWindow::CopyToClipboard(const std::string& text) {
 }
 
 std::optional<std::string> TMainWindow::AskSaveFileName(const SaveDialogRequest& request) {
-    lastSaveRequest_ = request;
-    if (bypassSaveDialog_) return saveAnswer_;
     QFileDialog dialog(this);
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -36,10 +36,6 @@ public:
 
     // Where Print sends its job: empty for the current printer, else a PDF file (tests).
     void SetPrintOutputFile(const QString& path) { printOutputFile_ = path; }
-    // Answers the save dialog without showing it (tests): the path, or none for Cancel.
-    void SetSaveDialogAnswer(std::optional<std::string> answer) { saveAnswer_ = std::move(answer); bypassSaveDialog_ = true; }
-    // The last save dialog request, for tests.
-    const std::optional<SaveDialogRequest>& LastSaveRequest() const { return lastSaveRequest_; }
 
     // Whether no person can answer a message box (no display, offscreen platform).
     static bool Unattended();
@@ -102,9 +98,6 @@ private:
     bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box
     int exitCode_ = -1;
     QString printOutputFile_;
-    bool bypassSaveDialog_ = false;
-    std::optional<std::string> saveAnswer_;
-    std::optional<SaveDialogRequest> lastSaveRequest_;
 };
 
 }  // namespace casewright

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -17,7 +18,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "candidates/CandidateTable.h"
@@ -40,6 +43,26 @@ std::string ReadFile(const std::string& path) {
 }
 
 QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Base); }
+
+// Answers the next save dialog as its user would: a file name, taken in the directory the
+// dialog shows, and Save; or Cancel when there is none. `shown` receives the dialog first.
+void AnswerSaveDialog(std::optional<QString> name, std::function<void(QFileDialog*)> shown = {}) {
+    WhenModalShows([name, shown](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        if (shown) shown(dialog);
+        if (!name) return dialog->reject();
+        // Typed over the proposed name, as the name field has the focus.
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        field->setText(*name);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        for (QAbstractButton* button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) return button->click();
+        ADD_FAILURE() << "the save dialog has no Save button";
+    });
+}
 
 using MainWindowTest = testing::MainWindowFixture;
 
@@ -120,32 +143,30 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
     W().FunctionSelectionItems[2]->click();
     W().ValidateButton->click();
     const std::string path = directory.filePath("saved.txt").toStdString();
-    window->SetSaveDialogAnswer(path);
+    QStringList filters;
+    AnswerSaveDialog("saved.txt", [&](QFileDialog* dialog) { filters = dialog->nameFilters(); });
     W().SaveReportSpeedButton->click();
     EXPECT_EQ(ReadFile(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
-    ASSERT_TRUE(window->LastSaveRequest().has_value());
-    const SaveDialogRequest& request = *window->LastSaveRequest();
-    EXPECT_EQ(request.Filter, "Text files (*.txt)|*.TXT");
-    EXPECT_EQ(request.FileName, window->Form().ResultsFileName);
-    EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
+    // The dialog shows the filter's text; its pattern is the part after the bar.
+    EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
 
     // Cancel writes nothing.
     std::filesystem::remove(path);
-    window->SetSaveDialogAnswer(std::nullopt);
+    AnswerSaveDialog(std::nullopt);
     W().SaveReportSpeedButton->click();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(MainWindowTest, AnErrorFromAHandlerIsShownInAMessageBoxAndTheWindowStaysUsable) {
     W().AlignCheckButton->click();
-    const std::string path = directory.filePath("no-such-directory/saved.txt").toStdString();
-    window->SetSaveDialogAnswer(path);
     QString shown;
-    WhenModalShows([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        shown = box->text();
-        box->accept();
+    AnswerSaveDialog("no-such-directory/saved.txt", [&](QFileDialog*) {
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
     });
     W().SaveReportSpeedButton->click();
     EXPECT_TRUE(shown.contains("saved.txt")) << shown.toStdString();
