@@ -7,8 +7,8 @@
 
 #include "candidates/CandidateTable.h"
 #include "form/ReportLog.h"
+#include "support/ValidationTestCandidates.h"
 #include "tests/form/FormFixture.h"
-#include "tests/support/ValidationTestCandidates.h"
 
 namespace casewright::testing {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "app/Modules.h"
 #include "form/MainForm.h"
+#include "support/ProcessHelpers.h"
 #include "sysinfo/WindowTitle.h"
-#include "tests/support/ProcessHelpers.h"
 
 namespace casewright {
 namespace {
