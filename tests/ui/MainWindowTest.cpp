@@ -44,6 +44,9 @@ std::string ReadFile(const std::string& path) {
 
 QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Base); }
 
+// The name of the table's last row, the last item of the list.
+QString LastName() { return CandidateTable()[CandidateCount - 1].Name; }
+
 // Answers the next save dialog as its user would: a file name, taken in the directory the
 // dialog shows, and Save; or Cancel when there is none. `shown` receives the dialog first.
 void AnswerSaveDialog(std::optional<QString> name, std::function<void(QFileDialog*)> shown = {}) {
@@ -68,8 +71,8 @@ using MainWindowTest = testing::MainWindowFixture;
 
 TEST_F(MainWindowTest, StartUpState) {
     EXPECT_TRUE(W().FunctionSelectionItems.at(0)->isChecked());
-    EXPECT_EQ(W().FunctionSelectionItems.size(), 121u);
-    EXPECT_EQ(W().FunctionSelectionItems[120]->text(), "UpperCase_TEP_Gen_3_d");
+    ASSERT_EQ(W().FunctionSelectionItems.size(), std::size_t{CandidateCount});
+    EXPECT_EQ(W().FunctionSelectionItems.back()->text(), LastName());
     EXPECT_EQ(SelectedFunction, &UpperCase);
     EXPECT_EQ(ReportText(), "");
     EXPECT_EQ(window->Form().ReportRichEdit.Count(), 0);
@@ -119,12 +122,12 @@ TEST_F(MainWindowTest, ChoosingACandidateByClickAndValidatingIt) {
 TEST_F(MainWindowTest, AlignCheckListsEveryCandidateAndClearEmptiesTheReport) {
     W().AlignCheckButton->click();
     const QStringList lines = ReportText().split('\n');
-    ASSERT_EQ(lines.size(), 121);
+    ASSERT_EQ(lines.size(), CandidateCount);
     EXPECT_EQ(lines[0], "UpperCase_RTL_IA32_1\t8");
-    EXPECT_EQ(lines[120], "UpperCase_TEP_Gen_3_d\t8");
+    EXPECT_EQ(lines.back(), LastName() + "\t8");
     EXPECT_EQ(W().AlignCheckEdit->text(), "");
     EXPECT_EQ(Background(W().AlignCheckEdit), QColor(0, 128, 0));
-    EXPECT_TRUE(W().FunctionSelectionItems[120]->isChecked());
+    EXPECT_TRUE(W().FunctionSelectionItems.back()->isChecked());
 
     W().ClearButton->click();
     EXPECT_EQ(ReportText(), "");
@@ -193,7 +196,7 @@ TEST_F(MainWindowTest, AnAllocationFailureInAHandlerShowsOutOfMemoryAndTheWindow
     // The window goes on: the next command runs.
     window->Form().ValidateButton.OnClick = validate;
     W().AlignCheckButton->click();
-    EXPECT_EQ(ReportText().split('\n').size(), 121);
+    EXPECT_EQ(ReportText().split('\n').size(), CandidateCount);
 }
 
 // A batch run has nobody to answer a message box: the message goes to standard error and the
@@ -209,7 +212,7 @@ TEST(UnattendedWindow, AnAllocationFailureEndsTheBatchRunWithOutOfMemory) {
 }
 
 TEST_F(MainWindowTest, PrintWritesEveryPageIntoOneJob) {
-    for (int i = 0; i < 3; ++i) W().AlignCheckButton->click();  // 363 lines: several pages
+    for (int i = 0; i < 3; ++i) W().AlignCheckButton->click();  // three lines per candidate: several pages
     const QString path = directory.filePath("report.pdf");
     window->SetPrintOutputFile(path);
     W().PrintReportSpeedButton->click();
@@ -256,9 +259,9 @@ TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
 TEST_F(MainWindowTest, ValidateAllShowsItsRunAndIsRenderedToAPicture) {
     W().ValidateAllButton->click();
     const QStringList lines = ReportText().split('\n');
-    ASSERT_EQ(lines.size(), 121);
+    ASSERT_EQ(lines.size(), CandidateCount);
     EXPECT_EQ(lines[0], "UpperCase_RTL_IA32_1\t8\tFailed");
-    EXPECT_EQ(lines.filter("\tPassed").size(), 120);
+    EXPECT_EQ(lines.filter("\tPassed").size(), CandidateCount - 1);
     EXPECT_EQ(W().ValidateAllButton->text(), "Validate All");
     EXPECT_TRUE(std::filesystem::exists(window->Form().ValidationFileName));
     EXPECT_EQ(W().Progress->value(), W().Progress->maximum());
@@ -273,7 +276,7 @@ TEST_F(MainWindowTest, ReturnAndEnterOnAFocusedButtonPressItAsSpaceDoes) {
         W().ClearButton->click();
         W().AlignCheckButton->setFocus();
         QTest::keyClick(window->windowHandle(), key);
-        EXPECT_EQ(window->Form().ReportRichEdit.Count(), 121);
+        EXPECT_EQ(window->Form().ReportRichEdit.Count(), CandidateCount);
         // A speed button: About opens.
         bool shown = false;
         WhenModalShows([&](QWidget* modal) {
@@ -295,10 +298,11 @@ TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
         return list->viewport()->rect().contains(at);
     };
     ASSERT_TRUE(inSight(0));
-    ASSERT_FALSE(inSight(120));  // the list is longer than its part on show
+    const int last = CandidateCount - 1;
+    ASSERT_FALSE(inSight(last));  // the list is longer than its part on show
     W().AlignCheckButton->click();
-    EXPECT_TRUE(W().FunctionSelectionItems[120]->isChecked());
-    EXPECT_TRUE(inSight(120));
+    EXPECT_TRUE(W().FunctionSelectionItems[last]->isChecked());
+    EXPECT_TRUE(inSight(last));
 }
 
 TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {
