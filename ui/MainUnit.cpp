@@ -121,6 +121,13 @@ void TMainWindow::Create() {
     RunHandler([this] { FormCreate(*form_); });
 }
 
+// Runs a binder with the control as its model class and the widget as its widget class, which
+// FindControlWidgets has checked against the control's kind.
+template <class Model, class Widget>
+void TMainWindow::BindAs(void (TMainWindow::*bind)(Model&, Widget*), const ControlWidget& bound) {
+    (this->*bind)(dynamic_cast<Model&>(*bound.Model), static_cast<Widget*>(bound.Widget));
+}
+
 void TMainWindow::BindControls() {
     form_->OnCaptionChanged = [this] { setWindowTitle(Text(form_->Caption())); };
     // Every control is bound to the widget of its name by the control's kind; a control
@@ -128,27 +135,14 @@ void TMainWindow::BindControls() {
     for (const ControlWidget& bound : FindControlWidgets(form_->Controls(), *centralWidget())) {
         Control& model = *bound.Model;
         if (!model.Tooltip().empty()) bound.Widget->setToolTip(Text(model.Tooltip()));
-        // FindControlWidgets has checked each widget's class against its control's kind.
         switch (model.Kind()) {
         case ControlKind::SpeedButton:
-        case ControlKind::Button:
-            BindButton(dynamic_cast<Button&>(model), static_cast<QAbstractButton*>(bound.Widget));
-            break;
-        case ControlKind::CloseButton:
-            connect(static_cast<QAbstractButton*>(bound.Widget), &QAbstractButton::clicked, this, &QWidget::close);
-            break;
-        case ControlKind::Edit:
-            BindEdit(dynamic_cast<Edit&>(model), static_cast<QLineEdit*>(bound.Widget));
-            break;
-        case ControlKind::CheckBox:
-            BindCheckBox(dynamic_cast<CheckBox&>(model), static_cast<QCheckBox*>(bound.Widget));
-            break;
-        case ControlKind::RadioGroup:
-            BindRadioGroup(dynamic_cast<RadioGroup&>(model), static_cast<QGroupBox*>(bound.Widget));
-            break;
-        case ControlKind::ReportPane:
-            BindReport(dynamic_cast<ReportPane&>(model), static_cast<QPlainTextEdit*>(bound.Widget));
-            break;
+        case ControlKind::Button: BindAs(&TMainWindow::BindButton, bound); break;
+        case ControlKind::CloseButton: BindAs(&TMainWindow::BindCloseButton, bound); break;
+        case ControlKind::Edit: BindAs(&TMainWindow::BindEdit, bound); break;
+        case ControlKind::CheckBox: BindAs(&TMainWindow::BindCheckBox, bound); break;
+        case ControlKind::RadioGroup: BindAs(&TMainWindow::BindRadioGroup, bound); break;
+        case ControlKind::ReportPane: BindAs(&TMainWindow::BindReport, bound); break;
         case ControlKind::Panel:
         case ControlKind::Label:
         case ControlKind::SaveDialog:
@@ -156,6 +150,10 @@ void TMainWindow::BindControls() {
         }
     }
     form_->AboutSpeedButton.OnClick = [this] { AboutSpeedButtonClick(); };
+}
+
+void TMainWindow::BindCloseButton(Button&, QAbstractButton* widget) {
+    connect(widget, &QAbstractButton::clicked, this, &QWidget::close);
 }
 
 // A button's caption shows (a speed button has a picture instead), a click runs its handler.

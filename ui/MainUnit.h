@@ -12,6 +12,7 @@
 #include "form/MainForm.h"
 #include "form/Toolkit.h"
 #include "ui/AboutUnit.h"
+#include "ui/ControlWidgets.h"
 #include "ui/MainWidgets.h"
 
 namespace casewright {
@@ -74,7 +75,10 @@ private:
     void RequestClose();
     void ClearProgress();
     void BindControls();
+    template <class Model, class Widget>
+    void BindAs(void (TMainWindow::*bind)(Model&, Widget*), const ControlWidget& bound);
     void BindButton(Button& model, QAbstractButton* widget);
+    void BindCloseButton(Button& model, QAbstractButton* widget);
     void BindEdit(Edit& model, QLineEdit* widget);
     void BindCheckBox(CheckBox& model, QCheckBox* widget);
     void BindRadioGroup(RadioGroup& model, QGroupBox* widget);
