@@ -1,35 +1,23 @@
 find_package(Threads REQUIRED)
 
-# cw_library(name [GLOB patterns...] [SOURCES files...] [DEPS libs...] [WHOLE libs...])
-# A static library of the files that exist (patterns are globbed at configure time, so a new
-# file joins without editing this list); without any file it is an interface library. WHOLE
-# libraries are linked as whole archives, so the candidate parts, which name each other's
-# tables, resolve in any link order.
+# cw_library(name FOLDER dir | SOURCES files... [DEPS libs...] [WHOLE libs...])
+# A static library of a whole folder (its .cpp and .S files, globbed at configure time, so a new
+# file joins without editing this list), or of the files listed where a folder holds several
+# libraries. WHOLE libraries are linked as whole archives, so the candidate parts, which name
+# each other's tables, resolve in any link order.
 function(cw_library name)
-  cmake_parse_arguments(A "" "" "GLOB;SOURCES;DEPS;WHOLE" ${ARGN})
+  cmake_parse_arguments(A "" "FOLDER" "SOURCES;DEPS;WHOLE" ${ARGN})
   set(files ${A_SOURCES})
-  foreach(p IN LISTS A_GLOB)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${p})
-    list(APPEND files ${found})
-  endforeach()
+  if(A_FOLDER)
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${A_FOLDER}/*.cpp ${CMAKE_SOURCE_DIR}/${A_FOLDER}/*.S)
+  endif()
   set(whole)
   foreach(w IN LISTS A_WHOLE)
-    get_target_property(type ${w} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
-      list(APPEND whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${w}>")
-    else()
-      list(APPEND whole ${w})
-    endif()
+    list(APPEND whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${w}>")
   endforeach()
-  if(files)
-    add_library(${name} STATIC ${files})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${A_DEPS} ${whole})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${A_DEPS} ${whole})
-  endif()
+  add_library(${name} STATIC ${files})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${whole})
 endfunction()
 
 # cw_tests(area DEPS libs...): every tests/<area>/*.cpp is one test program, named

@@ -29,6 +29,7 @@
 #include "form/MainFormStartUp.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
+#include "ui/ControlWidgets.h"
 #include "ui/StopSignals.h"
 #include "validation/ValidationRuns.h"
 
@@ -121,114 +122,108 @@ void TMainWindow::Create() {
     RunHandler([this] { FormCreate(*form_, BenchmarkDataStartUp()); });
 }
 
+// Runs a binder with the control as its model class and the widget as its widget class, which
+// FindControlWidgets has checked against the control's kind.
+template <class Model, class Widget>
+void TMainWindow::BindAs(void (TMainWindow::*bind)(Model&, Widget*), const ControlWidget& bound) {
+    (this->*bind)(dynamic_cast<Model&>(*bound.Model), static_cast<Widget*>(bound.Widget));
+}
+
 void TMainWindow::BindControls() {
-    TMainForm& f = *form_;
-    MainWidgets& w = widgets_;
-
     form_->OnCaptionChanged = [this] { setWindowTitle(Text(form_->Caption())); };
-
-    // Buttons: the form's caption shows, a click runs the form's handler.
-    const std::pair<Button*, QAbstractButton*> buttons[] = {
-        {&f.SaveReportSpeedButton, w.SaveReportSpeedButton},
-        {&f.PrintReportSpeedButton, w.PrintReportSpeedButton},
-        {&f.AboutSpeedButton, w.AboutSpeedButton},
-        {&f.ValidateButton, w.ValidateButton},
-        {&f.BenchmarkButton, w.BenchmarkButton},
-        {&f.AlignCheckButton, w.AlignCheckButton},
-        {&f.ClearButton, w.ClearButton},
-        {&f.CleanResultsButton, w.CleanResultsButton},
-        {&f.ValidateAllButton, w.ValidateAllButton},
-        {&f.BenchmarkAllButton, w.BenchmarkAllButton},
-        {&f.SpreadTestButton, w.SpreadTestButton},
-        {&f.BenchTest1Button, w.BenchTest1Button},
-        {&f.BenchTest2Button, w.BenchTest2Button},
-    };
-    for (const auto& binding : buttons) {
-        Button* model = binding.first;
-        QAbstractButton* widget = binding.second;
-        if (model->Kind() != ControlKind::SpeedButton) {
-            widget->setText(Text(model->Caption()));
-            model->OnChanged = [model, widget] { widget->setText(Text(model->Caption())); };
+    // Every control is bound to the widget of its name by the control's kind; a control
+    // without its widget stops the window's creation with the control's name.
+    for (const ControlWidget& bound : FindControlWidgets(form_->Controls(), *centralWidget())) {
+        Control& model = *bound.Model;
+        if (!model.Tooltip().empty()) bound.Widget->setToolTip(Text(model.Tooltip()));
+        switch (model.Kind()) {
+        case ControlKind::SpeedButton:
+        case ControlKind::Button: BindAs(&TMainWindow::BindButton, bound); break;
+        case ControlKind::CloseButton: BindAs(&TMainWindow::BindCloseButton, bound); break;
+        case ControlKind::Edit: BindAs(&TMainWindow::BindEdit, bound); break;
+        case ControlKind::CheckBox: BindAs(&TMainWindow::BindCheckBox, bound); break;
+        case ControlKind::RadioGroup: BindAs(&TMainWindow::BindRadioGroup, bound); break;
+        case ControlKind::ReportPane: BindAs(&TMainWindow::BindReport, bound); break;
+        case ControlKind::Panel:
+        case ControlKind::Label:
+        case ControlKind::SaveDialog:
+            break;  // fixed captions, nothing to follow
         }
-        connect(widget, &QAbstractButton::clicked, this, [this, model] { RunHandler([model] { model->Click(); }); });
     }
-    f.AboutSpeedButton.OnClick = [this] { AboutSpeedButtonClick(); };
-    connect(w.BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    form_->AboutSpeedButton.OnClick = [this] { AboutSpeedButtonClick(); };
+}
 
-    // Edits: text and background colour follow the form; the editable one reports typing back.
-    const std::pair<Edit*, QLineEdit*> edits[] = {
-        {&f.ValidationEdit, w.ValidationEdit},
-        {&f.RuntimeEdit, w.RuntimeEdit},
-        {&f.AlignCheckEdit, w.AlignCheckEdit},
-        {&f.SpreadBench1Edit, w.SpreadBench1Edit},
-        {&f.SpreadBench2Edit, w.SpreadBench2Edit},
-        {&f.MaxSpreadBenchPercentageEdit, w.MaxSpreadBenchPercentageEdit},
-        {&f.FunctionNameEdit, w.FunctionNameEdit},
-        {&f.AlignSpreadBench1Edit, w.AlignSpreadBench1Edit},
-        {&f.AlignSpreadBench2Edit, w.AlignSpreadBench2Edit},
-        {&f.AlignMaxSpreadBenchPercentageEdit, w.AlignMaxSpreadBenchPercentageEdit},
-        {&f.AlignFunctionName1Edit, w.AlignFunctionName1Edit},
-        {&f.AlignFunctionName2Edit, w.AlignFunctionName2Edit},
-    };
-    for (const auto& binding : edits) {
-        Edit* model = binding.first;
-        QLineEdit* widget = binding.second;
-        auto mirror = [model, widget] {
-            if (widget->text() != Text(model->Text())) widget->setText(Text(model->Text()));
-            SetEditColour(widget, model->Colour());
-            if (model->AllSelected()) widget->selectAll();
-        };
-        mirror();
-        model->OnChanged = mirror;
-        widget->setReadOnly(model->ReadOnly());
-        if (!model->Tooltip().empty()) widget->setToolTip(Text(model->Tooltip()));
-        if (!model->ReadOnly())
-            connect(widget, &QLineEdit::textEdited, this, [model](const QString& text) { model->SetText(Bytes(text)); });
-        widget->installEventFilter(new ClickFilter(widget, [this, model] { RunHandler([model] { model->Click(); }); }));
+void TMainWindow::BindCloseButton(Button&, QAbstractButton* widget) {
+    connect(widget, &QAbstractButton::clicked, this, &QWidget::close);
+}
+
+// A button's caption shows (a speed button has a picture instead), a click runs its handler.
+void TMainWindow::BindButton(Button& model, QAbstractButton* widget) {
+    if (model.Kind() != ControlKind::SpeedButton) {
+        widget->setText(Text(model.Caption()));
+        model.OnChanged = [&model, widget] { widget->setText(Text(model.Caption())); };
     }
+    connect(widget, &QAbstractButton::clicked, this, [this, &model] { RunHandler([&model] { model.Click(); }); });
+}
 
-    // Check box.
-    w.ShowErrorDialogCheckBox->setChecked(f.ShowErrorDialogCheckBox.Checked());
-    f.ShowErrorDialogCheckBox.OnChanged = [this] {
-        widgets_.ShowErrorDialogCheckBox->setChecked(form_->ShowErrorDialogCheckBox.Checked());
+// An edit's text and background colour follow the form; an editable one reports typing back.
+void TMainWindow::BindEdit(Edit& model, QLineEdit* widget) {
+    auto mirror = [&model, widget] {
+        if (widget->text() != Text(model.Text())) widget->setText(Text(model.Text()));
+        SetEditColour(widget, model.Colour());
+        if (model.AllSelected()) widget->selectAll();
     };
-    connect(w.ShowErrorDialogCheckBox, &QCheckBox::toggled, this,
-            [this](bool checked) { form_->ShowErrorDialogCheckBox.SetChecked(checked); });
+    mirror();
+    model.OnChanged = mirror;
+    widget->setReadOnly(model.ReadOnly());
+    if (!model.ReadOnly())
+        connect(widget, &QLineEdit::textEdited, this, [&model](const QString& text) { model.SetText(Bytes(text)); });
+    widget->installEventFilter(new ClickFilter(widget, [this, &model] { RunHandler([&model] { model.Click(); }); }));
+}
 
-    // Radio group: a click sets the form's item index, which runs the selection handler when
-    // the index changes; code that sets the index moves the checked button.
-    auto mirrorSelection = [this] {
-        int index = form_->FunctionSelectionRadioGroup.ItemIndex();
-        QAbstractButton* button = widgets_.FunctionSelectionButtons->button(index);
+void TMainWindow::BindCheckBox(CheckBox& model, QCheckBox* widget) {
+    widget->setChecked(model.Checked());
+    model.OnChanged = [&model, widget] { widget->setChecked(model.Checked()); };
+    connect(widget, &QCheckBox::toggled, this, [&model](bool checked) { model.SetChecked(checked); });
+}
+
+// A click sets the form's item index, which runs the selection handler when the index changes;
+// code that sets the index moves the checked button. The group box holds the item buttons in a
+// button group, by item index, inside a scroll area.
+void TMainWindow::BindRadioGroup(RadioGroup& model, QGroupBox* widget) {
+    QButtonGroup* buttons = widget->findChild<QButtonGroup*>();
+    QScrollArea* scroll = widget->findChild<QScrollArea*>();
+    if (buttons == nullptr || scroll == nullptr)
+        throw Error("The widget of the radio group " + model.Name() + " has no item buttons in a scroll area");
+    auto mirrorSelection = [&model, buttons, scroll] {
+        QAbstractButton* button = buttons->button(model.ItemIndex());
         if (button != nullptr && !button->isChecked()) {
             button->setChecked(true);
             // The list follows a run over the candidates, so the chosen one stays in sight.
-            if (widgets_.FunctionSelectionScroll->isVisible())
-                widgets_.FunctionSelectionScroll->ensureWidgetVisible(button, 0, 0);
-        } else if (button == nullptr && widgets_.FunctionSelectionButtons->checkedButton() != nullptr) {
-            widgets_.FunctionSelectionButtons->setExclusive(false);
-            widgets_.FunctionSelectionButtons->checkedButton()->setChecked(false);
-            widgets_.FunctionSelectionButtons->setExclusive(true);
+            if (scroll->isVisible()) scroll->ensureWidgetVisible(button, 0, 0);
+        } else if (button == nullptr && buttons->checkedButton() != nullptr) {
+            buttons->setExclusive(false);
+            buttons->checkedButton()->setChecked(false);
+            buttons->setExclusive(true);
         }
     };
     mirrorSelection();
-    f.FunctionSelectionRadioGroup.OnChanged = mirrorSelection;
-    connect(w.FunctionSelectionButtons, &QButtonGroup::idClicked, this, [this](int id) {
-        RunHandler([this, id] { form_->FunctionSelectionRadioGroup.SetItemIndex(id); });
-    });
-
-    // Report pane.
-    w.ReportRichEdit->setPlainText(Text(f.ReportRichEdit.Lines().empty() ? std::string() : f.ReportRichEdit.Lines()[0]));
-    f.ReportRichEdit.OnReportChanged = [this](const ReportChange& change) { MirrorReport(change); };
-    f.ReportRichEdit.OnChanged = [this] { ApplyTabStops(); };
-    connect(w.ReportRichEdit, &QPlainTextEdit::textChanged, this, [this] { ReportEditedByUser(); });
+    model.OnChanged = mirrorSelection;
+    connect(buttons, &QButtonGroup::idClicked, this,
+            [this, &model](int id) { RunHandler([&model, id] { model.SetItemIndex(id); }); });
 }
 
-void TMainWindow::MirrorReport(const ReportChange& change) {
+void TMainWindow::BindReport(ReportPane& model, QPlainTextEdit* widget) {
+    widget->setPlainText(Text(model.Lines().empty() ? std::string() : model.Lines()[0]));
+    model.OnReportChanged = [this, &model, widget](const ReportChange& change) { MirrorReport(model, widget, change); };
+    model.OnChanged = [this, &model, widget] { ApplyTabStops(model, widget); };
+    connect(widget, &QPlainTextEdit::textChanged, this, [this, &model, widget] { ReportEditedByUser(model, widget); });
+}
+
+void TMainWindow::MirrorReport(const ReportPane& model, QPlainTextEdit* pane, const ReportChange& change) {
     if (mirroring_) return;
     mirroring_ = true;
-    const auto& lines = form_->ReportRichEdit.Lines();
-    QPlainTextEdit* pane = widgets_.ReportRichEdit;
+    const auto& lines = model.Lines();
     if (change.Kind == ReportChangeKind::Added && lines.size() > 1) {
         pane->appendPlainText(Text(lines.back()));
     } else {
@@ -239,21 +234,20 @@ void TMainWindow::MirrorReport(const ReportChange& change) {
     mirroring_ = false;
 }
 
-void TMainWindow::ReportEditedByUser() {
+void TMainWindow::ReportEditedByUser(ReportPane& model, QPlainTextEdit* pane) {
     if (mirroring_) return;
     mirroring_ = true;
-    const QString text = widgets_.ReportRichEdit->toPlainText();
+    const QString text = pane->toPlainText();
     std::vector<std::string> lines;
     if (!text.isEmpty())
         for (const QString& line : text.split('\n')) lines.push_back(Bytes(line));
-    form_->ReportRichEdit.SetLines(std::move(lines));
+    model.SetLines(std::move(lines));
     mirroring_ = false;
 }
 
-void TMainWindow::ApplyTabStops() {
-    QPlainTextEdit* pane = widgets_.ReportRichEdit;
+void TMainWindow::ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane) {
     QTextOption option = pane->document()->defaultTextOption();
-    option.setTabs(TabStopsAt(form_->ReportRichEdit.TabStops(), pane->logicalDpiX()));
+    option.setTabs(TabStopsAt(model.TabStops(), pane->logicalDpiX()));
     pane->document()->setDefaultTextOption(option);
 }
 
@@ -410,11 +404,6 @@ void TMainWindow::CopyToClipboard(const std::string& text) {
 }
 
 std::optional<SaveDialogAnswer> TMainWindow::AskSaveFileName(const SaveDialogRequest& request) {
-    lastSaveRequest_ = request;
-    if (bypassSaveDialog_) {
-        if (!saveAnswer_) return std::nullopt;
-        return SaveDialogAnswer{*saveAnswer_, 0};
-    }
     QFileDialog dialog(this);
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -12,6 +12,7 @@
 #include "form/MainForm.h"
 #include "form/Toolkit.h"
 #include "ui/AboutUnit.h"
+#include "ui/ControlWidgets.h"
 #include "ui/MainWidgets.h"
 
 namespace casewright {
@@ -36,10 +37,6 @@ public:
 
     // Where Print sends its job: empty for the current printer, else a PDF file (tests).
     void SetPrintOutputFile(const QString& path) { printOutputFile_ = path; }
-    // Answers the save dialog without showing it (tests): the path, or none for Cancel.
-    void SetSaveDialogAnswer(std::optional<std::string> answer) { saveAnswer_ = std::move(answer); bypassSaveDialog_ = true; }
-    // The last save dialog request, for tests.
-    const std::optional<SaveDialogRequest>& LastSaveRequest() const { return lastSaveRequest_; }
 
     // Whether no person can answer a message box (no display, offscreen platform).
     static bool Unattended();
@@ -78,9 +75,17 @@ private:
     void RequestClose();
     void ClearProgress();
     void BindControls();
-    void MirrorReport(const ReportChange& change);
-    void ReportEditedByUser();
-    void ApplyTabStops();
+    template <class Model, class Widget>
+    void BindAs(void (TMainWindow::*bind)(Model&, Widget*), const ControlWidget& bound);
+    void BindButton(Button& model, QAbstractButton* widget);
+    void BindCloseButton(Button& model, QAbstractButton* widget);
+    void BindEdit(Edit& model, QLineEdit* widget);
+    void BindCheckBox(CheckBox& model, QCheckBox* widget);
+    void BindRadioGroup(RadioGroup& model, QGroupBox* widget);
+    void BindReport(ReportPane& model, QPlainTextEdit* widget);
+    void MirrorReport(const ReportPane& model, QPlainTextEdit* pane, const ReportChange& change);
+    void ReportEditedByUser(ReportPane& model, QPlainTextEdit* pane);
+    void ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane);
     void AboutSpeedButtonClick();
     void EndUnattendedRun(int exitCode);
 
@@ -97,9 +102,6 @@ private:
     bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box
     int exitCode_ = -1;
     QString printOutputFile_;
-    bool bypassSaveDialog_ = false;
-    std::optional<std::string> saveAnswer_;
-    std::optional<SaveDialogRequest> lastSaveRequest_;
 };
 
 }  // namespace casewright

@@ -156,7 +156,7 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     auto* items = new QWidget(scroll);
     auto* grid = new QGridLayout(items);
     grid->setVerticalSpacing(0);
-    FunctionSelectionButtons = new QButtonGroup(window);
+    FunctionSelectionButtons = new QButtonGroup(group);
     FunctionSelectionButtons->setExclusive(true);
     const int perColumn = static_cast<int>((candidateNames.size() + 1) / 2);
     for (int i = 0; i < static_cast<int>(candidateNames.size()); ++i) {

@@ -7,8 +7,8 @@
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/Selection.h"
 #include "platform/FaultGuard.h"
+#include "support/RecordingMemoryManager.h"
 #include "tests/form/FormFixture.h"
-#include "tests/support/RecordingMemoryManager.h"
 
 namespace {
 

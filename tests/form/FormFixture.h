@@ -24,7 +24,7 @@
 #include "form/ReportLog.h"
 #include "platform/Counter.h"
 #include "platform/Error.h"
-#include "tests/support/RecordingToolkit.h"
+#include "support/RecordingToolkit.h"
 #include "validation/ValidationRuns.h"
 #include "validation/ValidationSuite.h"
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <random>
 
+#include "support/ProcessHelpers.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/form/FormFixture.h"
-#include "tests/support/ProcessHelpers.h"
 
 namespace casewright::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "candidates/CandidateTable.h"
 #include "form/ReportLog.h"
+#include "support/ValidationTestCandidates.h"
 #include "tests/form/FormFixture.h"
-#include "tests/support/ValidationTestCandidates.h"
 
 namespace casewright::testing {
 namespace {
@@ -95,12 +95,12 @@ TEST_F(ValidationRuns, ValidateAllGoesOnAfterAFaultAndAppendsTheWholeReport) {
     form->ValidateAllButton.Click();
 
     // Item 0 was chosen already, so its click did not run.
-    ASSERT_EQ(selected.size(), 120u);
+    ASSERT_EQ(selected.size(), CandidateCount - 1u);
     EXPECT_EQ(selected.front(), 1);
-    EXPECT_EQ(selected.back(), 120);
-    EXPECT_EQ(list.ItemIndex(), 120);
+    EXPECT_EQ(selected.back(), CandidateCount - 1);
+    EXPECT_EQ(list.ItemIndex(), CandidateCount - 1);
 
-    ASSERT_EQ(form->ReportRichEdit.Count(), 122);
+    ASSERT_EQ(form->ReportRichEdit.Count(), 1 + CandidateCount);
     EXPECT_EQ(form->ReportRichEdit.Line(0), "earlier line");
     for (int i = 0; i < CandidateCount; ++i) {
         const std::string digit =
@@ -124,7 +124,7 @@ TEST_F(ValidationRuns, ValidateAllGoesOnAfterAFaultAndAppendsTheWholeReport) {
 
     // The block holds the header lines, every report line and one empty line.
     const std::vector<std::string> file = ReadResultFile(form->ValidationFileName);
-    ASSERT_EQ(file.size(), 2u + 122u + 1u);
+    ASSERT_EQ(file.size(), 2u + 1u + CandidateCount + 1u);
     EXPECT_NE(file[0].find("] Running \"casewright\" validation version "), std::string::npos)
         << file[0];
     EXPECT_EQ(file[1].rfind("OS: \"", 0), 0u) << file[1];

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Error.h"
-#include "tests/support/ProcessHelpers.h"
+#include "support/ProcessHelpers.h"
 
 namespace casewright::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/RecordingToolkit.h"
+#include "support/RecordingToolkit.h"
 
 #include <algorithm>
 

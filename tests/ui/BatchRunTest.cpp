@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/Modules.h"
+#include "candidates/CandidateTable.h"
 #include "form/MainForm.h"
 #include "sysinfo/WindowTitle.h"
 
@@ -98,12 +99,12 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     const std::string text = ReadFile(validation);
     EXPECT_EQ(Count(text, "validation version 3.6.5 with compiler settings: \"O+,Q-,R-\"."), 1) << text;
     EXPECT_EQ(text.find("old block"), std::string::npos);
-    EXPECT_EQ(Count(text, "\tPassed\r\n"), 120);
+    EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
     EXPECT_EQ(Count(text, "UpperCase_RTL_IA32_1\t8\tFailed\r\n"), 1);
     EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
     // One progress line per candidate on standard error.
     const std::string progress = process.readAllStandardError().toStdString();
-    EXPECT_EQ(Count(progress, "UpperCase_"), 121) << progress;
+    EXPECT_EQ(Count(progress, "UpperCase_"), CandidateCount) << progress;
 }
 
 TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
@@ -111,7 +112,7 @@ TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     ASSERT_TRUE(Finish(900));
     EXPECT_EQ(process.exitCode(), 0);
     // Every line is one candidate's progress line: none of Qt's warnings about the platform.
-    const std::regex progressLine("Validate All [0-9]+/121 UpperCase(_[A-Za-z0-9]+)*");
+    const std::regex progressLine("Validate All [0-9]+/" + std::to_string(CandidateCount) + " UpperCase(_[A-Za-z0-9]+)*");
     std::istringstream error(process.readAllStandardError().toStdString());
     std::string line;
     int lines = 0;
@@ -119,7 +120,7 @@ TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
         ++lines;
         EXPECT_TRUE(std::regex_match(line, progressLine)) << line;
     }
-    EXPECT_EQ(lines, 121);
+    EXPECT_EQ(lines, CandidateCount);
 }
 
 TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
@@ -214,10 +215,11 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
         Start({"-v"});
         process.setReadChannel(QProcess::StandardError);
         // The signal comes once a few candidates are done.
+        const std::string fourth = "Validate All 4/" + std::to_string(CandidateCount) + " ";
         std::string error;
-        while (error.find("Validate All 4/121 ") == std::string::npos && process.waitForReadyRead(120000))
+        while (error.find(fourth) == std::string::npos && process.waitForReadyRead(120000))
             error += process.readAllStandardError().toStdString();
-        ASSERT_NE(error.find("Validate All 4/121 "), std::string::npos) << error;
+        ASSERT_NE(error.find(fourth), std::string::npos) << error;
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
         ASSERT_TRUE(Finish(900));
         error += process.readAllStandardError().toStdString();
@@ -230,7 +232,7 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
         ASSERT_NE(at, std::string::npos) << error;
         const int done = std::atoi(error.c_str() + at + std::strlen("Validate All: stopped after "));
         EXPECT_GE(done, 4) << error;
-        EXPECT_LT(done, 121) << error;
+        EXPECT_LT(done, CandidateCount) << error;
     }
 }
 
@@ -253,7 +255,7 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
         const std::string error = process.readAllStandardError().toStdString();
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
         if (process.exitCode() == 0) {
-            EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), 120);
+            EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
         } else {
             EXPECT_EQ(process.exitCode(), 1);
             EXPECT_NE(error.find("casewright: Out of memory\n"), std::string::npos) << error;
@@ -263,7 +265,7 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
-// Benchmark All runs 121 candidates through two timed workloads of eight repetitions each:
+// Benchmark All runs every candidate through two timed workloads of eight repetitions each:
 // the sanitizer build's string layer makes that too slow for a test, the release build runs it.
 TEST_F(BatchRun, DISABLED_ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {}
 #else
@@ -276,7 +278,7 @@ TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
     EXPECT_EQ(Count(text, "benchmark version 3.6.5 with compiler settings"), 1) << text;
     EXPECT_EQ(Count(text, "CPU :\""), 1);
     EXPECT_EQ(Count(text, " / "), 1);
-    EXPECT_EQ(Count(text, "\r\n"), 2 + 121 + 1);
+    EXPECT_EQ(Count(text, "\r\n"), 2 + CandidateCount + 1);
     // Every candidate has a benchmark line (five fields) or a failure line.
     std::istringstream lines(text);
     std::string line;
@@ -286,7 +288,7 @@ TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
             ++results;
             EXPECT_EQ(Count(line, "\t"), 4) << line;
         }
-    EXPECT_EQ(results, 121);
+    EXPECT_EQ(results, CandidateCount);
 }
 #endif
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -17,7 +18,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "candidates/CandidateTable.h"
@@ -41,12 +44,35 @@ std::string ReadFile(const std::string& path) {
 
 QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Base); }
 
+// The name of the table's last row, the last item of the list.
+QString LastName() { return CandidateTable()[CandidateCount - 1].Name; }
+
+// Answers the next save dialog as its user would: a file name, taken in the directory the
+// dialog shows, and Save; or Cancel when there is none. `shown` receives the dialog first.
+void AnswerSaveDialog(std::optional<QString> name, std::function<void(QFileDialog*)> shown = {}) {
+    WhenModalShows([name, shown](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        if (shown) shown(dialog);
+        if (!name) return dialog->reject();
+        // Typed over the proposed name, as the name field has the focus.
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        field->setText(*name);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        for (QAbstractButton* button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) return button->click();
+        ADD_FAILURE() << "the save dialog has no Save button";
+    });
+}
+
 using MainWindowTest = testing::MainWindowFixture;
 
 TEST_F(MainWindowTest, StartUpState) {
     EXPECT_TRUE(W().FunctionSelectionItems.at(0)->isChecked());
-    EXPECT_EQ(W().FunctionSelectionItems.size(), 121u);
-    EXPECT_EQ(W().FunctionSelectionItems[120]->text(), "UpperCase_TEP_Gen_3_d");
+    ASSERT_EQ(W().FunctionSelectionItems.size(), std::size_t{CandidateCount});
+    EXPECT_EQ(W().FunctionSelectionItems.back()->text(), LastName());
     EXPECT_EQ(SelectedFunction, &UpperCase);
     EXPECT_EQ(ReportText(), "");
     EXPECT_EQ(window->Form().ReportRichEdit.Count(), 0);
@@ -96,12 +122,12 @@ TEST_F(MainWindowTest, ChoosingACandidateByClickAndValidatingIt) {
 TEST_F(MainWindowTest, AlignCheckListsEveryCandidateAndClearEmptiesTheReport) {
     W().AlignCheckButton->click();
     const QStringList lines = ReportText().split('\n');
-    ASSERT_EQ(lines.size(), 121);
+    ASSERT_EQ(lines.size(), CandidateCount);
     EXPECT_EQ(lines[0], "UpperCase_RTL_IA32_1\t8");
-    EXPECT_EQ(lines[120], "UpperCase_TEP_Gen_3_d\t8");
+    EXPECT_EQ(lines.back(), LastName() + "\t8");
     EXPECT_EQ(W().AlignCheckEdit->text(), "");
     EXPECT_EQ(Background(W().AlignCheckEdit), QColor(0, 128, 0));
-    EXPECT_TRUE(W().FunctionSelectionItems[120]->isChecked());
+    EXPECT_TRUE(W().FunctionSelectionItems.back()->isChecked());
 
     W().ClearButton->click();
     EXPECT_EQ(ReportText(), "");
@@ -120,32 +146,30 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
     W().FunctionSelectionItems[2]->click();
     W().ValidateButton->click();
     const std::string path = directory.filePath("saved.txt").toStdString();
-    window->SetSaveDialogAnswer(path);
+    QStringList filters;
+    AnswerSaveDialog("saved.txt", [&](QFileDialog* dialog) { filters = dialog->nameFilters(); });
     W().SaveReportSpeedButton->click();
     EXPECT_EQ(ReadFile(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
-    ASSERT_TRUE(window->LastSaveRequest().has_value());
-    const SaveDialogRequest& request = *window->LastSaveRequest();
-    EXPECT_EQ(request.Filters, (std::vector<SaveFileFilter>{{"Text files (*.txt)", "*.TXT"}}));
-    EXPECT_EQ(request.FileName, window->Form().ResultsFileName);
-    EXPECT_EQ(request.InitialDirectory, std::filesystem::current_path().string());
+    // The dialog shows the filter's text; its pattern is the part after the bar.
+    EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
 
     // Cancel writes nothing.
     std::filesystem::remove(path);
-    window->SetSaveDialogAnswer(std::nullopt);
+    AnswerSaveDialog(std::nullopt);
     W().SaveReportSpeedButton->click();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(MainWindowTest, AnErrorFromAHandlerIsShownInAMessageBoxAndTheWindowStaysUsable) {
     W().AlignCheckButton->click();
-    const std::string path = directory.filePath("no-such-directory/saved.txt").toStdString();
-    window->SetSaveDialogAnswer(path);
     QString shown;
-    WhenModalShows([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        shown = box->text();
-        box->accept();
+    AnswerSaveDialog("no-such-directory/saved.txt", [&](QFileDialog*) {
+        WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
     });
     W().SaveReportSpeedButton->click();
     EXPECT_TRUE(shown.contains("saved.txt")) << shown.toStdString();
@@ -172,7 +196,7 @@ TEST_F(MainWindowTest, AnAllocationFailureInAHandlerShowsOutOfMemoryAndTheWindow
     // The window goes on: the next command runs.
     window->Form().ValidateButton.OnClick = validate;
     W().AlignCheckButton->click();
-    EXPECT_EQ(ReportText().split('\n').size(), 121);
+    EXPECT_EQ(ReportText().split('\n').size(), CandidateCount);
 }
 
 // A batch run has nobody to answer a message box: the message goes to standard error and the
@@ -188,7 +212,7 @@ TEST(UnattendedWindow, AnAllocationFailureEndsTheBatchRunWithOutOfMemory) {
 }
 
 TEST_F(MainWindowTest, PrintWritesEveryPageIntoOneJob) {
-    for (int i = 0; i < 3; ++i) W().AlignCheckButton->click();  // 363 lines: several pages
+    for (int i = 0; i < 3; ++i) W().AlignCheckButton->click();  // three lines per candidate: several pages
     const QString path = directory.filePath("report.pdf");
     window->SetPrintOutputFile(path);
     W().PrintReportSpeedButton->click();
@@ -235,9 +259,9 @@ TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
 TEST_F(MainWindowTest, ValidateAllShowsItsRunAndIsRenderedToAPicture) {
     W().ValidateAllButton->click();
     const QStringList lines = ReportText().split('\n');
-    ASSERT_EQ(lines.size(), 121);
+    ASSERT_EQ(lines.size(), CandidateCount);
     EXPECT_EQ(lines[0], "UpperCase_RTL_IA32_1\t8\tFailed");
-    EXPECT_EQ(lines.filter("\tPassed").size(), 120);
+    EXPECT_EQ(lines.filter("\tPassed").size(), CandidateCount - 1);
     EXPECT_EQ(W().ValidateAllButton->text(), "Validate All");
     EXPECT_TRUE(std::filesystem::exists(window->Form().ValidationFileName));
     EXPECT_EQ(W().Progress->value(), W().Progress->maximum());
@@ -252,7 +276,7 @@ TEST_F(MainWindowTest, ReturnAndEnterOnAFocusedButtonPressItAsSpaceDoes) {
         W().ClearButton->click();
         W().AlignCheckButton->setFocus();
         QTest::keyClick(window->windowHandle(), key);
-        EXPECT_EQ(window->Form().ReportRichEdit.Count(), 121);
+        EXPECT_EQ(window->Form().ReportRichEdit.Count(), CandidateCount);
         // A speed button: About opens.
         bool shown = false;
         WhenModalShows([&](QWidget* modal) {
@@ -274,10 +298,11 @@ TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
         return list->viewport()->rect().contains(at);
     };
     ASSERT_TRUE(inSight(0));
-    ASSERT_FALSE(inSight(120));  // the list is longer than its part on show
+    const int last = CandidateCount - 1;
+    ASSERT_FALSE(inSight(last));  // the list is longer than its part on show
     W().AlignCheckButton->click();
-    EXPECT_TRUE(W().FunctionSelectionItems[120]->isChecked());
-    EXPECT_TRUE(inSight(120));
+    EXPECT_TRUE(W().FunctionSelectionItems[last]->isChecked());
+    EXPECT_TRUE(inSight(last));
 }
 
 TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {

@@ -10,9 +10,10 @@
 #include <sstream>
 
 #include "app/Modules.h"
+#include "candidates/CandidateTable.h"
 #include "form/MainForm.h"
+#include "support/ProcessHelpers.h"
 #include "sysinfo/WindowTitle.h"
-#include "tests/support/ProcessHelpers.h"
 
 namespace casewright {
 namespace {
@@ -70,7 +71,7 @@ TEST(SharedDirectory, ValidationRunsAtOnceKeepEveryBlock) {
     EXPECT_EQ(Count(blocks, "validation version 3.6.5 with compiler settings"), Runs);
     EXPECT_EQ(Count(blocks, "UpperCase_RTL_IA32_1\t8\tFailed\r\n"), Runs);
     EXPECT_EQ(Count(blocks, "\r\n\r\n"), Runs);
-    EXPECT_EQ(Count(blocks, "\tPassed\r\n"), Runs * 120);
+    EXPECT_EQ(Count(blocks, "\tPassed\r\n"), Runs * (CandidateCount - 1));
     EXPECT_EQ(testing::DirectoryEntries(directory.path().toStdString()),
               std::vector<std::string>{names.Validation});
 }
