@@ -322,6 +322,20 @@ inline void* HandOut(Span* span, char* slot, std::uint32_t request) {
     return slot + HeaderSize;
 }
 
+// A block of the span: a freed slot first, else one never handed out; null when it has none.
+inline void* TakeSlot(Span* span, std::uint32_t request) {
+    if (FreeNode* node = span->Local) {
+        span->Local = node->Next;
+        return HandOut(span, reinterpret_cast<char*>(node) - HeaderSize, request);
+    }
+    if (span->Fresh < span->End) {
+        char* slot = span->Fresh;
+        span->Fresh += span->ClassSize;
+        return HandOut(span, slot, request);
+    }
+    return nullptr;
+}
+
 // The slow path of an allocation: the head span of the class is exhausted.
 __attribute__((noinline)) void* AllocateSlow(ThreadHeap* heap, std::size_t classNumber,
                                              std::uint32_t request) {
@@ -329,16 +343,7 @@ __attribute__((noinline)) void* AllocateSlow(ThreadHeap* heap, std::size_t class
     // A partial span whose free slots came back from other threads.
     while (Span* span = lists.Partial) {
         TakeBackRemote(span);
-        if (span->Local != nullptr) {
-            FreeNode* node = span->Local;
-            span->Local = node->Next;
-            return HandOut(span, reinterpret_cast<char*>(node) - HeaderSize, request);
-        }
-        if (span->Fresh < span->End) {
-            char* slot = span->Fresh;
-            span->Fresh += span->ClassSize;
-            return HandOut(span, slot, request);
-        }
+        if (void* block = TakeSlot(span, request)) return block;
         Unlink(lists.Partial, span);
         span->Full = true;
         PushFront(lists.Full, span);
@@ -350,9 +355,7 @@ __attribute__((noinline)) void* AllocateSlow(ThreadHeap* heap, std::size_t class
         Unlink(lists.Full, span);
         span->Full = false;
         PushFront(lists.Partial, span);
-        FreeNode* node = span->Local;
-        span->Local = node->Next;
-        return HandOut(span, reinterpret_cast<char*>(node) - HeaderSize, request);
+        return TakeSlot(span, request);
     }
     {
         std::unique_lock lock(sharedLock, std::try_to_lock);
@@ -363,9 +366,7 @@ __attribute__((noinline)) void* AllocateSlow(ThreadHeap* heap, std::size_t class
     span->Owner.store(heap, std::memory_order_relaxed);
     anyHandedOut.store(true, std::memory_order_relaxed);
     PushFront(lists.Partial, span);
-    char* slot = span->Fresh;
-    span->Fresh += span->ClassSize;
-    return HandOut(span, slot, request);
+    return TakeSlot(span, request);
 }
 
 void* AllocateSmall(std::uint32_t request) {
@@ -374,15 +375,7 @@ void* AllocateSmall(std::uint32_t request) {
     ThreadHeap* heap = CurrentHeap();
     Span* span = heap->Classes[classNumber].Partial;
     if (span != nullptr) {
-        if (FreeNode* node = span->Local) {
-            span->Local = node->Next;
-            return HandOut(span, reinterpret_cast<char*>(node) - HeaderSize, request);
-        }
-        if (span->Fresh < span->End) {
-            char* slot = span->Fresh;
-            span->Fresh += span->ClassSize;
-            return HandOut(span, slot, request);
-        }
+        if (void* block = TakeSlot(span, request)) return block;
     }
     return AllocateSlow(heap, classNumber, request);
 }

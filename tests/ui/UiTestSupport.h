@@ -47,6 +47,15 @@ inline void WhenModalShows(std::function<void(QWidget*)> inspect) {
     timer->start();
 }
 
+// A window created as the program creates it, without parameters, and shown.
+inline std::unique_ptr<TMainWindow> CreateShownWindow() {
+    auto window = std::make_unique<TMainWindow>(std::vector<std::string>{});
+    window->Create();
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
 // A window as the program creates it, shown, in a temporary current directory.
 class MainWindowFixture : public ::testing::Test {
 protected:
@@ -55,10 +64,7 @@ protected:
         ASSERT_TRUE(directory.isValid());
         previous = std::filesystem::current_path();
         std::filesystem::current_path(directory.path().toStdString());
-        window = std::make_unique<TMainWindow>(std::vector<std::string>{});
-        window->Create();
-        window->show();
-        QCoreApplication::processEvents();
+        window = CreateShownWindow();
     }
     void TearDown() override {
         window.reset();

@@ -26,6 +26,7 @@
 
 #include "app/Modules.h"
 #include "ui/MainUnit.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace casewright {
 namespace {
@@ -92,10 +93,7 @@ protected:
             return true;
         }();
         (void)started;
-        window = std::make_unique<TMainWindow>(std::vector<std::string>{});
-        window->Create();
-        window->show();
-        QCoreApplication::processEvents();
+        window = testing::CreateShownWindow();
     }
     void TearDown() override {
         window.reset();
