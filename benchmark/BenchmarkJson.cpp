@@ -1,12 +1,11 @@
 #include "benchmark/BenchmarkJson.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "form/ReportLog.h"
@@ -210,16 +209,25 @@ ExportContext CurrentExportContext(const std::string& executablePath, const RunC
 }
 
 BenchmarkJsonFile ReadBenchmarkJson(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         const int error = errno;
         throw Error("Cannot open file \"" + path + "\". " + std::strerror(error));
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        const int error = errno;
-        throw Error("Cannot read file \"" + path + "\". " + std::strerror(error));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw Error("Cannot read file \"" + path + "\". " + std::strerror(error));
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
+    ::close(fd);
     return ParseBenchmarkJson(text, path);
 }
 
