@@ -273,6 +273,12 @@ CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJson
         }
         return true;
     };
+    const bool anyInCommon = std::any_of(comparison.Entries.begin(), comparison.Entries.end(),
+                                         [&](const ComparedEntry& e) { return !StartsWith(e.Name, baselinePrefix); });
+    if (!anyInCommon) {
+        throw Error("Files \"" + older.Path + "\" and \"" + newer.Path +
+                    "\" have no benchmark result in common to compare.");
+    }
     for (ComparedEntry& e : comparison.Entries) {
         if (wanted(e.Name)) view.Rows.push_back(std::move(e));
     }
@@ -286,12 +292,7 @@ CompareView ReadCompareView(const std::string& oldPath, const std::string& newPa
                             ChartWorkload workload) {
     const BenchmarkJsonFile older = ReadBenchmarkJson(oldPath);
     const BenchmarkJsonFile newer = ReadBenchmarkJson(newPath);
-    CompareView view = BuildCompareView(older, newer, workload);
-    if (view.Rows.empty()) {
-        throw Error("Files \"" + oldPath + "\" and \"" + newPath +
-                    "\" have no benchmark result in common to compare.");
-    }
-    return view;
+    return BuildCompareView(older, newer, workload);
 }
 
 std::vector<std::string> LatestJsonFiles(const std::string& directory,

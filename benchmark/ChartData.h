@@ -121,11 +121,11 @@ struct CompareView {
     std::vector<UnmatchedEntry> Unmatched;
 };
 
-// Entries of the chosen workload(s) from the comparison of the two files, the baseline left out.
+// Entries of the chosen workload(s) from the comparison of the two files, the baseline left
+// out. Raises Error naming both files when they have no candidate's entry in common.
 CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer,
                              ChartWorkload workload);
-// Reads both files; raises Error with the reader's message, or naming both files when they
-// have no entry in common.
+// Reads both files and compares them; errors as ReadBenchmarkJson and BuildCompareView.
 CompareView ReadCompareView(const std::string& oldPath, const std::string& newPath,
                             ChartWorkload workload);
 
