@@ -165,6 +165,34 @@ void WriteBenchmarkJson(const std::string& path, const BenchmarkExport& run) {
     WriteReportFile(path, {BenchmarkJsonText(run)});
 }
 
+std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const BenchmarkExport& run) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string path = BenchmarkJsonFileName(benchmarkFileName, local);
+    WriteBenchmarkJson(path, run);
+    return path;
+}
+
+CandidateRecord RecordOfLastBenchmark(const std::string& name, const std::string& digit, int row,
+                                      std::optional<int> bench1, std::optional<int> bench2,
+                                      const std::string& error) {
+    CandidateRecord record;
+    record.Name = name;
+    record.Digit = digit;
+    record.Row = row;
+    record.ErrorMessage = error;
+    if (bench1 && !Bench1RunTimes.empty() && CounterFrequency > 0) {
+        record.Bench1 = WorkloadResult{
+            *bench1, FiguresFromCounts(Bench1RunTimes, CounterFrequency, Bench1CallsPerRepetition)};
+    }
+    if (bench2 && !Bench2RunTimes.empty() && CounterFrequency > 0) {
+        record.Bench2 = WorkloadResult{
+            *bench2, FiguresFromCounts(Bench2RunTimes, CounterFrequency, Bench2CallsPerRepetition)};
+    }
+    return record;
+}
+
 std::string BenchmarkJsonFileName(const std::string& benchmarkFileName, const std::tm& local) {
     std::string stem = benchmarkFileName;
     const std::string extension = ".txt";

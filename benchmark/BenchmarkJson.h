@@ -31,6 +31,12 @@ struct CandidateRecord {
 };
 
 // What the file's context object holds besides the run context.
+// The record of the benchmark that just ran, from the workloads' kept counts: a workload whose
+// score is given and whose counts are kept gets its figures; the others fail with `error`.
+CandidateRecord RecordOfLastBenchmark(const std::string& name, const std::string& digit, int row,
+                                      std::optional<int> bench1, std::optional<int> bench2,
+                                      const std::string& error = {});
+
 struct ExportContext {
     std::string Date;  // local time, ISO 8601 with the offset: "2026-12-23T15:53:19+01:00"
     std::string HostName;
@@ -54,6 +60,10 @@ struct BenchmarkExport {
 std::string BenchmarkJsonText(const BenchmarkExport& run);
 // Writes the text in place of the file, as result files are written; the Error names the file.
 void WriteBenchmarkJson(const std::string& path, const BenchmarkExport& run);
+
+// Writes the file beside the benchmark result file, named for the local time now, and returns
+// its name. Errors as WriteBenchmarkJson.
+std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const BenchmarkExport& run);
 
 // "UpperCase_3.6.5_Benchmark_<tag>_<yyyymmdd-hhmmss>.json" beside the benchmark result file
 // "UpperCase_3.6.5_Benchmark_<tag>.txt", for the given local time.

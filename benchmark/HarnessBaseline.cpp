@@ -34,25 +34,8 @@ private:
     std::vector<std::int64_t> bench2_;
 };
 
-// What the cached figures were measured under.
-struct MeasuredUnder {
-    int Nice = 0;
-    std::vector<int> Affinity;
-    bool operator==(const MeasuredUnder&) const = default;
-};
-
-MeasuredUnder CurrentConditions() {
-    SystemReadings& readings = RealSystemReadings();
-    return {readings.NiceValue(), readings.AffinityCpus()};
-}
-
-struct Cache {
-    std::optional<CandidateFigures> Figures;
-    MeasuredUnder Conditions;
-};
-
-Cache& BaselineCache() {
-    static Cache cache;
+BaselineCache& SessionBaseline() {
+    static BaselineCache cache;
     return cache;
 }
 
@@ -68,17 +51,21 @@ CandidateFigures MeasureBaselineFigures() {
     return {std::move(bench1), std::move(bench2)};
 }
 
-const CandidateFigures& BaselineFigures() {
-    Cache& cache = BaselineCache();
-    MeasuredUnder now = CurrentConditions();
-    if (!cache.Figures || !(cache.Conditions == now)) {
-        cache.Figures.reset();
-        cache.Figures = MeasureBaselineFigures();
-        cache.Conditions = std::move(now);
+const CandidateFigures& BaselineCache::Figures(const std::function<CandidateFigures()>& measure) {
+    SystemReadings& readings = RealSystemReadings();
+    const int nice = readings.NiceValue();
+    std::vector<int> affinity = readings.AffinityCpus();
+    if (!figures_ || nice != nice_ || affinity != affinity_) {
+        figures_.reset();
+        figures_ = measure();
+        nice_ = nice;
+        affinity_ = std::move(affinity);
     }
-    return *cache.Figures;
+    return *figures_;
 }
 
-void InvalidateBaselineFigures() { BaselineCache().Figures.reset(); }
+const CandidateFigures& BaselineFigures() { return SessionBaseline().Figures(&MeasureBaselineFigures); }
+
+void InvalidateBaselineFigures() { SessionBaseline().Invalidate(); }
 
 }  // namespace casewright

@@ -3,6 +3,10 @@
 // pays at least. It is no candidate: it has no table row, report line or result file entry.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "benchmark/RunFigures.h"
 #include "strings/CountedString.h"
 
@@ -19,9 +23,21 @@ inline constexpr char BaselineName[] = "HarnessBaseline";
 // were before, also when a workload fails; its error passes to the caller.
 CandidateFigures MeasureBaselineFigures();
 
-// The baseline's figures for this session: measured on the first call, and again after
-// InvalidateBaselineFigures or when the calling thread's nice value or the process's affinity
-// differ from those it was measured under. Errors as MeasureBaselineFigures.
+// Figures kept until invalidated or until the calling thread's nice value or the process's
+// affinity differ from those they were measured under. A measurement that fails is not kept.
+class BaselineCache {
+public:
+    const CandidateFigures& Figures(const std::function<CandidateFigures()>& measure);
+    void Invalidate() { figures_.reset(); }
+
+private:
+    std::optional<CandidateFigures> figures_;
+    int nice_ = 0;
+    std::vector<int> affinity_;
+};
+
+// The baseline's figures for this session, from one process-wide cache of
+// MeasureBaselineFigures. Errors as MeasureBaselineFigures.
 const CandidateFigures& BaselineFigures();
 
 // Makes the next BaselineFigures measure again (after a change of priority or affinity).

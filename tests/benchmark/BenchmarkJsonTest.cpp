@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/Workloads.h"
+#include "candidates/Selection.h"
 #include "platform/Error.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/benchmark/ScriptedExport.h"
@@ -183,6 +188,62 @@ TEST(BenchmarkJson, FileNameBesideTheBenchmarkResultFile) {
     EXPECT_EQ(IsoDateTime(local, 0), "2026-12-23T05:03:09+00:00");
     EXPECT_EQ(IsoDateTime(local, 3600), "2026-12-23T05:03:09+01:00");
     EXPECT_EQ(IsoDateTime(local, -16200), "2026-12-23T05:03:09-04:30");
+}
+
+TEST(BenchmarkJson, WrittenBesideTheResultFileUnderTodaysName) {
+    TemporaryDirectory directory;
+    const std::string resultFile = directory.File("UpperCase_3.6.5_Benchmark_Prescott.txt");
+    const std::time_t before = std::time(nullptr);
+    const std::string path = WriteBenchmarkJsonBeside(resultFile, ScriptedExport(1.0));
+    const std::time_t after = std::time(nullptr);
+    std::vector<std::string> names;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        names.push_back(BenchmarkJsonFileName(resultFile, local));
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), path), names.end()) << path;
+    EXPECT_EQ(ReadBytes(path), BenchmarkJsonText(ScriptedExport(1.0)));
+}
+
+TEST(BenchmarkJson, TheRecordOfTheLastBenchmarkHasTheFiguresOfTheWorkloadsThatRan) {
+    ScriptedCounter counter;
+    SetBenchmarkCounter(&counter);
+    BuildBench1Strings();
+    BuildBench2Strings();
+    ReadCounterFrequency();
+    SizeRunTimes();
+    SelectedFunction = &DoNothingCandidate;
+    const int bench1 = RunBenchmark1();
+    const int bench2 = RunBenchmark2();
+    const CandidateRecord done = RecordOfLastBenchmark("UpperCase_X_b", "4", 5, bench1, bench2);
+    ASSERT_TRUE(done.Bench1 && done.Bench2);
+    EXPECT_EQ(done.Bench1->Score, bench1);
+    EXPECT_EQ(done.Bench2->Score, bench2);
+    EXPECT_EQ(done.Bench1->Figures.RepetitionNs,
+              FiguresFromCounts(Bench1RunTimes, CounterFrequency, Bench1CallsPerRepetition).RepetitionNs);
+    EXPECT_EQ(done.Bench2->Figures.CallsPerRepetition, Bench2CallsPerRepetition);
+    EXPECT_EQ(done.Row, 5);
+    EXPECT_EQ(done.Digit, "4");
+
+    // The next candidate's second workload fails.
+    counter.FailReads = false;
+    RunBenchmark1();
+    counter.FailReads = true;
+    EXPECT_THROW(RunBenchmark2(), Error);
+    const CandidateRecord failed =
+        RecordOfLastBenchmark("UpperCase_X_c", "8", 6, std::nullopt, std::nullopt, "QueryPerformanceCounter failed");
+    EXPECT_FALSE(failed.Bench1) << "no score was given for it";
+    EXPECT_FALSE(failed.Bench2);
+    const CandidateRecord half = RecordOfLastBenchmark("UpperCase_X_c", "8", 6, 56, 77, "failed");
+    EXPECT_TRUE(half.Bench1);
+    EXPECT_FALSE(half.Bench2) << "its counts were not kept";
+    EXPECT_EQ(half.ErrorMessage, "failed");
+
+    SetBenchmarkCounter(nullptr);
+    ReleaseBenchmarkStrings();
+    ReleaseRunTimes();
+    SelectedFunction = &UpperCase;
 }
 
 TEST(BenchmarkJson, AFileThatCannotBeWrittenIsAnErrorNamingIt) {

@@ -1,6 +1,7 @@
 // The harness baseline: what the routine does to a result, that it is no candidate, its figures
-// through both workloads with a scripted counter, the state it leaves as it found, and the
-// session cache that measures again after an invalidation or a change of priority or affinity.
+// through both workloads with a scripted counter, the state it leaves as it found, the session's
+// figures measured once, and the cache that measures again after an invalidation or a change of
+// priority or affinity.
 #include "benchmark/HarnessBaseline.h"
 
 #include <gtest/gtest.h>
@@ -102,52 +103,80 @@ TEST_F(Baseline, AFailingCounterPassesItsErrorAndLeavesTheStateAsItWas) {
     EXPECT_EQ(SelectedFunction, &DoNothingCandidate);
     EXPECT_EQ(RunTimes, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_THROW(BaselineFigures(), Error);
-    counter.FailReads = false;
-    EXPECT_NO_THROW(BaselineFigures()) << "a failed measurement is not cached";
 }
 
-TEST_F(Baseline, CachedUntilInvalidatedOrPriorityChanges) {
-    BaselineFigures();
-    const int measured = counter.Reads;
-    EXPECT_EQ(measured, 32);
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, measured) << "the second call is served from the cache";
+TEST_F(Baseline, TheSessionsFiguresAreMeasuredOnceThenKept) {
+    const CandidateFigures& first = BaselineFigures();
+    EXPECT_EQ(counter.Reads, 2 * 2 * BenchRepeats);
+    const CandidateFigures& second = BaselineFigures();
+    EXPECT_EQ(counter.Reads, 2 * 2 * BenchRepeats) << "the second call is served from the cache";
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(second.Bench1.CallsPerRepetition, Bench1CallsPerRepetition);
+}
 
-    InvalidateBaselineFigures();
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, 2 * measured);
+// The cache with a measurement that only counts its calls and gives figures of its own.
+class BaselineCaching : public ::testing::Test {
+protected:
+    const CandidateFigures& Get() {
+        return cache.Figures([this] {
+            ++measured;
+            if (failing) throw Error("counter unavailable");
+            CandidateFigures f;
+            f.Bench1.BestNs = measured;
+            return f;
+        });
+    }
+    BaselineCache cache;
+    int measured = 0;
+    bool failing = false;
+};
 
+TEST_F(BaselineCaching, KeptUntilInvalidated) {
+    EXPECT_EQ(Get().Bench1.BestNs, 1);
+    EXPECT_EQ(Get().Bench1.BestNs, 1);
+    EXPECT_EQ(measured, 1);
+    cache.Invalidate();
+    EXPECT_EQ(Get().Bench1.BestNs, 2);
+    EXPECT_EQ(Get().Bench1.BestNs, 2);
+}
+
+TEST_F(BaselineCaching, AFailedMeasurementIsNotKept) {
+    failing = true;
+    EXPECT_THROW(Get(), Error);
+    EXPECT_THROW(Get(), Error);
+    EXPECT_EQ(measured, 2);
+    failing = false;
+    EXPECT_EQ(Get().Bench1.BestNs, 3);
+    EXPECT_EQ(Get().Bench1.BestNs, 3);
+}
+
+TEST_F(BaselineCaching, MeasuredAgainWhenThePriorityChanges) {
+    Get();
     // A lower priority (always permitted) is another measuring condition.
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
     ASSERT_EQ(errno, 0);
     if (nice >= 19) GTEST_SKIP() << "the thread's priority is already the lowest";
     ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + 1), 0);
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, 3 * measured);
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, 3 * measured);
+    EXPECT_EQ(Get().Bench1.BestNs, 2);
+    EXPECT_EQ(Get().Bench1.BestNs, 2);
 }
 
-TEST_F(Baseline, MeasuredAgainWhenTheAffinityChanges) {
+TEST_F(BaselineCaching, MeasuredAgainWhenTheAffinityChanges) {
     const std::vector<int> cpus = AffinityCpus();
     if (cpus.size() < 2) GTEST_SKIP() << "the process may run on one CPU only";
-    BaselineFigures();
-    const int measured = counter.Reads;
+    Get();
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpus.front(), &one);
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, 2 * measured);
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, 2 * measured);
+    EXPECT_EQ(Get().Bench1.BestNs, 2);
+    EXPECT_EQ(Get().Bench1.BestNs, 2);
     cpu_set_t all;
     CPU_ZERO(&all);
     for (int cpu : cpus) CPU_SET(cpu, &all);
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-    BaselineFigures();
-    EXPECT_EQ(counter.Reads, 3 * measured);
+    EXPECT_EQ(Get().Bench1.BestNs, 3);
 }
 
 }  // namespace
