@@ -256,7 +256,9 @@ void ChartWindow::CopyData() {
 void ChartWindow::SaveChart(const std::string& path) const {
     ViewCharts charts = ChartsOf(CurrentView());
     if (charts.Charts.empty()) throw Error("The view shows no chart to save.");
-    const int width = std::max(SaveWidth(charts), pages_[tabs_->currentIndex()].Scroll->viewport()->width());
+    // As wide as shown when the window is wider than the charts' own width.
+    const int shown = isVisible() ? pages_[tabs_->currentIndex()].Scroll->viewport()->width() : 0;
+    const int width = std::max(SaveWidth(charts), shown);
     SaveViewCharts(std::move(charts), width, path);
 }
 

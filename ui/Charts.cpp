@@ -388,6 +388,9 @@ void SaveViewCharts(ViewCharts charts, int width, const std::string& path) {
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(area.size().toSize());
+        // The size is written in millimetres; at the CSS pixel's 96 per inch a browser shows the
+        // picture as large as the PNG.
+        generator.setResolution(96);
         generator.setViewBox(area);
         generator.setTitle("Casewright chart");
         QPainter painter(&generator);

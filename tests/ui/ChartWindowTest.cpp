@@ -376,7 +376,11 @@ TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
     EXPECT_NE(text.find("UpperCase_VAM_SSE2_7_a"), std::string::npos);
     QSvgRenderer renderer(QString::fromStdString(svg));
     EXPECT_TRUE(renderer.isValid());
-    EXPECT_GE(renderer.defaultSize().width(), 1000);
+    // Both pictures of the two charts side by side at the same size, 700 pixels a chart.
+    EXPECT_EQ(image.width(), 1400);
+    EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, image.width(), image.height()));
+    const double mm = image.width() * 25.4 / 96;
+    EXPECT_NE(text.find("width=\"" + ChartNumber(mm, 3, '.') + "mm\""), std::string::npos) << text.substr(0, 200);
 
     EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(directory.File("chart.jpg")); }),
               "Cannot save the chart as \"" + directory.File("chart.jpg") + "\": the name must end in .png or .svg.");
