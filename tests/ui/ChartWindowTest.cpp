@@ -179,6 +179,37 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
     EXPECT_NE(TopDown(CategoriesOf(bench2[0])), bothOrder);
 }
 
+TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    OpenFixtureComparison();
+    const struct {
+        char Separator;
+        int PointSize;
+        QString Point;
+    } cases[] = {{'.', 14, "."}, {',', 8, ","}};
+    int previousHeight = 0;
+    for (const auto& c : cases) {
+        window.SetStyle({c.Separator, c.PointSize});
+        EXPECT_EQ(window.font().pointSize(), c.PointSize);
+        for (ChartViewKind v : {ChartViewKind::Candidates, ChartViewKind::Alignment, ChartViewKind::Compare}) {
+            for (QChart* chart : window.Charts(v)) {
+                EXPECT_EQ(chart->locale().decimalPoint(), c.Point);
+                EXPECT_EQ(chart->legend()->font().pointSize(), c.PointSize);
+                EXPECT_EQ(chart->axes(Qt::Vertical).front()->labelsFont().pointSize(), c.PointSize);
+                EXPECT_EQ(chart->axes(Qt::Horizontal).front()->titleFont().pointSize(), c.PointSize);
+            }
+        }
+        const QString title = ValuesOf(window.Charts(ChartViewKind::Candidates)[0])->titleText();
+        EXPECT_TRUE(title.contains("12" + c.Point + "50 ns")) << title.toStdString();
+        // A larger font gets taller rows.
+        const int height = window.Content(ChartViewKind::Candidates)->minimumSizeHint().height();
+        if (previousHeight) {
+            EXPECT_LT(height, previousHeight);
+        }
+        previousHeight = height;
+    }
+}
+
 TEST_F(ChartWindowTest, AlignmentViewCopiesAgainstTheirBestCopyWithTheNoiseMarker) {
     window.SetRun(ChartRunFromExport(ChartRunFixture()));
     window.ShowView(ChartViewKind::Alignment);
