@@ -214,7 +214,10 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, bool labels, c
         for (const CopyFigures& c : row.Copies) largest = std::max(largest, c.DifferencePercent);
         largest = std::max(largest, row.LargestErrPercent);
     }
-    for (const AlgorithmRow& row : view.Rows) names << Text(row.Algorithm);
+    // The best copy has no bar of its own, so its name says which it is.
+    for (const AlgorithmRow& row : view.Rows) {
+        names << Text(row.Algorithm) + (row.BestCopy.empty() ? " (no figures)" : " (best: " + Text(row.BestCopy) + ")");
+    }
 
     auto* series = new QHorizontalBarSeries;
     series->setBarWidth(0.85);

@@ -217,8 +217,9 @@ TEST_F(ChartWindowTest, AlignmentViewCopiesAgainstTheirBestCopyWithTheNoiseMarke
 
     const QList<QChart*> charts = window.Charts(ChartViewKind::Alignment);
     ASSERT_EQ(charts.size(), 2);
-    const QStringList algorithms = {"UpperCase_RTL_GEN", "UpperCase_VAM_SSE2_7", "UpperCase_VAM_SSE3_5",
-                                    "UpperCase_RUK_SSE2_1", "UpperCase_TEP_Gen_1"};
+    const QStringList algorithms = {"UpperCase_RTL_GEN (best: a)", "UpperCase_VAM_SSE2_7 (best: a)",
+                                    "UpperCase_VAM_SSE3_5 (no figures)", "UpperCase_RUK_SSE2_1 (best: a)",
+                                    "UpperCase_TEP_Gen_1 (best: b)"};
     for (int w = 0; w < 2; ++w) {
         QChart* chart = charts[w];
         auto* bars = SeriesOf<QHorizontalBarSeries>(chart);
