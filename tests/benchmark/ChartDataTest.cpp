@@ -116,14 +116,14 @@ TEST(ChartData, AlignmentDifferencesFromTheBestCopyAgainstTheNoise) {
         bool Beyond;
         const char* Digit;
     } expected[] = {{0, false, "4"}, {100 * (14.8 - 14.1) / 14.1, true, "8"},
-                    {100 * (14.12 - 14.1) / 14.1, false, "C"}, {100 * (15.51 - 14.1) / 14.1, true, "0"}};
+                    {100 * (14.241 - 14.1) / 14.1, false, "C"}, {100 * (15.51 - 14.1) / 14.1, true, "0"}};
     for (int k = 0; k < 4; ++k) {
         ASSERT_TRUE(vam.Copies[k].Figures) << k;
         EXPECT_NEAR(vam.Copies[k].DifferencePercent, expected[k].Difference, 1e-4) << k;
         EXPECT_EQ(vam.Copies[k].BeyondErr, expected[k].Beyond) << k;
         EXPECT_EQ(vam.Copies[k].Digit, expected[k].Digit) << k;
     }
-    EXPECT_NEAR(vam.LargestErrPercent, 100 * 0.002 / 1.002, 1e-3);
+    EXPECT_NEAR(vam.LargestErrPercent, 100 * 0.02 / 1.02, 1e-3);
     // An algorithm of which only a failed copy ran has no figures and no best copy.
     EXPECT_EQ(view.Rows[2].BestCopy, "");
     EXPECT_FALSE(view.Rows[2].Copies[3].Figures);

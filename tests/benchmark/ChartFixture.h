@@ -17,7 +17,7 @@ inline constexpr char FailedName[] = "UpperCase_VAM_SSE3_5_d";
 inline constexpr char FailedMessage[] = "Illegal instruction at address 00007F0000001234";
 
 // Bench 1 and Bench 2 rank the candidates differently: RUK_SSE2_1_a is third on Bench 1 and
-// first on Bench 2. Every candidate's err% is about 0.2 % (spread 0.002).
+// first on Bench 2. Every candidate's err% is about 0.2 % (spread 0.002) but VAM_SSE2_7_c's.
 inline BenchmarkExport ChartRunFixture() {
     BenchmarkExport run = ScriptedExport(1.0);
     run.Baseline = CandidateFigures{ScriptedFigures(ChartBaselineNs, 0.001, Bench1CallsPerRepetition),
@@ -29,7 +29,8 @@ inline BenchmarkExport ChartRunFixture() {
     add("UpperCase_RTL_IA32_1", 0, "8", 40.0, 60.0);
     add("UpperCase_VAM_SSE2_7_a", 45, "4", 14.1, 16.1);
     add("UpperCase_VAM_SSE2_7_b", 46, "8", 14.8, 16.9);  // 5 % slower than _a
-    add("UpperCase_VAM_SSE2_7_c", 47, "C", 14.12, 16.2);  // within the noise of _a on Bench 1
+    // 1 % slower than _a on Bench 1, but with an err% of about 2 %: within its own noise.
+    run.Candidates.push_back(ScriptedCandidate("UpperCase_VAM_SSE2_7_c", 47, "C", 14.241, 16.2, 0.02));
     add("UpperCase_VAM_SSE2_7_d", 48, "0", 15.51, 16.1);  // 10 % slower on Bench 1
     add("UpperCase_RUK_SSE2_1_a", 73, "4", 14.5, 15.0);
     add("UpperCase_RTL_GEN_a", 1, "4", 30.0, 35.0);

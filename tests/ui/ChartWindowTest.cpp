@@ -234,7 +234,7 @@ TEST_F(ChartWindowTest, AlignmentViewCopiesAgainstTheirBestCopyWithTheNoiseMarke
         ASSERT_EQ(markers->count(), 4);
         EXPECT_EQ(markers->points(), (QList<QPointF>{{markers->at(0).x(), 0}, {markers->at(1).x(), 1},
                                                      {markers->at(2).x(), 3}, {markers->at(3).x(), 4}}));
-        EXPECT_NEAR(markers->at(2).x(), 100 * 0.002 / 1.002, 1e-3);
+        EXPECT_NEAR(markers->at(2).x(), 100 * 0.02 / 1.02, 1e-3);  // copy c's
         auto sets = SetsOf(bars);
         EXPECT_EQ(sets["copy a"]->at(3), 0);
         if (w == 0) {
