@@ -1,5 +1,6 @@
 /* The harness baseline: the least a candidate does, sizing the result and converting nothing. */
-#include "candidates/sysdep.h"
+#include "platform/asm.h"
+#include "candidates/ConversionKernels.h"
 
     .intel_syntax noprefix
 
@@ -9,8 +10,8 @@
    3. Restore the registers and return; no byte is read or written.
    The frame and the sizing step are the candidates' own macros, so the routine pays exactly the
    entry, the call into the string library and the return that every candidate pays. */
-.macro HARNESS_BASELINE name, offset
-ENTRY(\name, \offset)
+.macro HARNESS_BASELINE name
+ENTRY(\name)
     SAVE_RBX_R12_R13
     SIZE_RESULT_TO_SOURCE_LENGTH \name
     RESTORE_RBX_R12_R13
@@ -18,6 +19,6 @@ ENTRY(\name, \offset)
 END(\name)
 .endm
 
-HARNESS_BASELINE HarnessBaseline, 0
+HARNESS_BASELINE HarnessBaseline
 
 NO_EXEC_STACK

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "benchmark/BenchmarkRecords.h"
 #include "benchmark/BenchmarkRuns.h"
+#include "benchmark/HarnessBaseline.h"
 #include "benchmark/MainFormStartUp.h"
 #include "benchmark/Workloads.h"
 #include "candidates/Selection.h"
@@ -121,6 +123,9 @@ protected:
         form->FormDestroy();
         form.reset();
         SetBenchmarkCounter(nullptr);
+        // The session's records and baseline were made with this test's counter.
+        ClearBenchmarkRecords();
+        InvalidateBaselineFigures();
         ReleaseBenchmarkData();
         ReleaseValidationStrings();
         SelectedFunction = &UpperCase;
