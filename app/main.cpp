@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
+#include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
 #include "ui/QtMessages.h"
 
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     casewright::KeepAddressSpaceSmall();
     // The user's regional settings give the decimal separator and the date and time formats.
     std::setlocale(LC_ALL, "");
+    // A comparison of two benchmark files needs neither the modules nor the window.
+    if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
     std::vector<std::string> parameters(argv + 1, argv + argc);
     try {
         casewright::StartModules();

@@ -94,6 +94,9 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     bar->addWidget(SaveReportSpeedButton);
     bar->addWidget(PrintReportSpeedButton);
     bar->addWidget(AboutSpeedButton);
+    ChartSpeedButton = MakeSpeedButton(Panel1, "ChartSpeedButton", QStyle::SP_FileDialogContentsView,
+                                       "Charts of the benchmark results");
+    bar->addWidget(ChartSpeedButton);
     bar->addStretch();
     outer->addWidget(Panel1);
 
@@ -260,6 +263,24 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     BitBtn1->setObjectName("BitBtn1");
     right->addWidget(BitBtn1, 0, Qt::AlignRight);
     body->addLayout(right, 0, 3, 2, 1);
+
+    // Status line along the window's foot. Its labels take the width they are given, so a long
+    // figures line never widens the window; the whole text is their tooltip.
+    StatusLine = new QFrame(window);
+    StatusLine->setObjectName("StatusLine");
+    StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* status = new QHBoxLayout(StatusLine);
+    status->setContentsMargins(8, 1, 8, 1);
+    FiguresLabel = MakeLabel(StatusLine, "FiguresLabel", "");
+    WarningsLabel = MakeLabel(StatusLine, "WarningsLabel", "");
+    WarningsLabel->setStyleSheet("color: #b00000");
+    for (QLabel* label : {FiguresLabel, WarningsLabel}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    status->addWidget(FiguresLabel, 3);
+    status->addWidget(WarningsLabel, 2);
+    outer->addWidget(StatusLine);
 
     auto* returnPresses = new ReturnPressesButton(window);
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

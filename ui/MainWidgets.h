@@ -28,6 +28,8 @@ struct MainWidgets {
     QToolButton* SaveReportSpeedButton = nullptr;
     QToolButton* PrintReportSpeedButton = nullptr;
     QToolButton* AboutSpeedButton = nullptr;
+    // Opens the chart window.
+    QToolButton* ChartSpeedButton = nullptr;
 
     QLineEdit* ValidationEdit = nullptr;
     QPushButton* ValidateButton = nullptr;
@@ -65,6 +67,11 @@ struct MainWidgets {
     // Progress of long runs: how many candidates are done and which one runs.
     QProgressBar* Progress = nullptr;
     QLabel* ProgressLabel = nullptr;
+
+    // Status line: the last benchmarked candidate's per-call figures and the run's warnings.
+    QFrame* StatusLine = nullptr;
+    QLabel* FiguresLabel = nullptr;
+    QLabel* WarningsLabel = nullptr;
 };
 
 }  // namespace casewright
