@@ -34,18 +34,27 @@ protected:
 TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBesideTheResultFile) {
     SelectedFunction = &DoNothingCandidate;
     const std::string digit = AlignmentDigit(&DoNothingCandidate);
+    // Two benchmarks complete; then the counter fails, which keeps the test short.
+    const int complete = 2;
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (p.Done == complete) counter.FailReads = true;
+    };
     form->SpreadTestButton.Click();
 
     // The report is what it always was.
     const std::string line = "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133";
-    EXPECT_EQ(Report(), std::vector<std::string>(SpreadTestRuns, line));
+    const std::string failure = "UpperCase_RTL_IA32_1\t" + digit + "\tFailed\t9999\t9999";
+    std::vector<std::string> expected(complete, line);
+    expected.resize(SpreadTestRuns, failure);
+    EXPECT_EQ(Report(), expected);
     // Every repetition takes 500 000 ticks at 1 000 000 a second, the baseline's too: 0.5 s
     // over 13 500 075 and 8 995 499 calls, nothing net of the baseline.
     const std::string figures =
         "UpperCase_RTL_IA32_1  Bench 1: 37.04 ns/call, median 37.04, err 0.0 %, net 0.00 ns"
         "  Bench 2: 55.58 ns/call, median 55.58, err 0.0 %, net 0.00 ns";
-    EXPECT_EQ(form->Figures.Last(), figures);
     EXPECT_EQ(form->Figures.OfLine(line), figures);
+    EXPECT_EQ(form->Figures.Last(), "UpperCase_RTL_IA32_1  no per-call figures: QueryPerformanceCounter failed");
+    EXPECT_EQ(form->Figures.OfLine(failure), form->Figures.Last());
     EXPECT_EQ(form->Figures.OfLine("UpperCase\t0\t1\t2\t3"), "");
 
     const BenchmarkExport& records = LatestBenchmarkRecords();
@@ -60,21 +69,26 @@ TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBeside
         << files[0];
     const BenchmarkJsonFile file = ReadBenchmarkJson(files[0]);
     EXPECT_EQ(file.Executable, toolkit.ExecutableFileName());
-    int bench1 = 0, bench2 = 0, baseline = 0;
+    int bench1 = 0, bench2 = 0, baseline = 0, failed = 0;
     for (const JsonEntry& entry : file.Entries) {
         if (entry.Baseline) {
             ++baseline;
             continue;
         }
-        EXPECT_FALSE(entry.Failed) << entry.Name;
+        if (entry.Failed) {
+            ++failed;
+            EXPECT_EQ(entry.ErrorMessage, "QueryPerformanceCounter failed");
+            continue;
+        }
         bench1 += entry.Name == "UpperCase_RTL_IA32_1/Bench1";
         bench2 += entry.Name == "UpperCase_RTL_IA32_1/Bench2";
         EXPECT_EQ(entry.RepetitionNs.size(), static_cast<std::size_t>(BenchRepeats));
         ASSERT_TRUE(entry.NetNs);
         EXPECT_NEAR(*entry.NetNs, 0.0, 1e-9);
     }
-    EXPECT_EQ(bench1, SpreadTestRuns);
-    EXPECT_EQ(bench2, SpreadTestRuns);
+    EXPECT_EQ(bench1, complete);
+    EXPECT_EQ(bench2, complete);
+    EXPECT_EQ(failed, 2 * (SpreadTestRuns - complete));
     EXPECT_EQ(baseline, 2);
 }
 

@@ -48,24 +48,16 @@ TEST(HarnessBaseline, IsNoRowOfTheCandidateTable) {
     EXPECT_EQ(CandidateTable().size(), 121u);
 }
 
-class Baseline : public ::testing::Test {
+class Baseline : public WorkloadFixture {
 protected:
     void SetUp() override {
-        BuildBench1Strings();
-        BuildBench2Strings();
-        SetBenchmarkCounter(&counter);
-        ReadCounterFrequency();
-        SizeRunTimes();
+        WorkloadFixture::SetUp();
         InvalidateBaselineFigures();
     }
     void TearDown() override {
         InvalidateBaselineFigures();
-        SetBenchmarkCounter(nullptr);
-        ReleaseBenchmarkStrings();
-        ReleaseRunTimes();
-        SelectedFunction = &UpperCase;
+        WorkloadFixture::TearDown();
     }
-    ScriptedCounter counter;
 };
 
 TEST_F(Baseline, FiguresOfBothWorkloadsAndTheStateAsItWas) {

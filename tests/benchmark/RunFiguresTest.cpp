@@ -76,21 +76,11 @@ TEST(RunFigures, NoCountsNoFrequencyOrNoCallsAreErrors) {
     EXPECT_THROW(FiguresFromCounts(one, 1'000'000, 0), Error);
 }
 
-class Figures : public ::testing::Test {
+class Figures : public WorkloadFixture {
 protected:
     void SetUp() override {
-        BuildBench1Strings();
-        BuildBench2Strings();
-        SetBenchmarkCounter(&counter);
-        ReadCounterFrequency();
-        SizeRunTimes();
+        WorkloadFixture::SetUp();
         calls = 0;
-    }
-    void TearDown() override {
-        SetBenchmarkCounter(nullptr);
-        ReleaseBenchmarkStrings();
-        ReleaseRunTimes();
-        SelectedFunction = &UpperCase;
     }
     // Start and end readings whose differences are `elapsed`.
     static std::vector<std::int64_t> Readings(const std::vector<std::int64_t>& elapsed) {
@@ -103,7 +93,6 @@ protected:
         }
         return script;
     }
-    ScriptedCounter counter;
 };
 
 TEST_F(Figures, CallsPerRepetitionAreTheCallsTheLoopsMake) {

@@ -18,6 +18,7 @@
 
 #include "benchmark/BenchmarkRecords.h"
 #include "benchmark/BenchmarkRuns.h"
+#include "benchmark/BenchmarkStrings.h"
 #include "benchmark/HarnessBaseline.h"
 #include "benchmark/MainFormStartUp.h"
 #include "benchmark/Workloads.h"
@@ -104,6 +105,25 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// The workloads' string sets and counts with a scripted benchmark counter, without a form.
+class WorkloadFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildBench1Strings();
+        BuildBench2Strings();
+        SetBenchmarkCounter(&counter);
+        ReadCounterFrequency();
+        SizeRunTimes();
+    }
+    void TearDown() override {
+        SetBenchmarkCounter(nullptr);
+        ReleaseBenchmarkStrings();
+        ReleaseRunTimes();
+        SelectedFunction = &UpperCase;
+    }
+    ScriptedCounter counter;
+};
 
 class FormFixture : public ::testing::Test {
 protected:

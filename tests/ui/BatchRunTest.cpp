@@ -98,6 +98,7 @@ protected:
     QProcess process;
 };
 
+#if !defined(__SANITIZE_ADDRESS__)
 void BatchRun::CheckJsonFileOfTheRun(const std::map<std::string, std::pair<int, int>>& scores) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(directory.path().toStdString()))
@@ -186,6 +187,7 @@ void BatchRun::CheckCandidatesChart() {
     fs::copy_file(picture, fs::path(CASEWRIGHT_BINARY_DIR) / "batch-candidates.png",
                   fs::copy_options::overwrite_existing, ignored);
 }
+#endif
 
 TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     WriteFile(validation, "old block\r\n");

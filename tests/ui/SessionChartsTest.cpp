@@ -92,19 +92,23 @@ TEST_F(SessionChartsTest, TheToolBarButtonOpensTheChartsOfTheSessionInTheWindows
     // A header, the one candidate benchmarked and the baseline.
     const std::string text = Charts()->ViewText();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-    EXPECT_NE(text.find("\n1\tUpperCase_RTL_IA32_1\tReference\t0\t0.000\t37.037\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1\tUpperCase_RTL_IA32_1\tReference\t" + AlignmentDigit(&DoNothingCandidate) +
+                        "\t0.000\t37.037\t"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n\tHarnessBaseline\t"), std::string::npos) << text;
 
-    // A later command brings the open window up to date, also with a new font size.
+    // A later command brings the open window up to date, also with a new font size: here a
+    // Benchmark of another candidate that fails.
     font.setPointSize(11);
     window->setFont(font);
-    window->Form().FunctionSelectionRadioGroup.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
     QTest::mouseClick(W().FunctionSelectionItems[1], Qt::LeftButton);
+    counter.FailReads = true;
     QTest::mouseClick(W().BenchmarkButton, Qt::LeftButton);
     EXPECT_EQ(Charts()->font().pointSize(), 11);
     const std::string later = Charts()->ViewText();
     EXPECT_EQ(std::count(later.begin(), later.end(), '\n'), 4) << later;
-    EXPECT_NE(later.find("\tUpperCase_RTL_GEN_a\t"), std::string::npos) << later;
+    EXPECT_NE(later.find("\nFailed\tUpperCase_RTL_GEN_a\t"), std::string::npos) << later;
     EXPECT_EQ(Charts()->Charts(ChartViewKind::Candidates).size(), 2) << "Bench 1 and Bench 2";
 }
 
