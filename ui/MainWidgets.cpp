@@ -97,7 +97,20 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     ChartSpeedButton = MakeSpeedButton(Panel1, "ChartSpeedButton", QStyle::SP_FileDialogContentsView,
                                        "Charts of the benchmark results");
     bar->addWidget(ChartSpeedButton);
-    bar->addStretch();
+    // The status line in the tool bar's free width (a row of its own would make the window too
+    // tall for small screens): the last candidate's figures and the run's warnings. Its labels
+    // take the width they are given, so a long figures line never widens the window; the whole
+    // text is their tooltip.
+    bar->addSpacing(12);
+    FiguresLabel = MakeLabel(Panel1, "FiguresLabel", "");
+    WarningsLabel = MakeLabel(Panel1, "WarningsLabel", "");
+    WarningsLabel->setStyleSheet("color: #b00000");
+    for (QLabel* label : {FiguresLabel, WarningsLabel}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    bar->addWidget(FiguresLabel, 3);
+    bar->addWidget(WarningsLabel, 2);
     outer->addWidget(Panel1);
 
     // The body: the left column, the candidate list, the report with its buttons and the right
@@ -264,23 +277,6 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     right->addWidget(BitBtn1, 0, Qt::AlignRight);
     body->addLayout(right, 0, 3, 2, 1);
 
-    // Status line along the window's foot. Its labels take the width they are given, so a long
-    // figures line never widens the window; the whole text is their tooltip.
-    StatusLine = new QFrame(window);
-    StatusLine->setObjectName("StatusLine");
-    StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    auto* status = new QHBoxLayout(StatusLine);
-    status->setContentsMargins(8, 1, 8, 1);
-    FiguresLabel = MakeLabel(StatusLine, "FiguresLabel", "");
-    WarningsLabel = MakeLabel(StatusLine, "WarningsLabel", "");
-    WarningsLabel->setStyleSheet("color: #b00000");
-    for (QLabel* label : {FiguresLabel, WarningsLabel}) {
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    status->addWidget(FiguresLabel, 3);
-    status->addWidget(WarningsLabel, 2);
-    outer->addWidget(StatusLine);
 
     auto* returnPresses = new ReturnPressesButton(window);
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

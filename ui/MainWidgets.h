@@ -30,6 +30,10 @@ struct MainWidgets {
     QToolButton* AboutSpeedButton = nullptr;
     // Opens the chart window.
     QToolButton* ChartSpeedButton = nullptr;
+    // The status line in the tool bar: the last benchmarked candidate's per-call figures and
+    // the run's warnings.
+    QLabel* FiguresLabel = nullptr;
+    QLabel* WarningsLabel = nullptr;
 
     QLineEdit* ValidationEdit = nullptr;
     QPushButton* ValidateButton = nullptr;
@@ -68,10 +72,6 @@ struct MainWidgets {
     QProgressBar* Progress = nullptr;
     QLabel* ProgressLabel = nullptr;
 
-    // Status line: the last benchmarked candidate's per-call figures and the run's warnings.
-    QFrame* StatusLine = nullptr;
-    QLabel* FiguresLabel = nullptr;
-    QLabel* WarningsLabel = nullptr;
 };
 
 }  // namespace casewright
