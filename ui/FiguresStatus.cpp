@@ -65,7 +65,10 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
         }
         warnings->setText(all.join("  "));
         warnings->setToolTip(all.join('\n'));
+        // Without warnings the figures have the whole width.
+        warnings->setVisible(!all.isEmpty());
     };
+    warnings->setVisible(!display.Warnings().empty());
     report->viewport()->installEventFilter(new ReportTooltips(display, report));
 }
 

@@ -76,6 +76,8 @@ TEST_F(SessionChartsTest, ABenchmarksFiguresShowInTheStatusLineAndAsItsReportLin
     EXPECT_EQ(tooltip(QPoint(20, W().ReportRichEdit->viewport()->height() - 5)), "");
     // The status line never widens the window.
     EXPECT_LE(window->minimumSizeHint().width(), 1009);
+    // A picture of the window with its figures, for a look.
+    window->grab().save(CASEWRIGHT_BINARY_DIR "/main-window-figures.png");
 }
 
 TEST_F(SessionChartsTest, TheToolBarButtonOpensTheChartsOfTheSessionInTheWindowsStyle) {
