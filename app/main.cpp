@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/Error.h"
 #include "strings/MemoryManager.h"
 #include "ui/BatchMode.h"
+#include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
 #include "ui/QtMessages.h"
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     casewright::KeepAddressSpaceSmall();
     // The user's regional settings give the decimal separator and the date and time formats.
     std::setlocale(LC_ALL, "");
+    // A comparison of two benchmark files needs neither the modules nor the window.
+    if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
     std::vector<std::string> parameters(argv + 1, argv + argc);
     try {
         // The string memory manager is chosen before anything allocates a string.

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "benchmark/BenchmarkRecords.h"
 #include "benchmark/ResultAnalysis.h"
 #include "benchmark/Workloads.h"
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
+#include "platform/Error.h"
 #include "platform/ThreadPriority.h"
 #include "strings/MemoryManager.h"
 
@@ -31,6 +34,8 @@ void BenchmarkButtonClick(TMainForm& form) {
     // as a step of a longer run it repaints only where that run does.
     const bool alone = !form.RunActive();
     TMainForm::ProgressScope progress(form, form.BenchmarkButton.DesignCaption(), 1);
+    std::optional<int> bench1, bench2;
+    std::string line, error;
     try {
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
@@ -39,13 +44,14 @@ void BenchmarkButtonClick(TMainForm& form) {
             form.CandidateStarting(name);
             form.Repaint();
         }
-        const int bench1 = RunBenchmark1();
-        const int bench2 = RunBenchmark2();
+        bench1 = RunBenchmark1();
+        bench2 = RunBenchmark2();
         // The total is a 32-bit sum.
-        const auto total = static_cast<std::int32_t>(static_cast<std::uint32_t>(bench1) +
-                                                     static_cast<std::uint32_t>(bench2));
+        const auto total = static_cast<std::int32_t>(static_cast<std::uint32_t>(*bench1) +
+                                                     static_cast<std::uint32_t>(*bench2));
         form.RuntimeEdit.SetText(std::to_string(total));
-        form.ReportRichEdit.Add(BenchmarkLine(name, digit, bench1, bench2, total));
+        line = BenchmarkLine(name, digit, *bench1, *bench2, total);
+        form.ReportRichEdit.Add(line);
         SortResults(form);
         ShowSpread(form);
         ShowAlignmentSpread(form);
@@ -54,16 +60,24 @@ void BenchmarkButtonClick(TMainForm& form) {
         throw;  // the machine's memory, not the candidate, ends the run
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (const std::exception&) {
-        form.ReportRichEdit.Add(BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit()));
+    } catch (const std::exception& failure) {
+        std::string failureLine = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
+        // An error of the analysis after the result line leaves the figures with the result line.
+        if (line.empty()) {
+            line = failureLine;
+            error = ErrorMessage(failure);
+        }
+        form.ReportRichEdit.Add(std::move(failureLine));
     }
+    RecordBenchmark(form, line, bench1, bench2, error);
     if (alone) form.CandidateDone();
 }
 
 void BenchmarkAllButtonClick(TMainForm& form) {
     form.BenchmarkAllButton.SetCaption(RunningCaption);
     form.Repaint();
-    SetCurrentThreadPriority(ThreadPriority::AboveNormal);
+    NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));
+    RecordedRun recording(form);
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
     {
@@ -79,6 +93,7 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     // A stopped run keeps its lines in the report and writes no block.
     if (form.RunStopped()) return;
     AppendResultBlock(form, form.BenchmarkFileName, ResultKind::Benchmark);
+    recording.Finish();
 }
 
 void BenchTest1ButtonClick(TMainForm& form) {
@@ -88,7 +103,9 @@ void BenchTest1ButtonClick(TMainForm& form) {
         const int runs = 3;
         TMainForm::ProgressScope progress(form, form.BenchTest1Button.DesignCaption(),
                                           runs * form.FunctionSelectionRadioGroup.ItemCount());
+        RecordedRun recording(form);
         for (int run = 0; run < runs && !form.RunStopped(); ++run) BenchmarkAllButtonClick(form);
+        recording.Finish();
     }
     form.BenchTest1Button.RestoreCaption();
 }
@@ -101,6 +118,7 @@ void BenchTest2ButtonClick(TMainForm& form) {
         const int lastItem = 3;
         const int steps = (lastItem - firstItem + 1) * (1 + form.FunctionSelectionRadioGroup.ItemCount());
         TMainForm::ProgressScope progress(form, form.BenchTest2Button.DesignCaption(), steps);
+        RecordedRun recording(form);
         for (int i = firstItem; i <= lastItem; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             form.FunctionSelectionRadioGroup.SetItemIndex(i);
@@ -108,17 +126,20 @@ void BenchTest2ButtonClick(TMainForm& form) {
             BenchmarkAllButtonClick(form);
             if (form.RunStopped()) break;
         }
+        recording.Finish();
     }
     form.BenchTest2Button.RestoreCaption();
 }
 
 void SpreadTestButtonClick(TMainForm& form) {
     TMainForm::ProgressScope progress(form, form.SpreadTestButton.DesignCaption(), SpreadTestRuns);
+    RecordedRun recording(form);
     for (int run = 0; run < SpreadTestRuns; ++run) {
         if (form.StopBeforeNextCandidate()) break;
         BenchmarkAsStep(form);
         form.Repaint();
     }
+    recording.Finish();
 }
 
 void ConnectBenchmarkRuns(TMainForm& form) {

@@ -12,6 +12,8 @@
 namespace casewright {
 
 std::vector<std::int64_t> RunTimes;
+std::vector<std::int64_t> Bench1RunTimes;
+std::vector<std::int64_t> Bench2RunTimes;
 std::int64_t CounterFrequency = 0;
 
 namespace {
@@ -65,8 +67,10 @@ void ReadCounterFrequency() {
 void SizeRunTimes() { RunTimes.assign(BenchRepeats, 0); }
 
 void ReleaseRunTimes() {
-    RunTimes.clear();
-    RunTimes.shrink_to_fit();
+    for (std::vector<std::int64_t>* times : {&RunTimes, &Bench1RunTimes, &Bench2RunTimes}) {
+        times->clear();
+        times->shrink_to_fit();
+    }
 }
 
 int RoundScore(long double product) {
@@ -110,11 +114,18 @@ int RunWorkload(const CountedString* set, int count, int passes, double scale) {
 }
 
 int RunBenchmark1() {
-    return RunWorkload(Bench1Strings.data(), Bench1StringCount, Bench1Passes, Bench1Scale);
+    Bench1RunTimes.clear();
+    const int score = RunWorkload(Bench1Strings.data(), Bench1StringCount, Bench1Passes, Bench1Scale);
+    Bench1RunTimes = RunTimes;
+    return score;
 }
 
 int RunBenchmark2() {
-    return RunWorkload(Bench2Strings.data(), Bench2ConvertedStrings, Bench2Passes, Bench2Scale);
+    Bench2RunTimes.clear();
+    const int score =
+        RunWorkload(Bench2Strings.data(), Bench2ConvertedStrings, Bench2Passes, Bench2Scale);
+    Bench2RunTimes = RunTimes;
+    return score;
 }
 
 }  // namespace casewright

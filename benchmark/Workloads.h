@@ -22,6 +22,11 @@ inline constexpr int Bench2ConvertedStrings = 1499;  // element 1499 is never co
 
 // Elapsed counts of the last workload's repetitions; sized at start-up.
 extern std::vector<std::int64_t> RunTimes;
+// Copies of RunTimes taken when RunBenchmark1 and RunBenchmark2 return a score, so that both
+// workloads' counts are still there after the next workload has overwritten RunTimes. Each is
+// emptied when its workload starts, so after a failed workload it stays empty.
+extern std::vector<std::int64_t> Bench1RunTimes;
+extern std::vector<std::int64_t> Bench2RunTimes;
 // Counter ticks per second, read at start-up; 0 until then.
 extern std::int64_t CounterFrequency;
 
@@ -35,7 +40,7 @@ void SetBenchmarkCounter(CounterSource* counter);
 void ReadCounterFrequency();
 // Gives RunTimes its BenchRepeats entries.
 void SizeRunTimes();
-// Releases RunTimes (shutdown).
+// Releases RunTimes and its two copies (shutdown).
 void ReleaseRunTimes();
 
 // The scores; errors: "QueryPerformanceCounter failed", "Tick counter wrapped around", and the

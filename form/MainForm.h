@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "form/Controls.h"
+#include "form/FiguresDisplay.h"
 #include "form/ResultWriter.h"
 #include "form/Toolkit.h"
 #include "platform/ProjectVersion.h"
@@ -120,6 +121,9 @@ public:
     std::string ValidationFileName;
     std::string BenchmarkFileName;
     std::string ResultsFileName;
+
+    // The benchmarks' per-call figures and the run's warnings, beside the scores.
+    FiguresDisplay Figures;
 
     // Selection: stores the entry of the chosen row in SelectedFunction; "Invalid Function
     // Number" for no item. The radio group's click handler.

@@ -18,7 +18,9 @@ constexpr const char* SwitchList = "switches: -v runs Validate All, -b runs Benc
 
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters) {
     BatchSwitches switches;
-    for (const std::string& parameter : parameters) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& parameter = parameters[i];
+        if (parameter == ChartOption && i + 1 < parameters.size()) switches.ChartFile = parameters[++i];
         switches.Clean |= IsSwitch(parameter, 'C');
         switches.Benchmark |= IsSwitch(parameter, 'B');
         switches.Validate |= IsSwitch(parameter, 'V');

@@ -7,14 +7,18 @@
 
 namespace casewright {
 
+inline constexpr char ChartOption[] = "--chart";
+
 struct BatchSwitches {
     bool Clean = false;      // "C": delete both result files first
     bool Benchmark = false;  // "B": Benchmark All, then exit
     bool Validate = false;   // "V": Validate All, then exit (only without "B")
+    std::string ChartFile;   // "--chart FILE": the Candidates chart of the "B" run, PNG or SVG
 };
 
 // A parameter is a switch when it starts with "-" or "/" and the rest equals the letter,
-// without regard to case; every parameter is tested against each switch.
+// without regard to case; every parameter is tested against each switch. "--chart" takes the
+// parameter after it as the chart's file.
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters);
 
 // How a start without a display ends when its parameters ask for no run: there is no window

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -30,6 +31,7 @@
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "ui/ControlWidgets.h"
+#include "ui/FiguresStatus.h"
 #include "ui/StopSignals.h"
 #include "validation/ValidationRuns.h"
 
@@ -92,6 +94,8 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     resize(1009, 644);  // the design's size; fitted to the screen when first shown
 
     about_ = new TAboutForm(this);
+    charts_ = new SessionCharts(this);
+    BindFiguresAndCharts();
 }
 
 TMainWindow::~TMainWindow() { form_->FormDestroy(); }
@@ -253,6 +257,22 @@ void TMainWindow::ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane) {
 
 void TMainWindow::AboutSpeedButtonClick() { about_->exec(); }
 
+void TMainWindow::BindFiguresAndCharts() {
+    BindFiguresDisplay(form_->Figures, widgets_.FiguresLabel, widgets_.WarningsLabel, widgets_.ReportRichEdit,
+                       [this] { return batchRunning_; });
+    connect(widgets_.ChartSpeedButton, &QToolButton::clicked, this, [this] { RunHandler([this] { ShowCharts(); }); });
+    // The report's context menu has the pane's own entries and the chart window.
+    QPlainTextEdit* report = widgets_.ReportRichEdit;
+    report->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(report, &QWidget::customContextMenuRequested, this, [this, report](const QPoint& at) {
+        QMenu* menu = ReportContextMenu(report, [this] { RunHandler([this] { ShowCharts(); }); });
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(report->viewport()->mapToGlobal(at));  // a scroll area's menu point is the viewport's
+    });
+}
+
+void TMainWindow::ShowCharts() { charts_->Show(form_->BenchmarkFileName); }
+
 bool TMainWindow::Unattended() {
     const QString platform = QGuiApplication::platformName();
     return platform == "offscreen" || platform == "minimal";
@@ -297,6 +317,14 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
         // A handler may end with its window changes not yet shown.
         if (!ended) Repaint();
         if (!command.outermost) return;
+    }
+    // An open chart window shows the results the command added.
+    if (!ended) {
+        try {
+            charts_->Refresh();
+        } catch (const std::exception& error) {
+            ShowMessage(ErrorMessage(error), "Casewright");
+        }
     }
     // A command without progress of its own leaves none of an earlier run on show.
     if (!progressShown_) ClearProgress();
@@ -557,6 +585,19 @@ void TMainWindow::WMStartBatch() {
                      signal != 0 ? (std::string(" (") + ::strsignal(signal) + ")").c_str() : "");
         EndUnattendedRun(signal != 0 ? 128 + signal : 1);
         return;
+    }
+    if (!switches.ChartFile.empty()) {
+        if (!switches.Benchmark) {
+            std::fprintf(stderr, "casewright: %s draws the results of -b; no chart without it\n", ChartOption);
+        } else {
+            try {
+                SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
+                EndUnattendedRun(1);
+                return;
+            }
+        }
     }
     EndUnattendedRun(0);
 }

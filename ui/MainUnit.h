@@ -14,6 +14,7 @@
 #include "ui/AboutUnit.h"
 #include "ui/ControlWidgets.h"
 #include "ui/MainWidgets.h"
+#include "ui/SessionCharts.h"
 
 namespace casewright {
 
@@ -26,6 +27,8 @@ public:
     TMainForm& Form() { return *form_; }
     MainWidgets& Widgets() { return widgets_; }
     TAboutForm& About() { return *about_; }
+    // The chart window of the session's results.
+    SessionCharts& Charts() { return *charts_; }
 
     // Runs FormCreate through the general error handling (the window opens either way).
     void Create();
@@ -87,12 +90,15 @@ private:
     void ReportEditedByUser(ReportPane& model, QPlainTextEdit* pane);
     void ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane);
     void AboutSpeedButtonClick();
+    void BindFiguresAndCharts();
+    void ShowCharts();
     void EndUnattendedRun(int exitCode);
 
     std::vector<std::string> parameters_;
     std::unique_ptr<TMainForm> form_;
     MainWidgets widgets_;
     TAboutForm* about_ = nullptr;
+    SessionCharts* charts_ = nullptr;
     bool placed_ = false;     // fitted to the screen at the first show
     int commandDepth_ = 0;    // handlers running (one command, and what it calls)
     bool closeRequested_ = false;  // a close request came while a command ran

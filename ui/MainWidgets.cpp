@@ -94,7 +94,23 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     bar->addWidget(SaveReportSpeedButton);
     bar->addWidget(PrintReportSpeedButton);
     bar->addWidget(AboutSpeedButton);
-    bar->addStretch();
+    ChartSpeedButton = MakeSpeedButton(Panel1, "ChartSpeedButton", QStyle::SP_FileDialogContentsView,
+                                       "Charts of the benchmark results");
+    bar->addWidget(ChartSpeedButton);
+    // The status line in the tool bar's free width (a row of its own would make the window too
+    // tall for small screens): the last candidate's figures and the run's warnings. Its labels
+    // take the width they are given, so a long figures line never widens the window; the whole
+    // text is their tooltip.
+    bar->addSpacing(12);
+    FiguresLabel = MakeLabel(Panel1, "FiguresLabel", "");
+    WarningsLabel = MakeLabel(Panel1, "WarningsLabel", "");
+    WarningsLabel->setStyleSheet("color: #b00000");
+    for (QLabel* label : {FiguresLabel, WarningsLabel}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    bar->addWidget(FiguresLabel, 3);
+    bar->addWidget(WarningsLabel, 2);
     outer->addWidget(Panel1);
 
     // The body: the left column, the candidate list, the report with its buttons and the right
@@ -260,6 +276,7 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     BitBtn1->setObjectName("BitBtn1");
     right->addWidget(BitBtn1, 0, Qt::AlignRight);
     body->addLayout(right, 0, 3, 2, 1);
+
 
     auto* returnPresses = new ReturnPressesButton(window);
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

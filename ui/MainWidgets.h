@@ -28,6 +28,12 @@ struct MainWidgets {
     QToolButton* SaveReportSpeedButton = nullptr;
     QToolButton* PrintReportSpeedButton = nullptr;
     QToolButton* AboutSpeedButton = nullptr;
+    // Opens the chart window.
+    QToolButton* ChartSpeedButton = nullptr;
+    // The status line in the tool bar: the last benchmarked candidate's per-call figures and
+    // the run's warnings.
+    QLabel* FiguresLabel = nullptr;
+    QLabel* WarningsLabel = nullptr;
 
     QLineEdit* ValidationEdit = nullptr;
     QPushButton* ValidateButton = nullptr;
@@ -65,6 +71,7 @@ struct MainWidgets {
     // Progress of long runs: how many candidates are done and which one runs.
     QProgressBar* Progress = nullptr;
     QLabel* ProgressLabel = nullptr;
+
 };
 
 }  // namespace casewright

@@ -31,24 +31,13 @@ extern "C" void AllocatingCandidate(casewright::CountedString, casewright::Count
 namespace casewright::testing {
 namespace {
 
-class Workloads : public ::testing::Test {
+class Workloads : public WorkloadFixture {
 protected:
     void SetUp() override {
-        BuildBench1Strings();
-        BuildBench2Strings();
-        SetBenchmarkCounter(&counter);
-        ReadCounterFrequency();
-        SizeRunTimes();
+        WorkloadFixture::SetUp();
         candidateCalls = 0;
         firstSources.clear();
     }
-    void TearDown() override {
-        SetBenchmarkCounter(nullptr);
-        ReleaseBenchmarkStrings();
-        ReleaseRunTimes();
-        SelectedFunction = &UpperCase;
-    }
-    ScriptedCounter counter;
 };
 
 TEST(WorkloadScores, RoundingHalvesToEven) {

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "benchmark/BenchmarkRecords.h"
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/HarnessBaseline.h"
 #include "benchmark/Workloads.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"
@@ -117,6 +120,25 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// The workloads' string sets and counts with a scripted benchmark counter, without a form.
+class WorkloadFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildBench1Strings();
+        BuildBench2Strings();
+        SetBenchmarkCounter(&counter);
+        ReadCounterFrequency();
+        SizeRunTimes();
+    }
+    void TearDown() override {
+        SetBenchmarkCounter(nullptr);
+        ReleaseBenchmarkStrings();
+        ReleaseRunTimes();
+        SelectedFunction = &UpperCase;
+    }
+    ScriptedCounter counter;
+};
+
 class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,6 +157,9 @@ protected:
         form->FormDestroy();
         form.reset();
         SetBenchmarkCounter(nullptr);
+        // The session's records and baseline were made with this test's counter.
+        ClearBenchmarkRecords();
+        InvalidateBaselineFigures();
         ReleaseBenchmarkData();
         ReleaseValidationStrings();
         SelectedFunction = &UpperCase;

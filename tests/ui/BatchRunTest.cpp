@@ -14,15 +14,20 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Modules.h"
 #include "candidates/CandidateTable.h"
+#include "benchmark/BenchmarkJson.h"
 #include "form/MainForm.h"
 #include "sysinfo/WindowTitle.h"
+#include "tests/benchmark/ScriptedExport.h"
 
 namespace casewright {
 namespace {
@@ -82,11 +87,108 @@ protected:
         EXPECT_EQ(process.state(), QProcess::Running);
     }
 
+    // The JSON file of a complete Benchmark All, against Google Benchmark's schema and the
+    // result file's scores; Google Benchmark's compare.py and --compare read it.
+    void CheckJsonFileOfTheRun(const std::map<std::string, std::pair<int, int>>& scores);
+    // The picture of --chart, kept in the build directory for a look.
+    void CheckCandidatesChart();
+
     static inline ResultFileNames names;
     QTemporaryDir directory;
     fs::path validation, benchmark;
     QProcess process;
 };
+
+#if !defined(__SANITIZE_ADDRESS__)
+void BatchRun::CheckJsonFileOfTheRun(const std::map<std::string, std::pair<int, int>>& scores) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(directory.path().toStdString()))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string stem = benchmark.stem().string() + "_";
+    EXPECT_EQ(files[0].filename().string().rfind(stem, 0), 0u) << files[0];
+    const nlohmann::json document = nlohmann::json::parse(ReadFile(files[0]));
+
+    const nlohmann::json& context = document.at("context");
+    for (const char* key : {"date", "host_name", "executable", "cpu_description", "program_version",
+                            "clock_source", "library_build_type"})
+        EXPECT_TRUE(context.at(key).is_string()) << key;
+    EXPECT_EQ(context.at("executable"), fs::canonical(Program).string());
+    EXPECT_EQ(context.at("library_build_type"), "release");
+    EXPECT_GT(context.at("num_cpus").get<int>(), 0);
+    EXPECT_GT(context.at("mhz_per_cpu").get<int>(), 0);
+    EXPECT_TRUE(context.at("cpu_scaling_enabled").is_boolean());
+    EXPECT_FALSE(context.at("caches").empty());
+    EXPECT_EQ(context.at("load_avg").size(), 3u);
+    EXPECT_EQ(context.at("load_avg_end").size(), 3u);
+    EXPECT_EQ(context.at("clock_frequency"), 1'000'000'000);
+    EXPECT_TRUE(context.at("warnings").is_array());
+
+    const nlohmann::json& benchmarks = document.at("benchmarks");
+    ASSERT_EQ(benchmarks.size(), 2u + 2u * CandidateCount) << "the baseline and both workloads of every candidate";
+    EXPECT_EQ(benchmarks[0].at("name"), "HarnessBaseline/Bench1");
+    EXPECT_EQ(benchmarks[1].at("name"), "HarnessBaseline/Bench2");
+    int failed = 0;
+    for (const nlohmann::json& entry : benchmarks) {
+        const std::string name = entry.at("name");
+        SCOPED_TRACE(name);
+        const bool second = name.ends_with("/Bench2");
+        EXPECT_TRUE(second || name.ends_with("/Bench1"));
+        EXPECT_EQ(entry.at("run_name"), name);
+        EXPECT_EQ(entry.at("run_type"), "iteration");
+        EXPECT_EQ(entry.at("repetitions"), 8);
+        EXPECT_EQ(entry.at("iterations"), second ? 8'995'499 : 13'500'075);
+        EXPECT_EQ(entry.at("time_unit"), "ns");
+        if (entry.value("error_occurred", false)) {
+            ++failed;
+            EXPECT_FALSE(entry.at("error_message").get<std::string>().empty());
+            continue;
+        }
+        const double best = entry.at("real_time");
+        EXPECT_GT(best, 0.0);
+        EXPECT_EQ(entry.at("cpu_time").get<double>(), best);
+        EXPECT_EQ(entry.at("repetition_times_ns").size(), 8u);
+        if (entry.value("label", "") == "baseline") continue;
+        EXPECT_GE(entry.at("median_ns").get<double>(), best);
+        EXPECT_GE(entry.at("err_pct").get<double>(), 0.0);
+        EXPECT_TRUE(entry.at("net_ns").is_number());
+        const int digit = entry.at("alignment_digit");
+        EXPECT_TRUE(digit >= 0 && digit < 16);
+        const std::string candidate = name.substr(0, name.size() - 7);
+        ASSERT_TRUE(scores.count(candidate));
+        EXPECT_EQ(entry.at("score"), second ? scores.at(candidate).second : scores.at(candidate).first);
+    }
+    EXPECT_EQ(failed, 2 * (CandidateCount - static_cast<int>(scores.size())));
+
+    // The file compared with itself, by Google Benchmark's script and by the program.
+    const std::string file = files[0].string();
+    QProcess script;
+    script.start("/usr/bin/python3", {"/usr/share/benchmark/compare.py", "benchmarks", QString::fromStdString(file),
+                                      QString::fromStdString(file)});
+    ASSERT_TRUE(script.waitForFinished(120000));
+    const std::string listed = script.readAllStandardOutput().toStdString();
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    for (const auto& [candidate, unused] : scores)
+        EXPECT_NE(listed.find(candidate + "/Bench2"), std::string::npos) << candidate;
+    QProcess compare;
+    compare.start(Program, {"--compare", QString::fromStdString(file), QString::fromStdString(file)});
+    ASSERT_TRUE(compare.waitForFinished(60000));
+    EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
+    const std::string compared = compare.readAllStandardOutput().toStdString();
+    for (const auto& [candidate, unused] : scores)
+        EXPECT_NE(compared.find(candidate + "/Bench1"), std::string::npos) << candidate;
+}
+
+void BatchRun::CheckCandidatesChart() {
+    const fs::path picture = fs::path(directory.path().toStdString()) / "candidates.png";
+    const std::string bytes = ReadFile(picture);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(bytes.substr(0, 4), "\x89PNG");
+    std::error_code ignored;
+    fs::copy_file(picture, fs::path(CASEWRIGHT_BINARY_DIR) / "batch-candidates.png",
+                  fs::copy_options::overwrite_existing, ignored);
+}
+#endif
 
 TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     WriteFile(validation, "old block\r\n");
@@ -264,15 +366,66 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
 }
 #endif
 
+// Two files of the program's JSON format, compared on the command line: the table on standard
+// output and, with --chart, the Compare view as a picture; no window opens, so even with a
+// display the program ends at once.
+TEST_F(BatchRun, CompareOfTwoJsonFilesPrintsTheTableAndDrawsTheChartWithoutAWindow) {
+    const fs::path dir = directory.path().toStdString();
+    WriteBenchmarkJson((dir / "old.json").string(), testing::ScriptedExport(1.0));
+    WriteBenchmarkJson((dir / "new.json").string(), testing::ScriptedExport(0.8));
+    WriteFile(dir / "foreign.json", "{\"name\": \"no benchmarks\"}");
+    const struct {
+        QStringList parameters;
+        int exitCode;
+        std::string output;   // a part of standard output
+        std::string error;    // a part of standard error
+        const char* chart;    // the picture expected, or null for none
+    } cases[] = {
+        {{"--compare", "old.json", "new.json"}, 0, "UpperCase_VAM_SSE2_7_a/Bench1", "", nullptr},
+        {{"--compare", "old.json", "new.json", "--chart", "compare.png"}, 0, "UpperCase_VAM_SSE2_7_c/Bench2", "", "compare.png"},
+        {{"--compare", "old.json", "new.json", "--chart", "compare.svg"}, 0, "", "", "compare.svg"},
+        {{"--compare", "old.json", "missing.json"}, 2, "", "missing.json", nullptr},
+        {{"--compare", "foreign.json", "new.json", "--chart", "foreign.png"}, 2, "", "foreign.json", nullptr},
+        {{"--compare", "old.json"}, 2, "", "usage: casewright --compare OLD.json NEW.json", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(' ').toStdString());
+        Start(c.parameters, "vnc:port=0");
+        ASSERT_TRUE(Finish(60));
+        const std::string output = process.readAllStandardOutput().toStdString();
+        const std::string error = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode) << error;
+        EXPECT_NE(output.find(c.output), std::string::npos) << output;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(error.empty()) << error;
+        }
+        if (c.chart) {
+            const std::string picture = ReadFile(dir / c.chart);
+            const std::string start = fs::path(c.chart).extension() == ".png" ? "\x89PNG" : "<?xml";
+            EXPECT_EQ(picture.substr(0, start.size()), start);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "foreign.png"));
+    // Nothing but the comparison: no result file was written.
+    EXPECT_FALSE(fs::exists(benchmark));
+    EXPECT_FALSE(fs::exists(validation));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Benchmark All runs every candidate through two timed workloads of eight repetitions each:
 // the sanitizer build's string layer makes that too slow for a test, the release build runs it.
 TEST_F(BatchRun, DISABLED_ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {}
 #else
+// The one full Benchmark All of the tests: the result file, the figures on standard error,
+// the JSON file beside the result file in Google Benchmark's schema (read by its compare.py
+// and by --compare) and the Candidates chart of --chart.
 TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
-    Start({"/V", "/B"});
+    Start({"/V", "/B", "--chart", "candidates.png"});
     ASSERT_TRUE(Finish(3600));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << error;
     EXPECT_FALSE(fs::exists(validation));
     const std::string text = ReadFile(benchmark);
     EXPECT_EQ(Count(text, "benchmark version 3.6.5 with compiler settings"), 1) << text;
@@ -289,6 +442,29 @@ TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
             EXPECT_EQ(Count(line, "\t"), 4) << line;
         }
     EXPECT_EQ(results, CandidateCount);
+
+    // One figures line per candidate on standard error.
+    const std::regex figuresLine("UpperCase(_[A-Za-z0-9]+)*  (Bench 1: [0-9.]+ ns/call, .*|no per-call figures.*)");
+    std::istringstream errorLines(error);
+    int figures = 0;
+    while (std::getline(errorLines, line)) figures += std::regex_match(line, figuresLine);
+    EXPECT_EQ(figures, static_cast<int>(CandidateCount)) << error;
+
+    // The scores of the result file's lines, by candidate; none for a failed one.
+    std::map<std::string, std::pair<int, int>> scores;
+    std::istringstream resultLines(text);
+    while (std::getline(resultLines, line)) {
+        if (line.rfind("UpperCase_", 0) != 0 || line.find("\tFailed\t") != std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string name, digit, bench1, bench2;
+        std::getline(fields, name, '\t');
+        std::getline(fields, digit, '\t');
+        std::getline(fields, bench1, '\t');
+        std::getline(fields, bench2, '\t');
+        scores[name] = {std::stoi(bench1), std::stoi(bench2)};
+    }
+    CheckJsonFileOfTheRun(scores);
+    CheckCandidatesChart();
 }
 #endif
 

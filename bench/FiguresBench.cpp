@@ -1,0 +1,175 @@
+// The per-call figures of the fastest candidates, the reference and the harness baseline, as
+// one Benchmark computes them (best, median and err% of the eight repetitions, net of the
+// baseline), and how much the net figure moves from one Benchmark of a candidate to the next.
+// A short scan picks the five fastest candidates first; every repetition here is one Benchmark.
+//
+//   taskset -c 2 bench_FiguresBench --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//
+// Per candidate the aggregates show min, median and range (max - min) of every counter over
+// the repetitions; range_pct is the range in % of the mean.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/HarnessBaseline.h"
+#include "benchmark/RunFigures.h"
+#include "benchmark/Workloads.h"
+#include "candidates/CandidateTable.h"
+#include "candidates/Selection.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
+#include "platform/FaultGuard.h"
+#include "sysinfo/VelotrixCPUID.h"
+
+namespace {
+
+using namespace casewright;
+
+void SetUpWorkloads() {
+    InitializeVelotrixCPUID();
+    InitializeUpperCaseRTLUnit();
+    InitializeUpperCaseVAMUnit();
+    InitializeUpperCaseRUKUnit();
+    BuildBench1Strings();
+    BuildBench2Strings();
+    ReadCounterFrequency();
+    SizeRunTimes();
+}
+
+struct ScanPass {
+    UpperCaseFunction Candidate;
+    const CountedString* Set;
+    int Count;
+    int Passes;
+    CountedString* Result;
+};
+
+void RunScanPasses(void* context) {
+    const ScanPass& p = *static_cast<const ScanPass*>(context);
+    for (int pass = 0; pass < p.Passes; ++pass) {
+        for (int i = 0; i < p.Count; ++i) p.Candidate(p.Set[i], p.Result);
+    }
+}
+
+// Best of three short runs of a set, in ns per call; a faulting candidate gives a huge time.
+double ScanNs(UpperCaseFunction candidate, const CountedString* set, int count, int passes) {
+    StringVar result;
+    ScanPass pass{candidate, set, count, passes, result.Address()};
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            GuardedCall(&RunScanPasses, &pass);
+        } catch (const std::exception&) {
+            return 1e30;
+        }
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count() / (static_cast<double>(count) * passes));
+    }
+    return best;
+}
+
+// The rows of the five candidates (besides the reference) fastest over both sets.
+std::vector<int> FastestRows(int wanted) {
+    std::vector<std::pair<double, int>> times;
+    for (int row = 1; row < CandidateCount; ++row) {
+        const UpperCaseFunction entry = CandidateTable()[static_cast<std::size_t>(row)].Entry;
+        const double ns = ScanNs(entry, Bench1Strings.data(), Bench1StringCount, 2000) +
+                          ScanNs(entry, Bench2Strings.data(), Bench2ConvertedStrings, 100);
+        times.emplace_back(ns, row);
+    }
+    std::sort(times.begin(), times.end());
+    std::vector<int> rows;
+    for (int i = 0; i < wanted && i < static_cast<int>(times.size()); ++i) rows.push_back(times[i].second);
+    return rows;
+}
+
+void SetCounters(benchmark::State& state, const CandidateFigures& f, const CandidateFigures* baseline) {
+    const WorkloadFigures* workloads[] = {&f.Bench1, &f.Bench2};
+    for (int w = 0; w < 2; ++w) {
+        const std::string n = std::to_string(w + 1);
+        state.counters["best" + n + "_ns"] = workloads[w]->BestNs;
+        state.counters["median" + n + "_ns"] = workloads[w]->MedianNs;
+        state.counters["err" + n + "_pct"] = workloads[w]->ErrPercent;
+        if (baseline) {
+            const double base = w == 0 ? baseline->Bench1.BestNs : baseline->Bench2.BestNs;
+            state.counters["net" + n + "_ns"] = workloads[w]->BestNs - base;
+        }
+    }
+}
+
+// One Benchmark of the candidate: both workloads, then its figures net of the session's
+// baseline, as the window shows them.
+void CandidateFiguresBench(benchmark::State& state, UpperCaseFunction candidate) {
+    SelectedFunction = candidate;
+    for (auto _ : state) {
+        try {
+            RunBenchmark1();
+            RunBenchmark2();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    const std::optional<CandidateFigures> figures = LastBenchmarkFigures();
+    if (figures) SetCounters(state, *figures, &BaselineFigures());
+    SelectedFunction = &UpperCase;
+}
+
+// The baseline measured afresh each time.
+void BaselineFiguresBench(benchmark::State& state) {
+    CandidateFigures figures;
+    for (auto _ : state) figures = MeasureBaselineFigures();
+    SetCounters(state, figures, nullptr);
+}
+
+double Range(const std::vector<double>& v) {
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return *high - *low;
+}
+
+double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+double RangePercent(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    const double mean = sum / static_cast<double>(v.size());
+    // A fraction: the percentage unit shows it multiplied by 100.
+    return mean == 0 ? 0 : Range(v) / mean;
+}
+
+benchmark::internal::Benchmark* WithStatistics(benchmark::internal::Benchmark* b) {
+    return b->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Minimum)
+        ->ComputeStatistics("range", Range)
+        ->ComputeStatistics("range_pct", RangePercent, benchmark::StatisticUnit::kPercentage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SetUpWorkloads();
+    // The session's baseline, measured before any candidate, as a Benchmark All would.
+    BaselineFigures();
+    WithStatistics(benchmark::RegisterBenchmark(BaselineName, BaselineFiguresBench));
+    WithStatistics(benchmark::RegisterBenchmark(CandidateTable()[0].Name, CandidateFiguresBench,
+                                                CandidateTable()[0].Entry));
+    for (int row : FastestRows(5)) {
+        const CandidateRow& candidate = CandidateTable()[static_cast<std::size_t>(row)];
+        WithStatistics(benchmark::RegisterBenchmark(candidate.Name, CandidateFiguresBench, candidate.Entry));
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "benchmark/BenchmarkRecords.h"
+
+#include <exception>
+#include <new>
+
+#include "benchmark/HarnessBaseline.h"
+#include "benchmark/RunFigures.h"
+#include "benchmark/Workloads.h"
+#include "form/MainForm.h"
+#include "platform/Error.h"
+#include "platform/RunContext.h"
+#include "strings/MemoryManager.h"
+#include "sysinfo/SystemInfoUnit.h"
+
+namespace casewright {
+
+namespace {
+
+struct Session {
+    BenchmarkExport Records;
+    int Generation = 0;
+    int Depth = 0;                  // recorded commands running, nested
+    bool RaiseRefused = false;      // the current run could not raise the priority
+    bool BaselineFailed = false;    // the current run could not measure the baseline
+    std::optional<RunContext> Context;
+};
+
+Session& TheSession() {
+    static Session session;
+    return session;
+}
+
+// The baseline's figures of the session, measured when the cache has none for the current
+// priority and affinity; nothing when the measurement fails, which the benchmarks survive.
+std::optional<CandidateFigures> TryBaseline() {
+    try {
+        return BaselineFigures();
+    } catch (const OutOfMemoryError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const BenchmarkExport& LatestBenchmarkRecords() { return TheSession().Records; }
+
+int BenchmarkRecordsGeneration() { return TheSession().Generation; }
+
+void ClearBenchmarkRecords() {
+    TheSession().Records = {};
+    ++TheSession().Generation;
+}
+
+RecordedRun::RecordedRun(TMainForm& form) : form_(form), outer_(TheSession().Depth == 0) {
+    Session& session = TheSession();
+    ++session.Depth;
+    if (!outer_) return;
+    try {
+        ClearBenchmarkRecords();
+        session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
+                                          StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
+        form_.Figures.SetWarnings(session.Context->Warnings);
+        // The baseline is measured afresh at every run's start, under the run's priority.
+        InvalidateBaselineFigures();
+        session.BaselineFailed = !TryBaseline();
+    } catch (...) {
+        --session.Depth;
+        throw;
+    }
+}
+
+RecordedRun::~RecordedRun() {
+    Session& session = TheSession();
+    --session.Depth;
+    if (!outer_) return;
+    session.RaiseRefused = false;
+    session.BaselineFailed = false;
+    session.Context.reset();
+}
+
+void RecordedRun::Finish() {
+    Session& session = TheSession();
+    if (!outer_ || form_.RunStopped()) return;
+    RunContext context = session.Context.value_or(RunContext{});
+    SystemReadings& readings = RealSystemReadings();
+    FinishRunContext(context, readings);
+    // The priority the benchmarks ran at: Benchmark All raises it after a run has begun.
+    context.Nice = readings.NiceValue();
+    context.PriorityRaiseRefused = session.RaiseRefused;
+    context.Warnings = RunContextWarnings(context);
+    form_.Figures.SetWarnings(context.Warnings);
+    session.Records.Context = CurrentExportContext(form_.Host().ExecutableFileName(), context);
+    BenchmarkJsonWriter(form_.BenchmarkFileName, session.Records).Write(form_.ReportRecord());
+}
+
+void NotePriorityRaise(bool raised) {
+    if (!raised) TheSession().RaiseRefused = true;
+}
+
+void RecordBenchmark(TMainForm& form, const std::string& reportLine, std::optional<int> bench1,
+                     std::optional<int> bench2, const std::string& error) {
+    Session& session = TheSession();
+    try {
+        const std::string name = form.SelectedName();
+        CandidateRecord record = RecordOfLastBenchmark(name, form.SelectedDigit(),
+                                                       form.FunctionSelectionRadioGroup.ItemIndex(),
+                                                       bench1, bench2, error);
+        // Only figures are given net of the baseline; a run whose baseline failed at its start
+        // does not try again for every candidate.
+        const bool complete = record.Bench1 && record.Bench2;
+        std::optional<CandidateFigures> baseline;
+        if (complete && !(session.Depth > 0 && session.BaselineFailed)) baseline = TryBaseline();
+        if (baseline) session.Records.Baseline = baseline;
+        std::string figures;
+        if (complete) {
+            figures = FiguresLine(name, CandidateFigures{record.Bench1->Figures, record.Bench2->Figures},
+                                  baseline, LocaleDecimalSeparator());
+        } else {
+            figures = name + "  no per-call figures" + (error.empty() ? "" : ": " + error);
+        }
+        session.Records.Candidates.push_back(std::move(record));
+        ++session.Generation;
+        form.Figures.Show(reportLine, std::move(figures));
+    } catch (const OutOfMemoryError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // The figures are an addition to the scores: the benchmark's outcome stands without them.
+    }
+}
+
+}  // namespace casewright

@@ -1,0 +1,54 @@
+// The benchmark commands' record of the session: the per-call figures of every candidate the
+// latest command benchmarked, the harness baseline and the run's context. The window shows
+// them beside the scores, the chart window draws them, and a run's end writes them to the
+// JSON file beside the benchmark result file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "benchmark/BenchmarkJson.h"
+
+namespace casewright {
+
+class TMainForm;
+
+// The latest command's records: the candidates of the latest run, followed by the single
+// Benchmarks made since; the baseline's figures when it could be measured.
+const BenchmarkExport& LatestBenchmarkRecords();
+// Grows with every record, so a view can tell whether it shows the latest.
+int BenchmarkRecordsGeneration();
+// Forgets every record (tests).
+void ClearBenchmarkRecords();
+
+// One command's recording (Benchmark All, Bench Test 1 and 2, Spread Test). Scopes nest like
+// the commands; only the outermost one counts. Its start begins a new record set, takes the
+// run context (its warnings go to the form) and measures the baseline afresh.
+class RecordedRun {
+public:
+    explicit RecordedRun(TMainForm& form);
+    ~RecordedRun();
+    RecordedRun(const RecordedRun&) = delete;
+    RecordedRun& operator=(const RecordedRun&) = delete;
+
+    // The end of a run that was not stopped: in the outermost scope the context is finished
+    // and the records go to the JSON file beside the form's benchmark result file. A file that
+    // cannot be written raises the Error naming it.
+    void Finish();
+
+private:
+    TMainForm& form_;
+    bool outer_;
+};
+
+// Benchmark All tells whether raising the priority succeeded; a refusal is a warning of the run.
+void NotePriorityRaise(bool raised);
+
+// After a Benchmark of the selected candidate: records it from the workloads' kept counts and
+// shows its figures in the form, kept for `reportLine`. `bench1` and `bench2` are the scores
+// of the workloads that completed, `error` why the benchmark failed. Nothing but an
+// out-of-memory error leaves it.
+void RecordBenchmark(TMainForm& form, const std::string& reportLine, std::optional<int> bench1,
+                     std::optional<int> bench2, const std::string& error);
+
+}  // namespace casewright

@@ -1,0 +1,146 @@
+// What the chart window draws, without a toolkit: the figures of one run (from the session's
+// records or from a benchmark JSON file) arranged as the Candidates view (net time per call,
+// fastest first), the Alignment view (each algorithm's four copies against its best copy) and
+// the Compare view (relative change between two files), each also as tab-separated text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkJson.h"
+#include "benchmark/CompareRuns.h"
+
+namespace casewright {
+
+enum class CandidateFamily { RtlTep, Vam, Ruk, Reference, Other };
+
+// "RTL/TEP", "VAM", "RUK", "Reference", "Other".
+const char* FamilyName(CandidateFamily family);
+// From the name: the reference's table name (or plain "UpperCase") is the reference, else the
+// family tag after "UpperCase_".
+CandidateFamily FamilyOfName(const std::string& name);
+
+enum class ChartWorkload { Both, Bench1, Bench2 };
+
+// One workload's figures of one candidate, times per call in nanoseconds.
+struct ChartFigures {
+    double BestNs = 0;
+    double MedianNs = 0;
+    double ErrPercent = 0;
+};
+
+struct ChartCandidate {
+    std::string Name;
+    CandidateFamily Family = CandidateFamily::Other;
+    std::string Digit;  // alignment digit, "" when the source does not tell
+    std::optional<ChartFigures> Bench1;
+    std::optional<ChartFigures> Bench2;
+    std::string ErrorMessage;  // why a workload has no figures
+    bool Failed() const { return !Bench1 || !Bench2; }
+};
+
+// The figures of one run: one entry per candidate in the order first seen, and the baseline's
+// best times per call when the run measured it.
+struct ChartRun {
+    std::string Source;  // the file read, or "" for the session
+    std::vector<ChartCandidate> Candidates;
+    std::optional<double> BaselineBench1Ns;
+    std::optional<double> BaselineBench2Ns;
+};
+
+// From the records the benchmark commands keep. A candidate recorded several times (a Bench
+// Test, a Spread Test) keeps, per workload, the repetition set with the best time.
+ChartRun ChartRunFromExport(const BenchmarkExport& run);
+// From a file as read; entries whose names are not "<candidate>/Bench1" or "/Bench2" are
+// left out. Raises Error naming the file when none is left.
+ChartRun ChartRunFromJson(const BenchmarkJsonFile& file);
+// Reads the file and builds the run; errors as ReadBenchmarkJson and ChartRunFromJson.
+ChartRun ReadChartRun(const std::string& path);
+
+// ---- Candidates view ----
+
+struct CandidateBar {
+    std::string Name;
+    CandidateFamily Family = CandidateFamily::Other;
+    std::string Digit;
+    ChartFigures Bench1;
+    ChartFigures Bench2;
+    double NetBench1Ns = 0;  // best less the baseline (the best itself without a baseline)
+    double NetBench2Ns = 0;
+};
+
+struct FailedCandidate {
+    std::string Name;
+    std::string Message;
+};
+
+struct CandidatesView {
+    ChartWorkload Workload = ChartWorkload::Both;
+    std::vector<CandidateBar> Rows;  // fastest first by the net time of the chosen workload(s)
+    std::vector<FailedCandidate> Failed;
+    std::optional<double> BaselineBench1Ns;
+    std::optional<double> BaselineBench2Ns;
+};
+
+CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload);
+
+// ---- Alignment view ----
+
+struct CopyFigures {
+    std::string Copy;  // "a" .. "d"
+    std::string Digit;
+    std::optional<ChartFigures> Figures;  // none when the copy failed or is missing
+    double DifferencePercent = 0;  // from the algorithm's best copy, in % of that copy's time
+    bool BeyondErr = false;        // the difference exceeds this copy's and the best copy's err%
+};
+
+struct AlgorithmRow {
+    std::string Algorithm;  // the name without its copy suffix: "UpperCase_VAM_SSE2_7"
+    CopyFigures Copies[4];
+    std::string BestCopy;       // "a" .. "d", "" when no copy has figures
+    double LargestErrPercent = 0;  // the largest err% of its copies: the noise to beat
+};
+
+struct AlignmentView {
+    ChartWorkload Workload = ChartWorkload::Bench1;  // Bench1 or Bench2
+    std::vector<AlgorithmRow> Rows;  // in table order
+};
+
+// Candidates without a copy suffix (the reference) are left out. `workload` is Bench1 or
+// Bench2; Both raises Error.
+AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload);
+
+// ---- Compare view ----
+
+struct CompareView {
+    std::string OldSource;
+    std::string NewSource;
+    ChartWorkload Workload = ChartWorkload::Both;
+    std::vector<ComparedEntry> Rows;  // ascending by change: the largest speed-up first
+    std::vector<UnmatchedEntry> Unmatched;
+};
+
+// Entries of the chosen workload(s) from the comparison of the two files, the baseline left
+// out. Raises Error naming both files when they have no candidate's entry in common.
+CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer,
+                             ChartWorkload workload);
+// Reads both files and compares them; errors as ReadBenchmarkJson and BuildCompareView.
+CompareView ReadCompareView(const std::string& oldPath, const std::string& newPath,
+                            ChartWorkload workload);
+
+// The two newest files "<stem>_<yyyymmdd-hhmmss>.json" in `directory` for the benchmark
+// result file name "<stem>.txt", older first; fewer when there are fewer.
+std::vector<std::string> LatestJsonFiles(const std::string& directory,
+                                         const std::string& benchmarkFileName);
+
+// ---- Tab-separated text: a header line, then one line per row, numbers with the separator ----
+
+std::string CandidatesViewText(const CandidatesView& view, char decimalSeparator);
+std::string AlignmentViewText(const AlignmentView& view, char decimalSeparator);
+std::string CompareViewText(const CompareView& view, char decimalSeparator);
+
+// A number in fixed notation with `decimals` places and the given separator.
+std::string ChartNumber(double value, int decimals, char decimalSeparator);
+
+}  // namespace casewright

@@ -1,0 +1,211 @@
+#include "benchmark/CompareRuns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <ostream>
+
+namespace casewright {
+
+namespace {
+
+// The exact test enumerates rank sums up to this many pooled values.
+constexpr std::size_t ExactTestLimit = 60;
+
+// Several entries of one name as one.
+struct Group {
+    std::string Name;
+    std::optional<JsonEntry> Best;  // the successful entry with the smallest time
+    std::vector<double> RepetitionNs;
+    bool AllHaveRepetitions = true;
+    std::string Failure;  // the first error message, when no entry succeeded
+};
+
+// Groups by name, in the order names first appear.
+std::vector<Group> GroupEntries(const BenchmarkJsonFile& file) {
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> index;
+    for (const JsonEntry& entry : file.Entries) {
+        auto [at, added] = index.try_emplace(entry.Name, groups.size());
+        if (added) groups.push_back(Group{entry.Name, std::nullopt, {}, true, {}});
+        Group& group = groups[at->second];
+        if (entry.Failed) {
+            if (group.Failure.empty()) group.Failure = entry.ErrorMessage;
+            continue;
+        }
+        if (!group.Best || entry.BestNs < group.Best->BestNs) group.Best = entry;
+        if (entry.RepetitionNs.empty()) group.AllHaveRepetitions = false;
+        group.RepetitionNs.insert(group.RepetitionNs.end(), entry.RepetitionNs.begin(),
+                                  entry.RepetitionNs.end());
+    }
+    return groups;
+}
+
+std::string Number(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Padded(std::string text, std::size_t width, bool right) {
+    if (text.size() >= width) return text;
+    const std::string fill(width - text.size(), ' ');
+    return right ? fill + text : text + fill;
+}
+
+// Two-sided p from the exact distribution of the first n values' doubled rank sum.
+double ExactPValue(std::size_t n, const std::vector<long long>& doubledRanks) {
+    const std::size_t total = doubledRanks.size();
+    long long maxSum = 0;
+    for (long long r : doubledRanks) maxSum += r;
+    // ways[j][s]: the number of ways to choose j of the values seen so far with doubled rank
+    // sum s.
+    std::vector<std::vector<long double>> ways(n + 1, std::vector<long double>(static_cast<std::size_t>(maxSum) + 1, 0));
+    ways[0][0] = 1;
+    for (std::size_t k = 0; k < total; ++k) {
+        const auto r = static_cast<std::size_t>(doubledRanks[k]);
+        for (std::size_t j = std::min(n, k + 1); j >= 1; --j) {
+            for (std::size_t s = static_cast<std::size_t>(maxSum); s >= r; --s) {
+                ways[j][s] += ways[j - 1][s - r];
+                if (s == r) break;
+            }
+        }
+    }
+    long long observed = 0;
+    for (std::size_t i = 0; i < n; ++i) observed += doubledRanks[i];
+    const long long expected = static_cast<long long>(n) * static_cast<long long>(total + 1);
+    const long long distance = std::llabs(observed - expected);
+    long double extreme = 0;
+    long double all = 0;
+    for (long long s = 0; s <= maxSum; ++s) {
+        const long double count = ways[n][static_cast<std::size_t>(s)];
+        all += count;
+        if (std::llabs(s - expected) >= distance) extreme += count;
+    }
+    return static_cast<double>(std::min<long double>(1, extreme / all));
+}
+
+}  // namespace
+
+double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
+    if (a.empty() || b.empty()) return 1;
+    // Pool a then b and give each value its mean rank, doubled so that ranks stay integers.
+    std::vector<std::pair<double, std::size_t>> pooled;
+    for (std::size_t i = 0; i < a.size(); ++i) pooled.emplace_back(a[i], i);
+    for (std::size_t i = 0; i < b.size(); ++i) pooled.emplace_back(b[i], a.size() + i);
+    std::sort(pooled.begin(), pooled.end());
+    const std::size_t total = pooled.size();
+    std::vector<long long> doubledRanks(total);
+    double tieTerm = 0;  // sum of t^3 - t over the tie groups
+    for (std::size_t first = 0; first < total;) {
+        std::size_t last = first;
+        while (last + 1 < total && pooled[last + 1].first == pooled[first].first) ++last;
+        const auto doubled = static_cast<long long>(first + 1 + last + 1);
+        for (std::size_t k = first; k <= last; ++k) doubledRanks[pooled[k].second] = doubled;
+        const double t = static_cast<double>(last - first + 1);
+        tieTerm += t * t * t - t;
+        first = last + 1;
+    }
+    if (total <= ExactTestLimit) return ExactPValue(a.size(), doubledRanks);
+
+    const double n = static_cast<double>(a.size());
+    const double m = static_cast<double>(b.size());
+    const double all = n + m;
+    double rankSum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) rankSum += static_cast<double>(doubledRanks[i]) / 2;
+    const double u = rankSum - n * (n + 1) / 2;
+    const double mean = n * m / 2;
+    const double variance = n * m / 12 * ((all + 1) - tieTerm / (all * (all - 1)));
+    if (variance <= 0) return 1;
+    const double z = std::max(0.0, std::fabs(u - mean) - 0.5) / std::sqrt(variance);
+    return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+}
+
+RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer) {
+    const std::vector<Group> oldGroups = GroupEntries(older);
+    const std::vector<Group> newGroups = GroupEntries(newer);
+    std::map<std::string, const Group*> newByName;
+    for (const Group& g : newGroups) newByName[g.Name] = &g;
+
+    RunComparison comparison;
+    std::map<std::string, bool> seenInOld;
+    for (const Group& o : oldGroups) {
+        seenInOld[o.Name] = true;
+        const auto found = newByName.find(o.Name);
+        if (found == newByName.end()) {
+            comparison.Unmatched.push_back({o.Name, "only in the old file"});
+            continue;
+        }
+        const Group& n = *found->second;
+        if (!o.Best || !n.Best) {
+            std::string why;
+            if (!o.Best) why = "failed in the old file: " + o.Failure;
+            if (!n.Best) why += std::string(why.empty() ? "" : "; ") + "failed in the new file: " + n.Failure;
+            comparison.Unmatched.push_back({o.Name, why});
+            continue;
+        }
+        ComparedEntry entry;
+        entry.Name = o.Name;
+        entry.OldBestNs = o.Best->BestNs;
+        entry.NewBestNs = n.Best->BestNs;
+        entry.Change = entry.OldBestNs != 0 ? (entry.NewBestNs - entry.OldBestNs) / entry.OldBestNs : 0;
+        entry.OldErrPercent = o.Best->ErrPercent;
+        entry.NewErrPercent = n.Best->ErrPercent;
+        if (entry.OldErrPercent && entry.NewErrPercent) {
+            const double changePercent = std::fabs(entry.Change) * 100;
+            entry.BeyondErr = changePercent > *entry.OldErrPercent && changePercent > *entry.NewErrPercent;
+        }
+        if (o.AllHaveRepetitions && n.AllHaveRepetitions && !o.RepetitionNs.empty() &&
+            !n.RepetitionNs.empty()) {
+            entry.PValue = MannWhitneyPValue(o.RepetitionNs, n.RepetitionNs);
+        }
+        comparison.Entries.push_back(std::move(entry));
+    }
+    for (const Group& n : newGroups) {
+        if (!seenInOld.count(n.Name)) comparison.Unmatched.push_back({n.Name, "only in the new file"});
+    }
+    std::stable_sort(comparison.Entries.begin(), comparison.Entries.end(),
+                     [](const ComparedEntry& x, const ComparedEntry& y) { return x.Change < y.Change; });
+    return comparison;
+}
+
+int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostream& out,
+               std::ostream& err) {
+    BenchmarkJsonFile older;
+    BenchmarkJsonFile newer;
+    try {
+        older = ReadBenchmarkJson(oldPath);
+        newer = ReadBenchmarkJson(newPath);
+    } catch (const std::exception& error) {
+        err << error.what() << '\n';
+        return 2;
+    }
+    const RunComparison comparison = CompareRuns(older, newer);
+
+    out << "Old: " << oldPath << (older.Date.empty() ? "" : " (" + older.Date + ")") << '\n';
+    out << "New: " << newPath << (newer.Date.empty() ? "" : " (" + newer.Date + ")") << '\n';
+    for (const std::string& w : older.Warnings) out << "Old run warning: " << w << '\n';
+    for (const std::string& w : newer.Warnings) out << "New run warning: " << w << '\n';
+
+    std::size_t nameWidth = 9;
+    for (const ComparedEntry& e : comparison.Entries) nameWidth = std::max(nameWidth, e.Name.size());
+    out << Padded("Benchmark", nameWidth, false) << "  " << Padded("Old ns/call", 12, true) << "  "
+        << Padded("New ns/call", 12, true) << "  " << Padded("Change", 9, true) << "  "
+        << Padded("Beyond err%", 11, false) << "  " << "U-test p" << '\n';
+    for (const ComparedEntry& e : comparison.Entries) {
+        const char* beyond = !e.OldErrPercent || !e.NewErrPercent ? "unknown" : e.BeyondErr ? "yes" : "no";
+        out << Padded(e.Name, nameWidth, false) << "  " << Padded(Number("%.3f", e.OldBestNs), 12, true)
+            << "  " << Padded(Number("%.3f", e.NewBestNs), 12, true) << "  "
+            << Padded(Number("%+.1f", e.Change * 100) + " %", 9, true) << "  "
+            << Padded(beyond, 11, false) << "  " << (e.PValue ? Number("%.4f", *e.PValue) : "-") << '\n';
+    }
+    if (!comparison.Unmatched.empty()) {
+        out << "Not compared:\n";
+        for (const UnmatchedEntry& u : comparison.Unmatched) out << "  " << u.Name << ": " << u.Why << '\n';
+    }
+    return 0;
+}
+
+}  // namespace casewright

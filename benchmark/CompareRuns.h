@@ -1,0 +1,54 @@
+// The comparison of two benchmark JSON files: per candidate and workload the best time per call
+// of both runs, the relative change, whether it exceeds both runs' err%, and a Mann-Whitney U
+// test over the repetitions, sorted by change.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkJson.h"
+
+namespace casewright {
+
+struct ComparedEntry {
+    std::string Name;
+    double OldBestNs = 0;
+    double NewBestNs = 0;
+    double Change = 0;  // (new - old) / old; negative is faster
+    std::optional<double> OldErrPercent;
+    std::optional<double> NewErrPercent;
+    bool BeyondErr = false;  // |change| above both err% (known for both)
+    std::optional<double> PValue;  // when both entries carry their repetition times
+};
+
+// An entry of one file without a comparable partner: only in one file, or failed in one.
+struct UnmatchedEntry {
+    std::string Name;
+    std::string Why;  // "only in the old file", "failed in the new file: <message>", ...
+};
+
+struct RunComparison {
+    std::vector<ComparedEntry> Entries;  // ascending by change, the largest speed-up first
+    std::vector<UnmatchedEntry> Unmatched;
+};
+
+// Entries are matched by name; several entries of one name (a Bench Test, a Spread Test)
+// count as one: the best of their best times, the err% of that best one, and all their
+// repetition times.
+RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer);
+
+// Two-sided p value of the Mann-Whitney U test of the two samples: exact (the distribution of
+// the rank sum over all splits of the pooled values, ties given their mean rank) up to 60
+// values in all, else the normal approximation with tie and continuity correction. 1 when
+// either sample is empty.
+double MannWhitneyPValue(std::span<const double> a, std::span<const double> b);
+
+// casewright --compare OLD NEW: the table on `out`, exit code 0; a file that cannot be read or
+// holds no benchmark results: its message on `err`, exit code 2.
+int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostream& out,
+               std::ostream& err);
+
+}  // namespace casewright

@@ -1,0 +1,160 @@
+// The benchmark commands' records: the figures line of every benchmarked candidate and its
+// report line's figures, the session's latest results, and the JSON file a run writes beside
+// the benchmark result file (none for a stopped run; a file that cannot be written is an
+// error after the result file has its block).
+#include "benchmark/BenchmarkRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+#include "benchmark/BenchmarkJson.h"
+#include "candidates/CandidateTable.h"
+#include "form/ReportLog.h"
+#include "tests/form/FormFixture.h"
+
+namespace casewright::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchmarkRecords : public FormFixture {
+protected:
+    // The JSON files in the result files' directory.
+    std::vector<std::string> JsonFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(directory.Path()))
+            if (entry.path().extension() == ".json") files.push_back(entry.path().string());
+        return files;
+    }
+};
+
+TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBesideTheResultFile) {
+    SelectedFunction = &DoNothingCandidate;
+    const std::string digit = AlignmentDigit(&DoNothingCandidate);
+    // Two benchmarks complete; then the counter fails, which keeps the test short.
+    const int complete = 2;
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (p.Done == complete) counter.FailReads = true;
+    };
+    form->SpreadTestButton.Click();
+
+    // The report is what it always was.
+    const std::string line = "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133";
+    const std::string failure = "UpperCase_RTL_IA32_1\t" + digit + "\tFailed\t9999\t9999";
+    std::vector<std::string> expected(complete, line);
+    expected.resize(SpreadTestRuns, failure);
+    EXPECT_EQ(Report(), expected);
+    // Every repetition takes 500 000 ticks at 1 000 000 a second, the baseline's too: 0.5 s
+    // over 13 500 075 and 8 995 499 calls, nothing net of the baseline.
+    const std::string figures =
+        "UpperCase_RTL_IA32_1  Bench 1: 37.04 ns/call, median 37.04, err 0.0 %, net 0.00 ns"
+        "  Bench 2: 55.58 ns/call, median 55.58, err 0.0 %, net 0.00 ns";
+    EXPECT_EQ(form->Figures.OfLine(line), figures);
+    EXPECT_EQ(form->Figures.Last(), "UpperCase_RTL_IA32_1  no per-call figures: QueryPerformanceCounter failed");
+    EXPECT_EQ(form->Figures.OfLine(failure), form->Figures.Last());
+    EXPECT_EQ(form->Figures.OfLine("UpperCase\t0\t1\t2\t3"), "");
+
+    const BenchmarkExport& records = LatestBenchmarkRecords();
+    ASSERT_EQ(records.Candidates.size(), static_cast<std::size_t>(SpreadTestRuns));
+    ASSERT_TRUE(records.Baseline);
+    EXPECT_NEAR(records.Baseline->Bench1.BestNs, 5e8 / Bench1CallsPerRepetition, 1e-9);
+
+    const std::vector<std::string> files = JsonFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(fs::path(files[0]).filename().string(),
+                                 std::regex(R"(benchmark_\d{8}-\d{6}\.json)")))
+        << files[0];
+    const BenchmarkJsonFile file = ReadBenchmarkJson(files[0]);
+    EXPECT_EQ(file.Executable, toolkit.ExecutableFileName());
+    int bench1 = 0, bench2 = 0, baseline = 0, failed = 0;
+    for (const JsonEntry& entry : file.Entries) {
+        if (entry.Baseline) {
+            ++baseline;
+            continue;
+        }
+        if (entry.Failed) {
+            ++failed;
+            EXPECT_EQ(entry.ErrorMessage, "QueryPerformanceCounter failed");
+            continue;
+        }
+        bench1 += entry.Name == "UpperCase_RTL_IA32_1/Bench1";
+        bench2 += entry.Name == "UpperCase_RTL_IA32_1/Bench2";
+        EXPECT_EQ(entry.RepetitionNs.size(), static_cast<std::size_t>(BenchRepeats));
+        ASSERT_TRUE(entry.NetNs);
+        EXPECT_NEAR(*entry.NetNs, 0.0, 1e-9);
+    }
+    EXPECT_EQ(bench1, complete);
+    EXPECT_EQ(bench2, complete);
+    EXPECT_EQ(failed, 2 * (SpreadTestRuns - complete));
+    EXPECT_EQ(baseline, 2);
+}
+
+TEST_F(BenchmarkRecords, EveryRunCommandWritesOneJsonFileWithAnEntryPerCandidateAndWorkload) {
+    const struct {
+        const char* command;
+        Button& button;
+        int candidates;  // benchmarks the command makes
+    } commands[] = {
+        {"Benchmark All", form->BenchmarkAllButton, CandidateCount},
+        {"Bench Test 1", form->BenchTest1Button, 3 * CandidateCount},
+        {"Bench Test 2", form->BenchTest2Button, 3 * (1 + CandidateCount)},
+        {"Spread Test", form->SpreadTestButton, SpreadTestRuns},
+    };
+    counter.FailReads = true;
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        for (const std::string& file : JsonFiles()) fs::remove(file);
+        c.button.Click();
+        const std::vector<std::string> files = JsonFiles();
+        ASSERT_EQ(files.size(), 1u);
+        const BenchmarkJsonFile file = ReadBenchmarkJson(files[0]);
+        // Every benchmark failed, and so did the baseline, which then has no entry.
+        ASSERT_EQ(file.Entries.size(), 2u * c.candidates);
+        for (const JsonEntry& entry : file.Entries) {
+            EXPECT_TRUE(entry.Failed) << entry.Name;
+            EXPECT_EQ(entry.ErrorMessage, "QueryPerformanceCounter failed") << entry.Name;
+        }
+        EXPECT_EQ(LatestBenchmarkRecords().Candidates.size(), static_cast<std::size_t>(c.candidates));
+    }
+}
+
+TEST_F(BenchmarkRecords, AStoppedRunWritesNoJsonFile) {
+    counter.FailReads = true;
+    for (Button* button : {&form->BenchmarkAllButton, &form->SpreadTestButton}) {
+        SCOPED_TRACE(button->Caption());
+        form->Stop.Request();
+        button->Click();
+        EXPECT_TRUE(form->RunStopped());
+        EXPECT_TRUE(JsonFiles().empty());
+    }
+}
+
+TEST_F(BenchmarkRecords, AJsonFileThatCannotBeWrittenIsAnErrorAfterTheResultFileHasItsBlock) {
+    // Directories with content in the places of the file's names for the next minute.
+    const std::time_t now = std::time(nullptr);
+    for (int second = 0; second < 60; ++second) {
+        const std::time_t at = now + second;
+        std::tm local{};
+        localtime_r(&at, &local);
+        const fs::path taken = BenchmarkJsonFileName(form->BenchmarkFileName, local);
+        fs::create_directory(taken);
+        WriteBytes((taken / "inside").string(), "x");
+    }
+    counter.FailReads = true;
+    try {
+        form->BenchmarkAllButton.Click();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find(form->BenchmarkFileName.substr(
+                      0, form->BenchmarkFileName.size() - 4) + "_"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(ReadResultFile(form->BenchmarkFileName).size(), 2u + CandidateCount + 1u);
+}
+
+}  // namespace
+}  // namespace casewright::testing

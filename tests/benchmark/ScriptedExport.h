@@ -1,0 +1,82 @@
+// A benchmark run made of scripted figures, for the tests of the JSON file and the comparison.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkJson.h"
+
+namespace casewright::testing {
+
+// Eight repetitions around `ns` per call (spread by `spread` of it), `calls` calls each.
+inline WorkloadFigures ScriptedFigures(double ns, double spread, std::int64_t calls) {
+    std::vector<std::int64_t> counts;
+    const double factors[] = {1.0, 1.0 + spread, 1.0 + 2 * spread, 1.0 + spread / 2,
+                              1.0 + 3 * spread, 1.0, 1.0 + spread, 1.0 + 4 * spread};
+    for (double f : factors) {
+        counts.push_back(std::llround(ns * f * static_cast<double>(calls)));
+    }
+    return FiguresFromCounts(counts, 1'000'000'000, calls);
+}
+
+inline WorkloadResult ScriptedResult(int score, double ns, double spread, std::int64_t calls) {
+    return {score, ScriptedFigures(ns, spread, calls)};
+}
+
+// A candidate record with both workloads, or with none when `error` is given.
+inline CandidateRecord ScriptedCandidate(const std::string& name, int row, const std::string& digit,
+                                         double ns1, double ns2, double spread,
+                                         const std::string& error = {}) {
+    CandidateRecord record;
+    record.Name = name;
+    record.Row = row;
+    record.Digit = digit;
+    if (error.empty()) {
+        record.Bench1 = ScriptedResult(static_cast<int>(ns1 * 1.5), ns1, spread, Bench1CallsPerRepetition);
+        record.Bench2 = ScriptedResult(static_cast<int>(ns2 * 1.4), ns2, spread, Bench2CallsPerRepetition);
+    } else {
+        record.ErrorMessage = error;
+    }
+    return record;
+}
+
+// A run of the reference, two fast candidates and a failed one, plus the baseline;
+// `factor` scales the fast candidates' times.
+inline BenchmarkExport ScriptedExport(double factor) {
+    BenchmarkExport run;
+    ExportContext& c = run.Context;
+    c.Date = "2026-12-23T15:53:19+01:00";
+    c.HostName = "testhost";
+    c.Executable = "/opt/casewright/casewright";
+    c.NumCpus = 8;
+    c.MhzPerCpu = 2400.4;
+    c.LibraryBuildType = "release";
+    c.CpuDescription = "GenuineIntel Test CPU 2400 MHz";
+    RunContext& r = c.Run;
+    r.LogicalCpus = 8;
+    r.Affinity = {2, 3};
+    r.Nice = -5;
+    r.ClockSource = "CLOCK_MONOTONIC (tsc)";
+    r.ClockFrequency = 1'000'000'000;
+    r.Cpu = 2;
+    r.Governor = "powersave";
+    r.Boost = true;
+    r.LoadAtStart = LoadAverage{1.5, 0.75, 0.25};
+    r.LoadAtEnd = LoadAverage{0.5, 0.5, 0.5};
+    r.Caches = {{"Data", 1, 32768, 2}, {"Unified", 3, 8388608, 8}};
+    r.ProgramVersion = "3.6.5.129";
+    r.Warnings = RunContextWarnings(r);
+    run.Baseline = CandidateFigures{ScriptedFigures(12.5, 0.001, Bench1CallsPerRepetition),
+                                    ScriptedFigures(12.5, 0.001, Bench2CallsPerRepetition)};
+    run.Candidates.push_back(ScriptedCandidate("UpperCase", 0, "0", 40.0, 60.0, 0.002));
+    run.Candidates.push_back(
+        ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * factor, 16.1 * factor, 0.002));
+    run.Candidates.push_back(
+        ScriptedCandidate("UpperCase_VAM_SSE2_7_c", 72, "8", 14.3, 16.4 * factor, 0.002));
+    run.Candidates.push_back(ScriptedCandidate("UpperCase_RUK_SSE3_1_a", 110, "0", 0, 0, 0,
+                                               "Illegal instruction at address 00007F0000001234"));
+    return run;
+}
+
+}  // namespace casewright::testing

@@ -1,0 +1,487 @@
+// The chart window with its real Qt Charts under the offscreen platform: each view built from a
+// small fixed result set and checked on its series, points, axes, order and colours; the
+// pictures written into the build directory; files that hold no results; Copy and Save Chart.
+#include "ui/ChartWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QClipboard>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QImage>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QSvgRenderer>
+#include <QValueAxis>
+
+#include <filesystem>
+#include <sstream>
+
+#include "candidates/CandidateTable.h"
+#include "tests/benchmark/ChartFixture.h"
+#include "tests/form/FormFixture.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace casewright::testing {
+namespace {
+
+const std::string BuildDir = CASEWRIGHT_BINARY_DIR;
+
+template <typename T>
+T* SeriesOf(QChart* chart, const char* name = nullptr) {
+    for (QAbstractSeries* s : chart->series()) {
+        if (auto* typed = qobject_cast<T*>(s); typed && (!name || s->name() == name)) return typed;
+    }
+    return nullptr;
+}
+
+QBarCategoryAxis* CategoriesOf(QChart* chart) {
+    const auto axes = chart->axes(Qt::Vertical);
+    return axes.empty() ? nullptr : qobject_cast<QBarCategoryAxis*>(axes.front());
+}
+
+QValueAxis* ValuesOf(QChart* chart) {
+    const auto axes = chart->axes(Qt::Horizontal);
+    return axes.empty() ? nullptr : qobject_cast<QValueAxis*>(axes.front());
+}
+
+std::map<QString, QBarSet*> SetsOf(QAbstractBarSeries* series) {
+    std::map<QString, QBarSet*> sets;
+    for (QBarSet* set : series->barSets()) sets[set->label()] = set;
+    return sets;
+}
+
+// The categories from the top of the chart down.
+QStringList TopDown(QBarCategoryAxis* axis) {
+    QStringList names = axis->categories();
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
+QStringList Names(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& n : names) list << QString::fromStdString(n);
+    return list;
+}
+
+// The leftmost column with dark pixels between the rows top and bottom: where the widest
+// category label begins. Qt Charts shortens labels without room to "...", which begins near
+// the bars.
+int LeftmostInk(const QImage& image, int top, int bottom) {
+    int left = image.width();
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < left; ++x) {
+            if (image.pixelColor(x, y).lightness() < 128) {
+                left = x;
+                break;
+            }
+        }
+    }
+    return left;
+}
+
+class ChartWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { window.SetStyle({',', 10}); }
+
+    // Writes both fixture runs as JSON files and opens their comparison.
+    void OpenFixtureComparison() {
+        WriteBenchmarkJson(older, ChartRunFixture());
+        WriteBenchmarkJson(newer, ChangedChartRunFixture());
+        ASSERT_TRUE(window.OpenComparison(older, newer)) << window.Note(ChartViewKind::Compare).toStdString();
+    }
+
+    QApplication& application = TestApplication();  // before any widget
+    ChartWindow window;
+    TemporaryDirectory directory;
+    const std::string older = directory.File("old.json");
+    const std::string newer = directory.File("new.json");
+};
+
+TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAndSpread) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.ShowView(ChartViewKind::Candidates);
+    window.SaveChart(BuildDir + "/chart-candidates.png");
+
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
+    ASSERT_EQ(charts.size(), 2);
+    const QStringList bothOrder = {"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c",
+                                   "UpperCase_VAM_SSE2_7_d", "UpperCase_VAM_SSE2_7_b", "UpperCase_TEP_Gen_1_b",
+                                   "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+    const double largestMedian[] = {40.0 * 1.002, 60.0 * 1.002};
+    for (int w = 0; w < 2; ++w) {
+        QChart* chart = charts[w];
+        EXPECT_TRUE(chart->title().startsWith(w == 0 ? "Bench 1" : "Bench 2")) << chart->title().toStdString();
+        auto* bars = SeriesOf<QHorizontalStackedBarSeries>(chart);
+        ASSERT_NE(bars, nullptr);
+        // Baseline part, the four families present, the spread; no "Other".
+        QStringList labels;
+        for (QBarSet* set : bars->barSets()) {
+            labels << set->label();
+            EXPECT_EQ(set->count(), 8) << set->label().toStdString();
+        }
+        EXPECT_EQ(labels, (QStringList{"baseline", "RTL/TEP", "VAM", "RUK", "Reference", "up to median"}));
+        auto sets = SetsOf(bars);
+        for (CandidateFamily f : {CandidateFamily::RtlTep, CandidateFamily::Vam, CandidateFamily::Ruk,
+                                  CandidateFamily::Reference}) {
+            EXPECT_EQ(sets[FamilyName(f)]->color(), FamilyColor(f)) << FamilyName(f);
+        }
+        QBarCategoryAxis* categories = CategoriesOf(chart);
+        ASSERT_NE(categories, nullptr);
+        EXPECT_EQ(TopDown(categories), bothOrder);
+        EXPECT_EQ(categories->labelsVisible(), w == 0);  // Bench 2 stands beside Bench 1's names
+
+        // The top bar (last index) is RUK's: baseline part 12.5, net in the RUK set only.
+        const int top = 7;
+        const double best = w == 0 ? 14.5 : 15.0;
+        EXPECT_NEAR(sets[BaselineSegmentName]->at(top), ChartBaselineNs, 1e-6);
+        EXPECT_NEAR(sets["RUK"]->at(top), best - ChartBaselineNs, 1e-6);
+        EXPECT_EQ(sets["VAM"]->at(top), 0);
+        EXPECT_NEAR(sets[SpreadSegmentName]->at(top), best * 0.002, 1e-6);
+        // The bottom bar is the reference.
+        EXPECT_NEAR(sets["Reference"]->at(0), (w == 0 ? 40.0 : 60.0) - ChartBaselineNs, 1e-6);
+
+        QValueAxis* values = ValuesOf(chart);
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->min(), 0);
+        EXPECT_GE(values->max(), largestMedian[w]);
+        EXPECT_LE(values->max(), largestMedian[w] * 1.5);
+        EXPECT_TRUE(values->titleText().contains("12,50 ns")) << values->titleText().toStdString();
+
+        auto* line = SeriesOf<QLineSeries>(chart, "baseline best");
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->count(), 2);
+        EXPECT_NEAR(line->at(0).x(), ChartBaselineNs, 1e-6);
+        EXPECT_NEAR(line->at(1).x(), ChartBaselineNs, 1e-6);
+        EXPECT_EQ(line->at(0).y(), -0.5);
+        EXPECT_EQ(line->at(1).y(), 7.5);
+
+        EXPECT_TRUE(chart->localizeNumbers());
+        EXPECT_EQ(chart->locale().decimalPoint(), ",");
+        EXPECT_EQ(chart->legend()->font().pointSize(), 10);
+    }
+    const QString note = window.Note(ChartViewKind::Candidates);
+    EXPECT_EQ(note, QString("Failed candidates (1):\n  ") + FailedName + ": " + FailedMessage);
+
+    // One workload: one chart with the names, in that workload's order.
+    window.SetWorkload(ChartWorkload::Bench2);
+    const QList<QChart*> bench2 = window.Charts(ChartViewKind::Candidates);
+    ASSERT_EQ(bench2.size(), 1);
+    EXPECT_TRUE(CategoriesOf(bench2[0])->labelsVisible());
+    const BenchmarkExport fixture = ChartRunFixture();
+    std::vector<std::string> order;
+    for (const CandidateBar& b : BuildCandidatesView(ChartRunFromExport(fixture), ChartWorkload::Bench2).Rows) {
+        order.push_back(b.Name);
+    }
+    EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Names(order));
+    EXPECT_NE(TopDown(CategoriesOf(bench2[0])), bothOrder);
+}
+
+TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    OpenFixtureComparison();
+    const struct {
+        char Separator;
+        int PointSize;
+        QString Point;
+    } cases[] = {{'.', 14, "."}, {',', 8, ","}};
+    int previousHeight = 0;
+    for (const auto& c : cases) {
+        window.SetStyle({c.Separator, c.PointSize});
+        EXPECT_EQ(window.font().pointSize(), c.PointSize);
+        for (ChartViewKind v : {ChartViewKind::Candidates, ChartViewKind::Alignment, ChartViewKind::Compare}) {
+            for (QChart* chart : window.Charts(v)) {
+                EXPECT_EQ(chart->locale().decimalPoint(), c.Point);
+                EXPECT_EQ(chart->legend()->font().pointSize(), c.PointSize);
+                EXPECT_EQ(chart->axes(Qt::Vertical).front()->labelsFont().pointSize(), c.PointSize);
+                EXPECT_EQ(chart->axes(Qt::Horizontal).front()->titleFont().pointSize(), c.PointSize);
+            }
+        }
+        const QString title = ValuesOf(window.Charts(ChartViewKind::Candidates)[0])->titleText();
+        EXPECT_TRUE(title.contains("12" + c.Point + "50 ns")) << title.toStdString();
+        // A larger font gets taller rows.
+        const int height = window.Content(ChartViewKind::Candidates)->minimumSizeHint().height();
+        if (previousHeight) {
+            EXPECT_LT(height, previousHeight);
+        }
+        previousHeight = height;
+    }
+}
+
+TEST_F(ChartWindowTest, AlignmentViewCopiesAgainstTheirBestCopyWithTheNoiseMarker) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.ShowView(ChartViewKind::Alignment);
+    window.SaveChart(BuildDir + "/chart-alignment.png");
+
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Alignment);
+    ASSERT_EQ(charts.size(), 2);
+    const QStringList algorithms = {"UpperCase_RTL_GEN (best: a)", "UpperCase_VAM_SSE2_7 (best: a)",
+                                    "UpperCase_VAM_SSE3_5 (no figures)", "UpperCase_RUK_SSE2_1 (best: a)",
+                                    "UpperCase_TEP_Gen_1 (best: b)"};
+    for (int w = 0; w < 2; ++w) {
+        QChart* chart = charts[w];
+        auto* bars = SeriesOf<QHorizontalBarSeries>(chart);
+        ASSERT_NE(bars, nullptr);
+        ASSERT_EQ(bars->count(), 4);
+        for (QBarSet* set : bars->barSets()) EXPECT_EQ(set->count(), 5);
+        EXPECT_EQ(TopDown(CategoriesOf(chart)), algorithms);
+        auto* markers = SeriesOf<QScatterSeries>(chart, ErrMarkerName);
+        ASSERT_NE(markers, nullptr);
+        // One marker per algorithm with figures, at its category: VAM_SSE3_5 (category 2) has
+        // none; VAM_SSE2_7 is the second from the top, category 3.
+        ASSERT_EQ(markers->count(), 4);
+        EXPECT_EQ(markers->points(), (QList<QPointF>{{markers->at(0).x(), 0}, {markers->at(1).x(), 1},
+                                                     {markers->at(2).x(), 3}, {markers->at(3).x(), 4}}));
+        EXPECT_NEAR(markers->at(2).x(), 100 * 0.02 / 1.02, 1e-3);  // copy c's
+        auto sets = SetsOf(bars);
+        EXPECT_EQ(sets["copy a"]->at(3), 0);
+        if (w == 0) {
+            EXPECT_NEAR(sets["copy d"]->at(3), 100 * (15.51 - 14.1) / 14.1, 1e-4);
+            EXPECT_GE(ValuesOf(chart)->max(), 100 * (15.51 - 14.1) / 14.1);
+        } else {
+            EXPECT_NEAR(sets["copy d"]->at(3), 0, 1e-9);
+            EXPECT_NEAR(sets["copy b"]->at(3), 100 * (16.9 - 16.1) / 16.1, 1e-4);
+        }
+        EXPECT_EQ(ValuesOf(chart)->min(), 0);
+    }
+    const QString note = window.Note(ChartViewKind::Alignment);
+    EXPECT_TRUE(note.contains("No figures (failed or not run): UpperCase_RTL_GEN_b, UpperCase_RTL_GEN_c, "))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains("UpperCase_VAM_SSE3_5_c, UpperCase_VAM_SSE3_5_d, ")) << note.toStdString();
+    window.SetWorkload(ChartWorkload::Bench1);
+    EXPECT_EQ(window.Charts(ChartViewKind::Alignment).size(), 1);
+}
+
+TEST_F(ChartWindowTest, CompareViewBarsLeftAndRightOfZeroColouredWhereBeyondErr) {
+    OpenFixtureComparison();
+    EXPECT_EQ(window.CurrentView(), ChartViewKind::Compare);
+    window.SaveChart(BuildDir + "/chart-compare.png");
+
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Compare);
+    ASSERT_EQ(charts.size(), 1);
+    auto* bars = SeriesOf<QHorizontalStackedBarSeries>(charts[0]);
+    ASSERT_NE(bars, nullptr);
+    auto sets = SetsOf(bars);
+    ASSERT_EQ(sets.size(), 3u);
+    QBarSet* faster = sets["faster, beyond both runs' err%"];
+    QBarSet* slower = sets["slower, beyond both runs' err%"];
+    QBarSet* within = sets["within the err%"];
+    ASSERT_TRUE(faster && slower && within);
+    EXPECT_EQ(faster->color(), FasterColor());
+    EXPECT_EQ(slower->color(), SlowerColor());
+    EXPECT_EQ(within->color(), WithinColor());
+    EXPECT_NE(FasterColor(), WithinColor());
+    EXPECT_NE(SlowerColor(), WithinColor());
+
+    const QStringList names = TopDown(CategoriesOf(charts[0]));
+    ASSERT_EQ(names.size(), 16);
+    EXPECT_EQ(names.front(), "UpperCase_VAM_SSE2_7_a/Bench1");
+    EXPECT_EQ(names.back(), "UpperCase_RTL_IA32_1/Bench2");
+    const QStringList axisOrder = CategoriesOf(charts[0])->categories();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(faster->count(), 16);
+        const QString& name = axisOrder[i];
+        if (name == "UpperCase_VAM_SSE2_7_a/Bench1") {
+            EXPECT_NEAR(faster->at(i), -10, 1e-4);
+        } else {
+            EXPECT_EQ(faster->at(i), 0) << name.toStdString();
+        }
+        if (name == "UpperCase_RTL_IA32_1/Bench2") {
+            EXPECT_NEAR(slower->at(i), 5, 1e-4);
+        } else {
+            EXPECT_EQ(slower->at(i), 0) << name.toStdString();
+        }
+        if (name == "UpperCase_RUK_SSE2_1_a/Bench1") {
+            EXPECT_NEAR(within->at(i), 0.1, 1e-4);
+        }
+        if (name == "UpperCase_RTL_IA32_1/Bench2" || name == "UpperCase_VAM_SSE2_7_a/Bench1") {
+            EXPECT_EQ(within->at(i), 0);
+        }
+    }
+    QValueAxis* values = ValuesOf(charts[0]);
+    EXPECT_LE(values->min(), -10);
+    EXPECT_GE(values->max(), 10);
+    EXPECT_EQ(values->min(), -values->max());
+    const QString note = window.Note(ChartViewKind::Compare);
+    EXPECT_TRUE(note.startsWith(QString::fromStdString("Old: " + older + "\nNew: " + newer)));
+    EXPECT_TRUE(note.contains(QString("Not compared (2):\n  ") + FailedName + "/Bench1: failed in the old file"));
+
+    window.SetWorkload(ChartWorkload::Bench1);
+    EXPECT_EQ(TopDown(CategoriesOf(window.Charts(ChartViewKind::Compare)[0])).size(), 8);
+}
+
+TEST_F(ChartWindowTest, FilesThatHoldNoResultsGiveTheirMessageAndNoChart) {
+    const std::string missing = directory.File("none.json");
+    const std::string foreign = directory.File("foreign.json");
+    WriteBytes(foreign, "{\"name\": \"a settings file\"}");
+    const std::string foreignMessage =
+        "File \"" + foreign + "\" holds no benchmark results: it has no \"benchmarks\" list.";
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+
+    EXPECT_FALSE(window.OpenRun(missing));
+    for (ChartViewKind v : {ChartViewKind::Candidates, ChartViewKind::Alignment}) {
+        EXPECT_TRUE(window.Charts(v).empty());
+        EXPECT_EQ(window.Note(v).toStdString(), "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    EXPECT_EQ(window.ViewText(), "");
+    EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(directory.File("x.png")); }), "The view shows no chart to save.");
+    EXPECT_FALSE(window.OpenRun(foreign));
+    EXPECT_EQ(window.Note(ChartViewKind::Candidates).toStdString(), foreignMessage);
+
+    WriteBenchmarkJson(older, ChartRunFixture());
+    EXPECT_FALSE(window.OpenComparison(older, foreign));
+    EXPECT_TRUE(window.Charts(ChartViewKind::Compare).empty());
+    EXPECT_EQ(window.Note(ChartViewKind::Compare).toStdString(), foreignMessage);
+    EXPECT_EQ(window.StatusText().toStdString(), foreignMessage);
+
+    EXPECT_FALSE(window.CompareLatest(directory.Path().string(), "UpperCase_3.6.5_Benchmark_T.txt"));
+    EXPECT_EQ(window.Note(ChartViewKind::Compare).toStdString(),
+              "Fewer than two benchmark JSON files UpperCase_3.6.5_Benchmark_T_*.json in " +
+                  directory.Path().string() + ".");
+
+    // Batch mode: the message on standard error, exit code 2 and no picture.
+    const std::string chart = directory.File("compare.png");
+    std::ostringstream err;
+    EXPECT_EQ(RunCompareChart(older, foreign, chart, err), 2);
+    EXPECT_EQ(err.str(), foreignMessage + "\n");
+    EXPECT_FALSE(std::filesystem::exists(chart));
+}
+
+TEST_F(ChartWindowTest, LatestTwoJsonFilesOfTheMachineAreCompared) {
+    const std::string result = "UpperCase_3.6.5_Benchmark_T.txt";
+    WriteBenchmarkJson(directory.File("UpperCase_3.6.5_Benchmark_T_20261223-101500.json"), ChartRunFixture());
+    WriteBenchmarkJson(directory.File("UpperCase_3.6.5_Benchmark_T_20261223-111500.json"), ChangedChartRunFixture());
+    ASSERT_TRUE(window.CompareLatest(directory.Path().string(), result));
+    EXPECT_EQ(TopDown(CategoriesOf(window.Charts(ChartViewKind::Compare)[0])).front(),
+              "UpperCase_VAM_SSE2_7_a/Bench1");
+}
+
+TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    OpenFixtureComparison();
+    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    const struct {
+        ChartViewKind View;
+        std::string Expected;
+    } cases[] = {
+        {ChartViewKind::Candidates, CandidatesViewText(BuildCandidatesView(run, ChartWorkload::Both), ',')},
+        {ChartViewKind::Alignment, AlignmentViewText(BuildAlignmentView(run, ChartWorkload::Bench1), ',') +
+                                       AlignmentViewText(BuildAlignmentView(run, ChartWorkload::Bench2), ',')},
+        {ChartViewKind::Compare, CompareViewText(ReadCompareView(older, newer, ChartWorkload::Both), ',')},
+    };
+    for (const auto& c : cases) {
+        window.ShowView(c.View);
+        QApplication::clipboard()->clear();
+        window.CopyData();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.Expected);
+        EXPECT_NE(c.Expected.find("\t"), std::string::npos);
+    }
+}
+
+TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.ShowView(ChartViewKind::Candidates);
+    const std::string png = BuildDir + "/chart-save.png";
+    const std::string svg = BuildDir + "/chart-save.svg";
+    std::filesystem::remove(png);
+    std::filesystem::remove(svg);
+    window.SaveChart(png);
+    window.SaveChart(svg);
+
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    EXPECT_GE(image.width(), 1000);
+    EXPECT_GE(image.height(), window.Charts(ChartViewKind::Candidates)[0]->size().height());
+    // Not a blank picture: the VAM bars' colour is in it.
+    bool vamColour = false;
+    for (int y = 0; y < image.height() && !vamColour; y += 2) {
+        for (int x = 0; x < image.width() && !vamColour; x += 2) {
+            vamColour = image.pixelColor(x, y) == FamilyColor(CandidateFamily::Vam);
+        }
+    }
+    EXPECT_TRUE(vamColour);
+
+    const std::string text = ReadBytes(svg);
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(text.find("UpperCase_VAM_SSE2_7_a"), std::string::npos);
+    QSvgRenderer renderer(QString::fromStdString(svg));
+    EXPECT_TRUE(renderer.isValid());
+    // Both pictures of the two charts side by side at the same size, 700 pixels a chart.
+    EXPECT_EQ(image.width(), 1400);
+    EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, image.width(), image.height()));
+    const double mm = image.width() * 25.4 / 96;
+    EXPECT_NE(text.find("width=\"" + ChartNumber(mm, 3, '.') + "mm\""), std::string::npos) << text.substr(0, 200);
+
+    EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(directory.File("chart.jpg")); }),
+              "Cannot save the chart as \"" + directory.File("chart.jpg") + "\": the name must end in .png or .svg.");
+    const std::string unwritable = directory.File("missing/chart.svg");
+    EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(unwritable); }),
+              "Cannot create file \"" + unwritable + "\". No such file or directory");
+    // Letter case of the extension does not matter.
+    window.SaveChart(directory.File("chart.PNG"));
+    EXPECT_TRUE(QImage(QString::fromStdString(directory.File("chart.PNG"))).width() >= 1000);
+}
+
+TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
+    const std::string candidates = directory.File("candidates.svg");
+    SaveCandidatesChart(ChartRunFromExport(ChartRunFixture()), candidates);
+    EXPECT_TRUE(QSvgRenderer(QString::fromStdString(candidates)).isValid());
+
+    WriteBenchmarkJson(older, ChartRunFixture());
+    WriteBenchmarkJson(newer, ChangedChartRunFixture());
+    const std::string compare = BuildDir + "/chart-batch-compare.png";
+    std::filesystem::remove(compare);
+    std::ostringstream err;
+    EXPECT_EQ(RunCompareChart(older, newer, compare, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_GE(QImage(QString::fromStdString(compare)).width(), 1000);
+}
+
+TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
+    // Every row of the table, each a little slower than the one before.
+    BenchmarkExport run = ChartRunFixture();
+    run.Candidates.clear();
+    int row = 0;
+    for (const CandidateRow& candidate : CandidateTable()) {
+        run.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", 14 + 0.2 * row, 15 + 0.3 * row,
+                                                   0.003 + 0.01 * (row % 5)));
+        ++row;
+    }
+    window.SetRun(ChartRunFromExport(run));
+    window.ShowView(ChartViewKind::Candidates);
+    const std::string png = BuildDir + "/chart-candidates-121.png";
+    window.SaveChart(png);
+    window.ShowView(ChartViewKind::Alignment);
+    window.SaveChart(BuildDir + "/chart-alignment-30.png");
+
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
+    ASSERT_EQ(charts.size(), 2);
+    EXPECT_EQ(CategoriesOf(charts[0])->count(), CandidateCount);
+    const int line = QFontMetrics(ChartFont({',', 10})).height();
+    // Each bar has more than a line of text of room, so the 121 names do not overlap.
+    EXPECT_GT(window.Content(ChartViewKind::Candidates)->minimumSizeHint().height(), CandidateCount * line);
+    const QImage image(QString::fromStdString(png));
+    EXPECT_GT(image.height(), CandidateCount * line);
+    // The names are written out: the longest begins near the picture's left edge, not just
+    // left of the bars (about 200 pixels in).
+    EXPECT_LT(LeftmostInk(image, image.height() / 10, image.height() * 8 / 10), 100)
+        << "category labels shortened";
+    EXPECT_EQ(window.Charts(ChartViewKind::Alignment)[0]->series().size(), 2);
+
+    // On the screen the view scrolls: its content is taller than the window.
+    window.ShowView(ChartViewKind::Candidates);
+    window.resize(1200, 800);
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(QString::fromStdString(BuildDir + "/chart-window-121.png"));
+    QWidget* content = window.Content(ChartViewKind::Candidates);
+    EXPECT_GT(content->height(), CandidateCount * line);
+    EXPECT_LT(content->parentWidget()->height(), content->height());
+    window.close();
+    EXPECT_EQ(CategoriesOf(window.Charts(ChartViewKind::Alignment)[0])->count(), 30);
+}
+
+}  // namespace
+}  // namespace casewright::testing

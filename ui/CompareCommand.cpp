@@ -1,0 +1,39 @@
+#include "ui/CompareCommand.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "benchmark/CompareRuns.h"
+#include "benchmark/RunFigures.h"
+#include "ui/BatchMode.h"
+#include "ui/Charts.h"
+#include "ui/QtMessages.h"
+
+namespace casewright {
+
+std::optional<int> RunCompareCommand(int argc, char** argv) {
+    const std::vector<std::string> parameters(argv + 1, argv + argc);
+    if (parameters.empty() || parameters[0] != CompareOption) return std::nullopt;
+    const bool chart = parameters.size() == 5 && parameters[3] == ChartOption;
+    if (parameters.size() != 3 && !chart) {
+        std::cerr << "casewright: usage: casewright " << CompareOption << " OLD.json NEW.json ["
+                  << ChartOption << " FILE.png|FILE.svg]\n";
+        return 2;
+    }
+    const int code = RunCompare(parameters[1], parameters[2], std::cout, std::cerr);
+    if (code != 0 || !chart) return code;
+    std::cout.flush();
+    // The picture is drawn off the screen, whether or not there is a display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    InstallQtMessageFilter();
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    return RunCompareChart(parameters[1], parameters[2], parameters[4], std::cerr,
+                           ChartStyle{LocaleDecimalSeparator(), 0});
+}
+
+}  // namespace casewright

@@ -1,0 +1,75 @@
+#include "ui/FiguresStatus.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolTip>
+
+#include <cstdio>
+
+#include "form/FiguresDisplay.h"
+
+namespace casewright {
+
+namespace {
+
+QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+// Shows the figures of the line under the mouse as the report's tooltip.
+class ReportTooltips : public QObject {
+public:
+    ReportTooltips(const FiguresDisplay& display, QPlainTextEdit* report)
+        : QObject(report), display_(display), report_(report) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ReportTooltipAt(display_, *report_, help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, report_->viewport());
+        }
+        return true;
+    }
+
+private:
+    const FiguresDisplay& display_;
+    QPlainTextEdit* report_;
+};
+
+}  // namespace
+
+QString ReportTooltipAt(const FiguresDisplay& display, const QPlainTextEdit& report, QPoint point) {
+    const QTextCursor cursor = report.cursorForPosition(point);
+    // Below the last line the cursor still lands on that line: only the line's own height counts.
+    const QRect line = report.cursorRect(cursor);
+    if (!cursor.block().isValid() || point.y() < line.top() || point.y() > line.bottom()) return {};
+    const QTextBlock block = cursor.block();
+    return Text(display.OfLine(block.text().toLatin1().toStdString()));
+}
+
+void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnings,
+                        QPlainTextEdit* report, std::function<bool()> batchRunning) {
+    display.OnFigures = [figures, batchRunning](const std::string& line) {
+        figures->setText(Text(line));
+        figures->setToolTip(Text(line));
+        if (batchRunning()) std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    display.OnWarnings = [&display, warnings, batchRunning] {
+        QStringList all;
+        for (const std::string& warning : display.Warnings()) {
+            all << Text(warning);
+            if (batchRunning()) std::fprintf(stderr, "casewright: warning: %s\n", warning.c_str());
+        }
+        warnings->setText(all.join("  "));
+        warnings->setToolTip(all.join('\n'));
+        // Without warnings the figures have the whole width.
+        warnings->setVisible(!all.isEmpty());
+    };
+    warnings->setVisible(!display.Warnings().empty());
+    report->viewport()->installEventFilter(new ReportTooltips(display, report));
+}
+
+}  // namespace casewright

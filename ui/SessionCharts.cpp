@@ -1,0 +1,59 @@
+#include "ui/SessionCharts.h"
+
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "benchmark/BenchmarkRecords.h"
+#include "benchmark/RunFigures.h"
+
+namespace casewright {
+
+ChartStyle MainWindowChartStyle(const QWidget& window) {
+    return ChartStyle{LocaleDecimalSeparator(), window.font().pointSize()};
+}
+
+ChartRun SessionChartRun() { return ChartRunFromExport(LatestBenchmarkRecords()); }
+
+void SaveSessionChart(const std::string& path, const ChartStyle& style) {
+    SaveCandidatesChart(SessionChartRun(), path, style);
+}
+
+void SessionCharts::Show(const std::string& benchmarkFileName) {
+    if (!window_) {
+        window_ = new ChartWindow(main_);
+        window_->setObjectName("ChartWindow");
+    }
+    window_->SetBenchmarkFileName(benchmarkFileName);
+    // Opening shows the session's results again, also after a file was opened in the window.
+    generation_ = -1;
+    window_->show();
+    Refresh();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void SessionCharts::Refresh() {
+    if (!window_ || !window_->isVisible()) return;
+    const ChartStyle style = MainWindowChartStyle(*main_);
+    if (!style_ || style.DecimalSeparator != style_->DecimalSeparator ||
+        style.FontPointSize != style_->FontPointSize) {
+        style_ = style;
+        window_->SetStyle(style);
+    }
+    if (generation_ != BenchmarkRecordsGeneration()) {
+        generation_ = BenchmarkRecordsGeneration();
+        window_->SetRun(SessionChartRun());
+    }
+}
+
+QMenu* ReportContextMenu(QPlainTextEdit* report, const std::function<void()>& showCharts) {
+    QMenu* menu = report->createStandardContextMenu();
+    menu->setObjectName("ReportContextMenu");
+    menu->addSeparator();
+    QAction* charts = menu->addAction(ShowChartsText);
+    charts->setObjectName("ShowChartsAction");
+    QObject::connect(charts, &QAction::triggered, menu, [showCharts] { showCharts(); });
+    return menu;
+}
+
+}  // namespace casewright
