@@ -29,8 +29,11 @@ std::string CurrentDirectory() {
 }  // namespace
 
 std::string ProgressText(const RunProgress& progress) {
-    return progress.Command + (progress.Stopped ? ": stopped after " : ": ") +
-           std::to_string(progress.Done) + " of " + std::to_string(progress.Total);
+    if (progress.Stopped)
+        return progress.Command + ": stopped after " + std::to_string(progress.Done) + " of " +
+               std::to_string(progress.Total) + ", no block written";
+    return progress.Command + ": " + std::to_string(progress.Done) + " of " +
+           std::to_string(progress.Total);
 }
 
 TMainForm::TMainForm(Toolkit& toolkit)

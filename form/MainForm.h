@@ -38,7 +38,7 @@ private:
 };
 
 // What the progress field says: "Validate All: 5 of 121", or "Benchmark All: stopped after 7 of
-// 121" for a stopped run.
+// 121, no block written" for a stopped run, whose result file gets no block.
 std::string ProgressText(const RunProgress& progress);
 
 class TMainForm {

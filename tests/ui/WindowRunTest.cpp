@@ -148,7 +148,7 @@ TEST_F(WindowRun, InputDuringValidateAllIsDroppedAndEscapeStopsIt) {
     EXPECT_EQ(window->Form().ReportRichEdit.Lines(), FirstValidationLines(5));
     EXPECT_EQ(ReportText().split('\n').size(), 5);
     EXPECT_TRUE(W().FunctionSelectionItems[4]->isChecked());
-    EXPECT_EQ(W().Progress->text().toStdString(), "Validate All: stopped after 5 of " + std::to_string(CandidateCount));
+    EXPECT_EQ(W().Progress->text().toStdString(), "Validate All: stopped after 5 of " + std::to_string(CandidateCount) + ", no block written");
     EXPECT_EQ(W().ValidateAllButton->text(), "Validate All");
     EXPECT_FALSE(std::filesystem::exists(window->Form().ValidationFileName));
     EXPECT_TRUE(window->isVisible());
