@@ -241,7 +241,6 @@ ExportContext CurrentExportContext(const std::string& executablePath, const RunC
 #else
     context.LibraryBuildType = "debug";
 #endif
-    context.CpuDescription = StringBytes(CpuDescriptionText().Get());
     context.Run = run;
     return context;
 }

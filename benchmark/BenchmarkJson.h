@@ -90,7 +90,8 @@ std::string BenchmarkJsonFileName(const std::string& benchmarkFileName, const st
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds);
 
 // The context of this process now: date, host name, the executable path given, processor
-// count and measured clock, build type, processor description, with the run context.
+// count and measured clock, build type, with the run context. The processor description comes
+// from the run's record when BenchmarkJsonWriter writes the file.
 ExportContext CurrentExportContext(const std::string& executablePath, const RunContext& run);
 
 // One entry as read back; times in nanoseconds whatever the file's time unit.
