@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSetUp.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/HarnessBaseline.h"
 #include "benchmark/RunFigures.h"
@@ -32,16 +33,7 @@ namespace {
 
 using namespace casewright;
 
-void SetUpWorkloads() {
-    InitializeVelotrixCPUID();
-    InitializeUpperCaseRTLUnit();
-    InitializeUpperCaseVAMUnit();
-    InitializeUpperCaseRUKUnit();
-    BuildBench1Strings();
-    BuildBench2Strings();
-    ReadCounterFrequency();
-    SizeRunTimes();
-}
+using bench::SetUpWorkloads;
 
 struct ScanPass {
     UpperCaseFunction Candidate;

@@ -16,6 +16,7 @@
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
+#include "bench/BenchSetUp.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/Workloads.h"
 #include "candidates/CandidateTable.h"
@@ -71,27 +72,8 @@ public:
     void ShowProgress(const RunProgress&) override {}
 };
 
-// The modules' start-up, as the program runs it: the VAM and RUK tables are built here.
-void StartModules() {
-    static bool started = false;
-    if (started) return;
-    InitializeVelotrixCPUID();
-    InitializeUpperCaseRTLUnit();
-    InitializeUpperCaseVAMUnit();
-    InitializeUpperCaseRUKUnit();
-    started = true;
-}
-
-void SetUpWorkloads() {
-    static bool done = false;
-    if (done) return;
-    StartModules();
-    BuildBench1Strings();
-    BuildBench2Strings();
-    ReadCounterFrequency();
-    SizeRunTimes();
-    done = true;
-}
+using bench::SetUpWorkloads;
+using bench::StartModules;
 
 // One workload run (eight repetitions) per iteration; the score and the best repetition's
 // time per candidate call are reported.
