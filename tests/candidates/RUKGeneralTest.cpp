@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,6 +18,7 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
 #include "support/PageSource.h"
+#include "support/UpperCaseTable.h"
 
 namespace casewright {
 namespace {
@@ -55,19 +55,12 @@ protected:
 };
 
 TEST_F(RUKGeneral, UpCaseTableHoldsTheUpperCaseOfEveryByte) {
-    const auto check = [](const char* when) {
-        for (int b = 0; b < 256; ++b) {
-            const int expected = (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b;
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            EXPECT_EQ(UpCaseTable[b], expected) << when << ": UpCaseTable[" << hex << "]";
-        }
-    };
-    check("after start-up");
+    EXPECT_EQ(testing::UpperCaseTableErrors(UpCaseTable, "UpCaseTable"), "") << "after start-up";
     // A rebuild writes every entry, not only the letters.
     std::memset(UpCaseTable, 0xEE, sizeof UpCaseTable);
     BuildUpCaseTable();
-    check("after a rebuild over a scrambled table");
+    EXPECT_EQ(testing::UpperCaseTableErrors(UpCaseTable, "UpCaseTable"), "")
+        << "after a rebuild over a scrambled table";
 }
 
 // The walks read exactly positions 0..L-1 of the source (IA32_0 also position L, the
