@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "form/ReportLine.h"
 #include "support/ProcessHelpers.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/form/FormFixture.h"
@@ -104,7 +105,9 @@ TEST_F(ResultFiles, TwoRunsGiveTwoBlocksWithTheSecondRepeatingTheReport) {
     form->ReportRichEdit.Add("B\t4\t11\t21\t32");
     AppendResultBlock(*form, path, ResultKind::Benchmark, e);
     EXPECT_EQ(ReadBytes(path), first + header + "A\t8\t10\t20\t30\r\nB\t4\t11\t21\t32\r\n\r\n");
-    EXPECT_EQ(ReadResultFile(path), *form->ResultFileLines);
+    // The buffer holds the block just written, not the file, whose size must not matter.
+    EXPECT_EQ(first + JoinLines(*form->ResultFileLines, LineBreaks::AfterEach), ReadBytes(path));
+    EXPECT_EQ(form->ResultFileLines->size(), 5u);
 }
 
 TEST_F(ResultFiles, ALastLineWithoutBreakIsKeptAndTheBlockStartsOnTheNextLine) {
