@@ -374,5 +374,43 @@ TEST_F(ResultFiles, AReplacedFileKeepsItsOwner) {
     EXPECT_EQ(info.st_gid, NobodyId);
 }
 
+// Validate All and Benchmark All whose result file lies in a directory that was deleted stop
+// before their first candidate, with the message the write of the block would give.
+TEST_F(ResultFiles, ARunInADeletedDirectoryFailsBeforeItsFirstCandidate) {
+    namespace fs = std::filesystem;
+    const fs::path gone = directory.Path() / "gone";
+    fs::create_directory(gone);
+    form->ValidationFileName = (gone / "validation.txt").string();
+    form->BenchmarkFileName = (gone / "benchmark.txt").string();
+    fs::remove(gone);
+    // Were the runs to start, their candidates would be quick: validation fails at once on
+    // the do-nothing candidate, the benchmarks on a counter that cannot be read.
+    form->FunctionSelectionRadioGroup.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
+    SelectedFunction = &DoNothingCandidate;
+    counter.FailReads = true;
+    const struct {
+        Button& button;
+        std::string file;
+    } cases[] = {
+        {form->ValidateAllButton, form->ValidationFileName},
+        {form->BenchmarkAllButton, form->BenchmarkFileName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button.Caption());
+        toolkit.ClearCalls();
+        std::string message;
+        try {
+            c.button.Click();
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "Cannot create file \"" + c.file + "\". No such file or directory");
+        EXPECT_EQ(form->ReportRichEdit.Count(), 0);
+        EXPECT_EQ(toolkit.CountOf("ShowProgress"), 0);
+        EXPECT_EQ(c.button.Caption(), c.button.DesignCaption());
+    }
+    EXPECT_FALSE(fs::exists(gone));
+}
+
 }  // namespace
 }  // namespace casewright::testing
