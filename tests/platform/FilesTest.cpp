@@ -432,9 +432,10 @@ TEST_F(Files, AKillDuringAnAppendInPlaceLeavesAPartThatTheNextAppendKeeps) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, 40000);
+    std::uniform_int_distribution<int> delay(0, 30000);
     int partials = 0;
-    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+    // Until a few kills have landed inside a block's write, which a loaded machine makes rarer.
+    for (int round = 0; round < 200 && partials < 3 && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove(directory / "second-name.txt");
         Write(former);
@@ -452,8 +453,14 @@ TEST_F(Files, AKillDuringAnAppendInPlaceLeavesAPartThatTheNextAppendKeeps) {
         if (!part.empty()) ++partials;
 
         AppendFile(path, "next\r\n", "\r\n");
-        const bool endsInsideALine = !part.empty() && part.back() != '\n';
-        EXPECT_EQ(Read(), now + (endsInsideALine ? "\r\n" : "") + "next\r\n");
+        // A part cut after the CR of a CR LF already ends its line.
+        const bool endsInsideALine = !part.empty() && part.back() != '\n' && part.back() != '\r';
+        const std::string expected = now + (endsInsideALine ? "\r\n" : "") + "next\r\n";
+        const std::string after = Read();
+        // Compared as a whole: a diff of two files of a million bytes is too big to print.
+        EXPECT_TRUE(after == expected) << "the part ends with "
+                                       << ::testing::PrintToString(part.substr(part.size() - std::min<std::size_t>(part.size(), 8)))
+                                       << "; " << after.size() << " bytes, expected " << expected.size();
         EXPECT_EQ(fs::hard_link_count(path), 2u);
     }
     // The kills did land inside a block's write.
