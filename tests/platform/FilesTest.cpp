@@ -6,7 +6,9 @@
 // refusal, and the check before a run.
 #include "platform/Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -420,6 +422,52 @@ TEST_F(Files, AFailedWriteInPlaceCutsTheFileBack) {
     EXPECT_EQ(Read(), former + "\r\n");
     EXPECT_EQ(fs::hard_link_count(path), 2u);
     EXPECT_EQ(DirectoryEntries(directory), (std::vector<std::string>{"results.txt", "second-name.txt"}));
+}
+
+// An append in place takes the same lock on the file as a replacement: it waits for the holder
+// and appends behind what the holder wrote, or gives up after the timeout leaving the file.
+TEST_F(Files, AnAppendInPlaceWaitsForTheFilesLock) {
+    Write("former\r\n");
+    fs::create_hard_link(path, directory / "second-name.txt");
+    for (const bool waitLong : {true, false}) {
+        SCOPED_TRACE(waitLong ? "waits" : "gives up");
+        ProcessSignal holding, release;
+        const pid_t holder = StartChild([&] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 2;
+            holding.Signal();
+            release.Wait();
+            const bool written = ::write(fd, "A\r\n", 3) == 3;
+            ::close(fd);
+            return written ? 0 : 3;
+        });
+        ASSERT_TRUE(holding.Wait());
+        const std::string before = Read();
+        const pid_t appender = StartChild([&] {
+            FileReplaceOptions options;
+            options.LockTimeout = waitLong ? 60'000ms : 300ms;
+            const std::string message = MessageOf([&] { AppendFile(path, "B\r\n", "\r\n", options); });
+            if (waitLong) return message == "no error" ? 0 : 3;
+            return message == "Cannot create file \"" + path + "\". The file is locked by another process."
+                       ? 0
+                       : 4;
+        });
+        if (waitLong) {
+            std::this_thread::sleep_for(300ms);
+            int status = 0;
+            EXPECT_EQ(::waitpid(appender, &status, WNOHANG), 0) << "the append did not wait";
+            release.Signal();
+            EXPECT_EQ(ExitCodeOf(holder), 0);
+            EXPECT_EQ(ExitCodeOf(appender), 0);
+            EXPECT_EQ(Read(), before + "A\r\nB\r\n");
+        } else {
+            EXPECT_EQ(ExitCodeOf(appender), 0);
+            EXPECT_EQ(Read(), before);
+            release.Signal();
+            EXPECT_EQ(ExitCodeOf(holder), 0);
+        }
+    }
+    EXPECT_EQ(fs::hard_link_count(path), 2u);
 }
 
 // A writer killed while it appends in place leaves the former content, the blocks it finished
