@@ -128,6 +128,8 @@ TEST_F(ResultFiles, AnEmptyReportStillGivesAWholeBlock) {
     EXPECT_EQ(ReadResultFile(path).size(), 3u);  // header, environment, empty line
 }
 
+// The file is root's and not writable for the writer either: a directory that cannot be written
+// alone does not refuse a writable file (see Files.AnAppendedFileStaysTheSameFile).
 TEST_F(ResultFiles, ADirectoryThatCannotBeWrittenLeavesTheFormerFileAndNamesIt) {
     const std::string path = form->BenchmarkFileName;
     const std::string former = "former block\r\n\r\n";
