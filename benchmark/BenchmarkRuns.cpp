@@ -74,6 +74,7 @@ void BenchmarkButtonClick(TMainForm& form) {
 }
 
 void BenchmarkAllButtonClick(TMainForm& form) {
+    CheckResultFileWritable(form.BenchmarkFileName);
     form.BenchmarkAllButton.SetCaption(RunningCaption);
     form.Repaint();
     NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));

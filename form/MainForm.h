@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +38,17 @@ private:
     std::atomic<bool> requested_{false};
 };
 
-// What the progress field says: "Validate All: 5 of 121", or "Benchmark All: stopped after 7 of
-// 121, no block written" for a stopped run, whose result file gets no block.
+// What the progress field says: "Validate All: 5 of 121", with the estimate of the time left
+// while there is one, "Benchmark All: 5 of 121, about 4 min left" (under a minute in steps of
+// 5 s, "about 45 s left"; else in minutes, rounded), or "Benchmark All: stopped after 7 of 121,
+// no block written" for a stopped run, whose result file gets no block.
 std::string ProgressText(const RunProgress& progress);
+
+// The time a run still takes, in seconds rounded up, at the pace of the candidates done so
+// far: once at least one is done and EstimateAfter has passed since the run began (sooner the
+// pace of one quick candidate says little); -1 before that and when none are left.
+inline constexpr std::chrono::seconds EstimateAfter{2};
+int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, int total);
 
 class TMainForm {
 public:
@@ -179,6 +188,7 @@ private:
     std::string caption_ = MainFormDesignCaption;
     std::vector<Control*> controls_;
     RunProgress progress_;
+    std::chrono::steady_clock::time_point runStart_{};  // of the outermost scope, by the toolkit's clock
     int progressDepth_ = 0;
 };
 
