@@ -23,7 +23,6 @@
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"
-#include "candidates/Selection.h"
 #include "form/MainForm.h"
 #include "form/MainFormStartUp.h"
 #include "strings/MemoryManager.h"

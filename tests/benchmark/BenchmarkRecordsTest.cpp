@@ -175,8 +175,7 @@ TEST_F(BenchmarkRecords, AJsonFileThatCannotBeWrittenIsAnErrorAfterTheResultFile
         form->BenchmarkAllButton.Click();
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find(form->BenchmarkFileName.substr(
-                      0, form->BenchmarkFileName.size() - 4) + "_"),
+        EXPECT_NE(std::string(error.what()).find(BenchmarkJsonStem(form->BenchmarkFileName) + "_"),
                   std::string::npos)
             << error.what();
     }
