@@ -663,4 +663,30 @@ void ReplaceFile(const std::string& path, const std::string& content,
     Replace(path, false, [&](std::string) { return content; }, options);
 }
 
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw Error("Cannot open file \"" + path + "\". " + std::strerror(error));
+    }
+    // Closed on every exit, an allocation failure of the text included.
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } const closer{fd};
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            throw Error("Cannot read file \"" + path + "\". " + std::strerror(error));
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
 }  // namespace casewright

@@ -74,4 +74,9 @@ void UpdateFile(const std::string& path,
 void ReplaceFile(const std::string& path, const std::string& content,
                  const FileReplaceOptions& options = {});
 
+// The whole content of a file that must exist. Errors name the file as given:
+// Cannot open file "path". <reason>          (a missing file included)
+// Cannot read file "path". <reason>
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace casewright

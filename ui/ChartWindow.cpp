@@ -139,8 +139,7 @@ bool ChartWindow::CompareLatest(const std::string& directory, const std::string&
     if (files.size() < 2) {
         compare_.reset();
         Rebuild();
-        std::string stem = benchmarkFileName;
-        if (stem.size() > 4 && stem.ends_with(".txt")) stem.resize(stem.size() - 4);
+        const std::string stem = BenchmarkJsonStem(benchmarkFileName);
         ReportError(pages_[2], QString("Fewer than two benchmark JSON files %1_*.json in %2.")
                                    .arg(QString::fromStdString(stem), QString::fromStdString(directory)));
         tabs_->setCurrentIndex(2);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "benchmark/ChartData.h"
+#include "results/ChartData.h"
 #include "ui/Charts.h"
 
 class QChart;

@@ -2,7 +2,7 @@
 // nothing but the form: selection, Clear, Save and Print.
 #include <gtest/gtest.h>
 
-#include "benchmark/BenchmarkStrings.h"
+#include "harness/BenchmarkStrings.h"
 #include "candidates/CandidateTable.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/form/FormFixture.h"
@@ -189,7 +189,7 @@ TEST(MainFormStartUp, AnyParameterPostsTheBatchMessageOnce) {
 TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     ScriptedCounter counter;
     counter.FrequencyAvailable = false;
-    SetBenchmarkCounter(&counter);
+    const BenchmarkCounterOverride counterOverride(counter);
     CounterFrequency = 0;
     RunTimes.clear();
     RecordingToolkit toolkit;
@@ -214,7 +214,6 @@ TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     BenchmarkButtonClick(form);
     EXPECT_EQ(form.ReportRichEdit.Lines(),
               std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999"});
-    SetBenchmarkCounter(nullptr);
     ReleaseBenchmarkData();
 }
 

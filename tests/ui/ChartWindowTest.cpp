@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "candidates/CandidateTable.h"
-#include "tests/benchmark/ChartFixture.h"
+#include "tests/results/ChartFixture.h"
 #include "tests/form/FormFixture.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAndSpread) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Candidates);
     window.SaveChart(BuildDir + "/chart-candidates.png");
 
@@ -170,9 +170,9 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
     const QList<QChart*> bench2 = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(bench2.size(), 1);
     EXPECT_TRUE(CategoriesOf(bench2[0])->labelsVisible());
-    const BenchmarkExport fixture = ChartRunFixture();
+    const RunResults fixture = ChartRunFixture();
     std::vector<std::string> order;
-    for (const CandidateBar& b : BuildCandidatesView(ChartRunFromExport(fixture), ChartWorkload::Bench2).Rows) {
+    for (const CandidateBar& b : BuildCandidatesView(ChartRunOf(fixture), ChartWorkload::Bench2).Rows) {
         order.push_back(b.Name);
     }
     EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Names(order));
@@ -180,7 +180,7 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
 }
 
 TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     OpenFixtureComparison();
     const struct {
         char Separator;
@@ -211,7 +211,7 @@ TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
 }
 
 TEST_F(ChartWindowTest, AlignmentViewCopiesAgainstTheirBestCopyWithTheNoiseMarker) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Alignment);
     window.SaveChart(BuildDir + "/chart-alignment.png");
 
@@ -318,7 +318,7 @@ TEST_F(ChartWindowTest, FilesThatHoldNoResultsGiveTheirMessageAndNoChart) {
     WriteBytes(foreign, "{\"name\": \"a settings file\"}");
     const std::string foreignMessage =
         "File \"" + foreign + "\" holds no benchmark results: it has no \"benchmarks\" list.";
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
 
     EXPECT_FALSE(window.OpenRun(missing));
     for (ChartViewKind v : {ChartViewKind::Candidates, ChartViewKind::Alignment}) {
@@ -359,9 +359,9 @@ TEST_F(ChartWindowTest, LatestTwoJsonFilesOfTheMachineAreCompared) {
 }
 
 TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     OpenFixtureComparison();
-    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    const ChartRun run = ChartRunOf(ChartRunFixture());
     const struct {
         ChartViewKind View;
         std::string Expected;
@@ -381,7 +381,7 @@ TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
 }
 
 TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Candidates);
     const std::string png = BuildDir + "/chart-save.png";
     const std::string svg = BuildDir + "/chart-save.svg";
@@ -426,7 +426,7 @@ TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
 
 TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
     const std::string candidates = directory.File("candidates.svg");
-    SaveCandidatesChart(ChartRunFromExport(ChartRunFixture()), candidates);
+    SaveCandidatesChart(ChartRunOf(ChartRunFixture()), candidates);
     EXPECT_TRUE(QSvgRenderer(QString::fromStdString(candidates)).isValid());
 
     WriteBenchmarkJson(older, ChartRunFixture());
@@ -441,7 +441,7 @@ TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
 
 TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     // Every row of the table, each a little slower than the one before.
-    BenchmarkExport run = ChartRunFixture();
+    RunResults run = ChartRunFixture();
     run.Candidates.clear();
     int row = 0;
     for (const CandidateRow& candidate : CandidateTable()) {
@@ -449,7 +449,7 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
                                                    0.003 + 0.01 * (row % 5)));
         ++row;
     }
-    window.SetRun(ChartRunFromExport(run));
+    window.SetRun(ChartRunOf(run));
     window.ShowView(ChartViewKind::Candidates);
     const std::string png = BuildDir + "/chart-candidates-121.png";
     window.SaveChart(png);
