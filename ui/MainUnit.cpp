@@ -199,12 +199,15 @@ void TMainWindow::BindRadioGroup(RadioGroup& model, QGroupBox* widget) {
     QScrollArea* scroll = widget->findChild<QScrollArea*>();
     if (buttons == nullptr || scroll == nullptr)
         throw Error("The widget of the radio group " + model.Name() + " has no item buttons in a scroll area");
-    auto mirrorSelection = [&model, buttons, scroll] {
+    // The chosen item is scrolled into sight however it was chosen: a click, the arrow keys
+    // (which move the check to the next item), or code (a run over the candidates).
+    connect(buttons, &QButtonGroup::idToggled, scroll, [buttons, scroll](int id, bool checked) {
+        if (checked && scroll->isVisible()) scroll->ensureWidgetVisible(buttons->button(id), 0, 0);
+    });
+    auto mirrorSelection = [&model, buttons] {
         QAbstractButton* button = buttons->button(model.ItemIndex());
         if (button != nullptr && !button->isChecked()) {
             button->setChecked(true);
-            // The list follows a run over the candidates, so the chosen one stays in sight.
-            if (scroll->isVisible()) scroll->ensureWidgetVisible(button, 0, 0);
         } else if (button == nullptr && buttons->checkedButton() != nullptr) {
             buttons->setExclusive(false);
             buttons->checkedButton()->setChecked(false);
@@ -449,7 +452,16 @@ std::optional<SaveDialogAnswer> TMainWindow::AskSaveFileName(const SaveDialogReq
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(request.Resizable);
-    dialog.setDefaultSuffix(Text(request.DefaultExtension));
+    // A name typed without an extension gets the request's, or else the chosen filter's
+    // ("Text files (*.txt)" gives ".txt"), so the saved file is one the filter lists.
+    auto suffixOf = [&request](const QString& filter) {
+        if (!request.DefaultExtension.empty()) return Text(request.DefaultExtension);
+        const QString pattern = filter.section('(', 1).section(')', 0, 0).section(' ', 0, 0);
+        return pattern.startsWith("*.") && !pattern.mid(2).contains(QLatin1Char('*')) ? pattern.mid(2) : QString();
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
     return SaveDialogAnswer{Bytes(dialog.selectedFiles().first()), static_cast<std::size_t>(std::max<qsizetype>(chosen, 0))};
