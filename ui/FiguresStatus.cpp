@@ -3,10 +3,13 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "form/FiguresDisplay.h"
@@ -41,6 +44,46 @@ private:
 
 }  // namespace
 
+QString ElidedLabel::ShownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+int ElidedLabel::WholeWidth() const {
+    const QMargins margins = contentsMargins();
+    return fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          ShownText(), foregroundRole());
+}
+
+StatusLine::StatusLine(QWidget* parent)
+    : QWidget(parent), figures_(new ElidedLabel(this)), warnings_(new ElidedLabel(this)) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize StatusLine::sizeHint() const { return QSize(0, figures_->sizeHint().height()); }
+QSize StatusLine::minimumSizeHint() const { return QSize(0, figures_->minimumSizeHint().height()); }
+
+void StatusLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void StatusLine::Arrange() {
+    const int gap = warnings_->isVisible() ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 3 : 0;
+    const int figures = std::min(figures_->WholeWidth(), width());
+    figures_->setGeometry(0, 0, warnings_->isVisible() ? figures : width(), height());
+    const int left = figures + gap;
+    warnings_->setGeometry(left, 0, std::max(0, width() - left), height());
+    figures_->update();
+    warnings_->update();
+}
+
 QString ReportTooltipAt(const FiguresDisplay& display, const QPlainTextEdit& report, QPoint point) {
     const QTextCursor cursor = report.cursorForPosition(point);
     // Below the last line the cursor still lands on that line: only the line's own height counts.
@@ -55,6 +98,7 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
     display.OnFigures = [figures, batchRunning](const std::string& line) {
         figures->setText(Text(line));
         figures->setToolTip(Text(line));
+        if (auto* status = dynamic_cast<StatusLine*>(figures->parentWidget())) status->Arrange();
         if (batchRunning()) std::fprintf(stderr, "%s\n", line.c_str());
     };
     display.OnWarnings = [&display, warnings, batchRunning] {
@@ -67,6 +111,7 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
         warnings->setToolTip(all.join('\n'));
         // Without warnings the figures have the whole width.
         warnings->setVisible(!all.isEmpty());
+        if (auto* status = dynamic_cast<StatusLine*>(warnings->parentWidget())) status->Arrange();
     };
     warnings->setVisible(!display.Warnings().empty());
     report->viewport()->installEventFilter(new ReportTooltips(display, report));

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -105,15 +106,39 @@ void TMainWindow::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     PlaceOnScreen();
+    // A window manager frames the window only once it is shown, so the frame's real size is
+    // known a little later: the window is fitted again then, frame included.
+    for (int after : {0, 100, 300, 1000}) QTimer::singleShot(after, this, [this] { KeepFrameOnScreen(); });
+}
+
+QSize TMainWindow::FrameMargins() const {
+    const QSize known = frameGeometry().size() - size();
+    if (known.width() > 0 || known.height() > 0) return known;
+    // Not framed yet: a title bar of about two lines of the font and thin borders, so the
+    // first placement is close to the final one.
+    if (QGuiApplication::platformName() == "offscreen") return known;
+    return QSize(8, 2 * fontMetrics().height() + 8);
 }
 
 void TMainWindow::PlaceOnScreen() {
     // The design's size, or what the contents ask for where a larger font needs more, but no
-    // more than the screen has room for; centred on the screen.
+    // more than the screen's free room has for the window with its frame; centred there.
     const QRect room = screen()->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
+    const QSize frame = FrameMargins();
     const QSize wanted = QSize(1009, 644).expandedTo(sizeHint());
     const QSize fitted = wanted.boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
+    resize(fitted);
+    const QSize outside = fitted + frame;
+    move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
+         room.y() + std::max(0, (room.height() - outside.height()) / 2));
+}
+
+void TMainWindow::KeepFrameOnScreen() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    const QRect room = screen()->availableGeometry();
+    if (room.contains(frameGeometry())) return;
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
     resize(fitted);
     const QSize outside = fitted + frame;
     move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
