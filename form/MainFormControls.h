@@ -17,8 +17,9 @@ namespace casewright {
 //            and of the report; empty where the toolkit gives it (speed buttons, Close)
 //   Place    At(area, row, column) with the design's size and the space above it
 //   Options  ControlOption flags
-// The durations in the tooltips are those of a current desktop processor, where one Benchmark
-// All (121 candidates on both workloads) takes about 10 minutes.
+// The durations in the tooltips were measured on a current x86-64 server processor, where one
+// Benchmark All (121 candidates on both workloads) takes 6 to 10 minutes, depending on what
+// else the machine runs; Bench Test 1 and 2 each run three of them.
 #define CASEWRIGHT_MAIN_FORM_CONTROLS(X)                                                                  \
     /* Tool bar. */                                                                                       \
     X(StaticControl, Panel1, Panel, "", At(ControlArea::Window, 0, 0).Size(1009, 41), NoOption,           \
@@ -74,7 +75,7 @@ namespace casewright {
     X(Button, BenchmarkAllButton, Button, "Benchmark All",                                                \
       At(ControlArea::Report, 1, 2).Span(2, 1).Size(97, 41), NoOption,                                    \
       "Benchmark every candidate and append the results to the benchmark file "                           \
-      "(about 10 minutes; Esc stops after the current candidate)")                        \
+      "(5 to 10 minutes; Esc stops after the current candidate)")                        \
     /* Right column. */                                                                                   \
     X(StaticControl, Label3, Label, "Spread Bench 1", At(ControlArea::RightColumn, 0, 0).Span(1, 2),      \
       NoOption, "Bench 1 scores of the candidate with the largest run-to-run spread")                     \
@@ -102,12 +103,12 @@ namespace casewright {
       "Benchmark the chosen candidate 20 times to show its run-to-run spread (about a minute)")           \
     X(Button, BenchTest1Button, Button, "Bench Test 1", At(ControlArea::RightColumn, 9, 0).Size(75, 25).Gap(3),\
       NoOption,                                                                                           \
-      "Run Benchmark All three times, appending three result blocks (about 30 minutes; Esc stops "        \
+      "Run Benchmark All three times, appending three result blocks (15 to 30 minutes; Esc stops "        \
       "after the current candidate)")                                                                     \
     X(Button, BenchTest2Button, Button, "Bench Test 2", At(ControlArea::RightColumn, 9, 1).Size(75, 25).Gap(3),\
       NoOption,                                                                                           \
       "For each of candidates 1 to 3: benchmark it, then run Benchmark All; three result blocks "         \
-      "(about 30 minutes; Esc stops after the current candidate)")                                        \
+      "(15 to 30 minutes; Esc stops after the current candidate)")                                        \
     X(StaticControl, Label10, Label, "Align Spread Bench 1",                                              \
       At(ControlArea::RightColumn, 10, 0).Span(1, 2).Gap(9), NoOption,                                    \
       "Bench 1 scores of the two alignment copies that differ most")                                      \

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "form/FiguresDisplay.h"
@@ -50,7 +52,9 @@ QString ElidedLabel::ShownText() const {
 
 int ElidedLabel::WholeWidth() const {
     const QMargins margins = contentsMargins();
-    return fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin();
+    // Whole pixels above the text's exact width, so eliding to this width keeps the whole text.
+    const qreal exact = QFontMetricsF(font()).horizontalAdvance(text());
+    return static_cast<int>(std::ceil(exact)) + 1 + margins.left() + margins.right() + 2 * margin();
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
@@ -75,10 +79,13 @@ void StatusLine::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusLine::Arrange() {
-    const int gap = warnings_->isVisible() ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 3 : 0;
-    const int figures = std::min(figures_->WholeWidth(), width());
-    figures_->setGeometry(0, 0, warnings_->isVisible() ? figures : width(), height());
-    const int left = figures + gap;
+    const bool warned = warnings_->isVisible();
+    const int gap = warned ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 3 : 0;
+    // A warning keeps room for its first word at least, so it is never out of sight entirely.
+    const int warningRoom = warned ? std::min(warnings_->WholeWidth(), fontMetrics().horizontalAdvance("Warning\u2026")) : 0;
+    const int figures = std::max(0, std::min(figures_->WholeWidth(), width() - gap - warningRoom));
+    figures_->setGeometry(0, 0, warned ? figures : width(), height());
+    const int left = std::min(figures + gap, width());
     warnings_->setGeometry(left, 0, std::max(0, width() - left), height());
     figures_->update();
     warnings_->update();

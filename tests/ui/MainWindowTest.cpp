@@ -29,6 +29,7 @@
 #include "candidates/Selection.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FiguresStatus.h"
 #include "ui/MainUnit.h"
 
 namespace casewright {
@@ -398,6 +399,56 @@ TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {
     EXPECT_NE(shownDirectory, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), window->Form().ResultsFileName);
     EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
+}
+
+// The status line: the figures come first and keep their whole width where the line has it,
+// a warning gets the room they leave; a part that does not fit ends in an ellipsis, and each
+// part's tooltip is its whole text.
+TEST_F(MainWindowTest, TheStatusLineShowsTheFiguresFirstAndElidesWhatDoesNotFit) {
+    const std::string figures = "UpperCase_VAM_SSE2_6_c  Bench 1: 8.82 ns/call, median 8.84, err 0.1 %, net 2.44 ns"
+                                "  Bench 2: 28.35 ns/call, median 28.69, err 1.2 %, net 23.71 ns";
+    const std::string warning = "the processor's frequency changed during the run: the scores of this run are not "
+                                "comparable with others; the machine was under load (load average 7.5)";
+    window->Form().Figures.Show("UpperCase_VAM_SSE2_6_c	8	100	200	300", figures);
+    window->Form().Figures.SetWarnings({warning});
+    QCoreApplication::processEvents();
+    auto* figuresLabel = static_cast<ElidedLabel*>(W().FiguresLabel);
+    auto* warningsLabel = static_cast<ElidedLabel*>(W().WarningsLabel);
+    ASSERT_TRUE(warningsLabel->isVisible());
+    const struct {
+        const char* Width;
+        int Pixels;  // the window's width
+        bool FiguresWhole;
+    } widths[] = {{"wide", 3000, true}, {"the design's", 1009, false}, {"narrow", 700, false}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.Width);
+        window->resize(std::max(w.Pixels, window->minimumSizeHint().width()), window->height());
+        QCoreApplication::processEvents();
+        // The figures first, the warning after them, both inside the status line.
+        EXPECT_EQ(figuresLabel->x(), 0);
+        EXPECT_GE(warningsLabel->x(), figuresLabel->x() + figuresLabel->width());
+        EXPECT_LE(warningsLabel->x() + warningsLabel->width(), W().Status->width());
+        const QString shownFigures = figuresLabel->ShownText();
+        if (w.FiguresWhole) {
+            // The whole of the Bench 2 figures shows, whatever the warning's length.
+            EXPECT_LE(figuresLabel->WholeWidth(), W().Status->width());
+            EXPECT_EQ(shownFigures.toStdString(), figures);
+            EXPECT_FALSE(warningsLabel->ShownText().isEmpty());
+        } else {
+            EXPECT_TRUE(shownFigures.endsWith(QChar(0x2026))) << shownFigures.toStdString();
+            EXPECT_TRUE(QString::fromStdString(figures).startsWith(shownFigures.chopped(1)));
+        }
+        const QString shownWarning = warningsLabel->ShownText();
+        // However narrow, the warning keeps a word in sight.
+        EXPECT_GE(shownWarning.size(), 2) << shownWarning.toStdString();
+        if (shownWarning.toStdString() != warning) {
+            EXPECT_TRUE(shownWarning.endsWith(QChar(0x2026))) << shownWarning.toStdString();
+        }
+        EXPECT_EQ(figuresLabel->toolTip().toStdString(), figures);
+        EXPECT_EQ(warningsLabel->toolTip().toStdString(), warning);
+        EXPECT_EQ(figuresLabel->text().toStdString(), figures);
+    }
+    window->grab().save(CASEWRIGHT_BINARY_DIR "/main-window-status-line.png");
 }
 
 // The dialog helper of these tests fails clearly instead of hanging or writing through gone
