@@ -123,7 +123,9 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlSpec& spec, const std::v
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* items = new QWidget(scroll);
     auto* grid = new QGridLayout(items);
+    grid->setContentsMargins(4, 2, 4, 2);
     grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(8);
     auto* buttons = new QButtonGroup(group);
     buttons->setExclusive(true);
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
@@ -147,8 +149,19 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlSpec& spec, const std::v
     return group;
 }
 
+// The report asks for the design's width only: the window's spare width goes to it after the
+// candidate list has the width of its columns.
+class ReportEdit : public QPlainTextEdit {
+public:
+    ReportEdit(QWidget* parent, int width) : QPlainTextEdit(parent), width_(width) {}
+    QSize sizeHint() const override { return QSize(width_, QPlainTextEdit::sizeHint().height()); }
+
+private:
+    int width_;
+};
+
 QPlainTextEdit* MakeReport(QWidget* parent, const ControlSpec& spec) {
-    auto* report = new QPlainTextEdit(parent);
+    auto* report = new ReportEdit(parent, spec.Place.Width);
     report->setPlainText(Text(spec.Caption));
     report->setLineWrapMode(QPlainTextEdit::NoWrap);
     report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

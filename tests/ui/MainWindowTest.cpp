@@ -343,6 +343,38 @@ TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
     EXPECT_TRUE(inSight(last));
 }
 
+// The list shows its two columns where each has the width of the longest name, else one; a
+// name is never cut.
+TEST_F(MainWindowTest, TheListHasTwoColumnsWhereTheyFitAndOneElse) {
+    const int half = (CandidateCount + 1) / 2;
+    const struct {
+        const char* Width;
+        int Pixels;
+        bool TwoColumns;
+    } widths[] = {{"wide", 2400, true}, {"its smallest", 0, false}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.Width);
+        window->resize(std::max(w.Pixels, window->minimumSizeHint().width()), window->height());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QRadioButton* first = W().FunctionSelectionItems[0];
+        QRadioButton* secondColumnsFirst = W().FunctionSelectionItems[static_cast<std::size_t>(half)];
+        if (w.TwoColumns) {
+            EXPECT_EQ(secondColumnsFirst->y(), first->y());
+            EXPECT_GE(secondColumnsFirst->x(), first->x() + first->sizeHint().width());
+        } else {
+            EXPECT_EQ(secondColumnsFirst->x(), first->x());
+            EXPECT_GT(secondColumnsFirst->y(), first->y());
+        }
+        QWidget* viewport = W().FunctionSelectionScroll->viewport();
+        for (QRadioButton* item : W().FunctionSelectionItems) {
+            EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString();
+            EXPECT_LE(item->mapTo(viewport, QPoint(item->width(), 0)).x(), viewport->width())
+                << item->text().toStdString();
+        }
+    }
+}
+
 // However an item is chosen, the list scrolls to show it whole.
 TEST_F(MainWindowTest, TheChosenItemIsScrolledIntoSightHoweverItWasChosen) {
     const int last = CandidateCount - 1;

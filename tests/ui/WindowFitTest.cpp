@@ -399,20 +399,24 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     // again then. Wait for the frame, then for the fitting to settle.
     QElapsedTimer waited;
     waited.start();
-    while (window->windowHandle()->frameMargins().top() <= 0 && waited.elapsed() < 10000) QTest::qWait(20);
-    const QSize frame = window->frameGeometry().size() - window->size();
-    ASSERT_GT(frame.height(), 0) << "the window manager did not frame the window";
+    auto framed = [&] {
+        return window->windowHandle()->frameMargins().top() > 0 &&
+               window->frameGeometry().height() > window->height();
+    };
+    while (!framed() && waited.elapsed() < 10000) QTest::qWait(20);
     QTest::qWait(1500);
+    ASSERT_TRUE(framed()) << "the window manager did not frame the window";
+    const QSize frame = window->frameGeometry().size() - window->size();
     const QRect room = screen->availableGeometry();
-    const QRect framed = window->frameGeometry();
+    const QRect outline = window->frameGeometry();
     const std::string picture =
         std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + ".png";
     EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(picture))) << picture;
     std::printf("%s: screen %dx%d, free room %d,%d %dx%d, window with frame %d,%d %dx%d (frame %dx%d)\n",
-                c.Name, c.Width, c.Height, room.x(), room.y(), room.width(), room.height(), framed.x(),
-                framed.y(), framed.width(), framed.height(), frame.width(), frame.height());
-    EXPECT_TRUE(room.contains(framed)) << "the window with its frame, " << framed.x() << "," << framed.y()
-                                       << " " << framed.width() << "x" << framed.height()
+                c.Name, c.Width, c.Height, room.x(), room.y(), room.width(), room.height(), outline.x(),
+                outline.y(), outline.width(), outline.height(), frame.width(), frame.height());
+    EXPECT_TRUE(room.contains(outline)) << "the window with its frame, " << outline.x() << "," << outline.y()
+                                        << " " << outline.width() << "x" << outline.height()
                                        << ", reaches outside the free room " << room.width() << "x"
                                        << room.height();
     ExpectEveryControlInside("framed by the window manager");
