@@ -318,6 +318,7 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     ChartSpeedButton = MakeSpeedButton(Panel1, QStyle::SP_FileDialogContentsView, QSize(23, 22));
     ChartSpeedButton->setObjectName("ChartSpeedButton");
     ChartSpeedButton->setToolTip("Charts of the benchmark results");
+    // Beside the speed buttons of the list, in the grid row of their list row 0.
     toolButtons->addWidget(ChartSpeedButton, 1, toolButtons->columnCount());
     toolBar->addSpacing(12);
     Status = new StatusLine(Panel1);
