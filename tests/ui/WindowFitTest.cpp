@@ -230,25 +230,15 @@ protected:
                      static_cast<int>(logical.height() * Ratio() + 0.5));
     }
 
-    // Every control of the form as a widget, and the two progress fields.
+    // Every control of the window's control list as a widget, and the two progress fields.
     std::vector<QWidget*> Controls() {
         MainWidgets& w = window->Widgets();
-        return {w.Panel1, w.SaveReportSpeedButton, w.PrintReportSpeedButton, w.AboutSpeedButton,
-                window->findChild<QWidget*>("Label1"), w.ValidationEdit, w.ValidateButton,
-                window->findChild<QWidget*>("Label2"), w.RuntimeEdit, w.BenchmarkButton,
-                w.AlignCheckEdit, w.AlignCheckButton, window->findChild<QWidget*>("Label12"),
-                w.ShowErrorDialogCheckBox, w.FunctionSelectionRadioGroup, w.ReportRichEdit,
-                w.ClearButton, w.CleanResultsButton, w.ValidateAllButton, w.BenchmarkAllButton,
-                window->findChild<QWidget*>("Label3"), w.SpreadBench1Edit,
-                window->findChild<QWidget*>("Label4"), w.SpreadBench2Edit,
-                window->findChild<QWidget*>("Label5"), w.MaxSpreadBenchPercentageEdit,
-                window->findChild<QWidget*>("Label6"), w.FunctionNameEdit, w.SpreadTestButton,
-                w.BenchTest1Button, w.BenchTest2Button, window->findChild<QWidget*>("Label10"),
-                w.AlignSpreadBench1Edit, window->findChild<QWidget*>("Label11"),
-                w.AlignSpreadBench2Edit, window->findChild<QWidget*>("Label7"),
-                w.AlignMaxSpreadBenchPercentageEdit, window->findChild<QWidget*>("Label8"),
-                w.AlignFunctionName1Edit, window->findChild<QWidget*>("Label9"),
-                w.AlignFunctionName2Edit, w.BitBtn1, w.Progress, w.ProgressLabel};
+        std::vector<QWidget*> all;
+        for (std::size_t i = 0; i < MainFormControlCount; ++i)
+            if (MainFormControls[i].Place.Area != ControlArea::None) all.push_back(w.Of(static_cast<ControlId>(i)));
+        all.push_back(w.Progress);
+        all.push_back(w.ProgressLabel);
+        return all;
     }
 
     // At the window's present size: every control shown whole inside the window and inside
