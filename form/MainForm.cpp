@@ -49,14 +49,8 @@ int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, 
 }
 
 TMainForm::TMainForm(Toolkit& toolkit)
-    : FunctionSelectionRadioGroup("FunctionSelectionRadioGroup", "Function Selection", 2,
-                                  CandidateNames()),
+    : FunctionSelectionRadioGroup(SpecOf(ControlId::FunctionSelectionRadioGroup), CandidateNames()),
       toolkit_(toolkit) {
-    CleanResultsButton.SetTooltip(
-        "Removes multiple results from same function. Preserves the fastest result");
-    AlignMaxSpreadBenchPercentageEdit.SetTooltip(
-        "Spread due to differences in code alignment inclusive measurement errors");
-
     // Item 0 is chosen at design time; the handler is connected afterwards, so choosing it
     // runs nothing.
     FunctionSelectionRadioGroup.SetItemIndex(0);
@@ -65,49 +59,11 @@ TMainForm::TMainForm(Toolkit& toolkit)
     SaveReportSpeedButton.OnClick = [this] { SaveReportSpeedButtonClick(); };
     PrintReportSpeedButton.OnClick = [this] { PrintReportSpeedButtonClick(); };
 
-    controls_ = {&Panel1,
-                 &SaveReportSpeedButton,
-                 &PrintReportSpeedButton,
-                 &AboutSpeedButton,
-                 &Label1,
-                 &ValidationEdit,
-                 &ValidateButton,
-                 &Label2,
-                 &RuntimeEdit,
-                 &BenchmarkButton,
-                 &AlignCheckEdit,
-                 &AlignCheckButton,
-                 &Label12,
-                 &ShowErrorDialogCheckBox,
-                 &FunctionSelectionRadioGroup,
-                 &ReportRichEdit,
-                 &ClearButton,
-                 &CleanResultsButton,
-                 &ValidateAllButton,
-                 &BenchmarkAllButton,
-                 &Label3,
-                 &SpreadBench1Edit,
-                 &Label4,
-                 &SpreadBench2Edit,
-                 &Label5,
-                 &MaxSpreadBenchPercentageEdit,
-                 &Label6,
-                 &FunctionNameEdit,
-                 &SpreadTestButton,
-                 &BenchTest1Button,
-                 &BenchTest2Button,
-                 &Label10,
-                 &AlignSpreadBench1Edit,
-                 &Label11,
-                 &AlignSpreadBench2Edit,
-                 &Label7,
-                 &AlignMaxSpreadBenchPercentageEdit,
-                 &Label8,
-                 &AlignFunctionName1Edit,
-                 &Label9,
-                 &AlignFunctionName2Edit,
-                 &BitBtn1,
-                 &SaveDialog};
+    controls_ = {
+#define CASEWRIGHT_CONTROL_POINTER(Type, Name, ...) &Name,
+        CASEWRIGHT_MAIN_FORM_CONTROLS(CASEWRIGHT_CONTROL_POINTER)
+#undef CASEWRIGHT_CONTROL_POINTER
+    };
 }
 
 void TMainForm::SetCaption(std::string caption) {
