@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     // Qt may have taken its own options out of argv; the batch switches are the rest.
     parameters.assign(argv + 1, argv + argc);
     casewright::TakeMemoryManagerOption(parameters);
+    for (const std::string& note : casewright::UnknownParameterNotes(parameters, casewright::TMainWindow::Unattended()))
+        std::fprintf(stderr, "%s\n", note.c_str());
     if (parameters.empty() && casewright::TMainWindow::Unattended()) {
         // Without a display and without a switch nothing would ever happen.
         const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {});
@@ -59,9 +62,19 @@ int main(int argc, char** argv) {
     casewright::KeepAddressSpaceSmall();
     // The user's regional settings give the decimal separator and the date and time formats.
     std::setlocale(LC_ALL, "");
+    std::vector<std::string> parameters(argv + 1, argv + argc);
+    // --help and --version are answered before anything starts, so they need no display.
+    if (const std::optional<std::string> answer = casewright::InformationRequested(parameters)) {
+        std::fputs(answer->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // A comparison of two benchmark files needs neither the modules nor the window.
     if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
-    std::vector<std::string> parameters(argv + 1, argv + argc);
+    // Without a display Qt could not start the window's platform and would abort: a run goes on
+    // off the screen, and a start that asks for no run gets the ending of a start without one.
+    if (casewright::NeedsOffscreenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                           std::getenv("WAYLAND_DISPLAY"), parameters))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     try {
         // The string memory manager is chosen before anything allocates a string.
         if (const auto name = casewright::TakeMemoryManagerOption(parameters)) {

@@ -536,27 +536,26 @@ void TMainWindow::WMStartBatch() {
         return;
     }
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
-    if (switches.Clean) {
-        // A failed deletion is not reported; the next run appends to the file.
-        std::error_code ignored;
-        std::filesystem::remove(form_->ValidationFileName, ignored);
-        std::filesystem::remove(form_->BenchmarkFileName, ignored);
-    }
+    // A file that could not be deleted stays, and the next run appends to it; the program says
+    // why, and a run that otherwise succeeds ends with 1.
+    const std::vector<UndeletedFile> undeleted =
+        switches.Clean ? DeleteResultFiles({form_->ValidationFileName, form_->BenchmarkFileName})
+                       : std::vector<UndeletedFile>{};
     Button* run = switches.Benchmark ? &form_->BenchmarkAllButton
                   : switches.Validate ? &form_->ValidateAllButton
                                       : nullptr;
     if (run == nullptr) {
         // Without a display there is no window to stay open for: say why the program ends.
         if (Unattended()) {
-            std::vector<std::string> remaining;
-            for (const std::string& file : {form_->ValidationFileName, form_->BenchmarkFileName})
-                if (switches.Clean && std::filesystem::exists(file)) remaining.push_back(file);
-            const HeadlessEnding ending = EndingWithoutRun(parameters_, remaining);
+            const HeadlessEnding ending = EndingWithoutRun(parameters_, undeleted);
             std::fprintf(stderr, "%s\n", ending.Message.c_str());
             EndUnattendedRun(ending.ExitCode);
+        } else if (!undeleted.empty()) {
+            std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
         }
         return;
     }
+    if (!undeleted.empty()) std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
     show();
     raise();
     setEnabled(false);
@@ -599,7 +598,7 @@ void TMainWindow::WMStartBatch() {
             }
         }
     }
-    EndUnattendedRun(0);
+    EndUnattendedRun(undeleted.empty() ? 0 : 1);
 }
 
 }  // namespace casewright

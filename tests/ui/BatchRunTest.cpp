@@ -65,10 +65,15 @@ protected:
         validation = fs::path(directory.path().toStdString()) / names.Validation;
         benchmark = fs::path(directory.path().toStdString()) / names.Benchmark;
     }
+    // An empty platform starts the program as on a server: no platform chosen and no display.
     void Start(const QStringList& parameters, const QString& platform = "offscreen") {
         process.setWorkingDirectory(directory.path());
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", platform);
+        if (platform.isEmpty()) {
+            for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(variable);
+        } else {
+            environment.insert("QT_QPA_PLATFORM", platform);
+        }
         process.setProcessEnvironment(environment);
         process.start(Program, parameters);
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -225,7 +230,7 @@ TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     EXPECT_EQ(lines, CandidateCount);
 }
 
-TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
+TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesOrSaysWhyNot) {
     const fs::path results = fs::path(directory.path().toStdString()) / names.Results;
     WriteFile(results, "kept\r\n");
     // A directory with content in the place of the validation result file cannot be deleted.
@@ -241,13 +246,14 @@ TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
         Start({"-c"});
         ASSERT_TRUE(Finish(60));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.exitCode(), deletable ? 0 : 1);
         EXPECT_EQ(fs::exists(validation), !deletable);
         EXPECT_FALSE(fs::exists(benchmark));
         EXPECT_EQ(ReadFile(results), "kept\r\n");
         const std::string expected =
             std::string("casewright: ") +
-            (deletable ? "the result files were deleted" : "could not delete " + names.Validation) +
+            (deletable ? "the result files were deleted"
+                       : "could not delete " + names.Validation + " (Directory not empty)") +
             "; no run switch given and no display, so the program ends\n";
         EXPECT_EQ(process.readAllStandardError().toStdString(), expected);
     }
@@ -276,6 +282,84 @@ TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
         EXPECT_EQ(ReadFile(validation), "old\r\n");
         EXPECT_FALSE(fs::exists(benchmark));
     }
+}
+
+// A run beside a result file "C" cannot delete goes on, appends to that file as to any, and ends
+// with 1 after saying why the file stayed.
+TEST_F(BatchRun, CleanThatCannotDeleteAFileBesideARunSaysWhyAndEndsWithOne) {
+    fs::create_directory(benchmark);
+    WriteFile(benchmark / "inside", "x");
+    WriteFile(validation, "old block\r\n");
+    Start({"-c", "-v"});
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << error;
+    EXPECT_EQ(Count(error, "casewright: could not delete " + names.Benchmark + " (Directory not empty)\n"), 1) << error;
+    const std::string text = ReadFile(validation);
+    EXPECT_EQ(text.find("old block"), std::string::npos);
+    EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
+}
+
+// On a server neither a platform nor a display is set: a run goes on off the screen instead of
+// Qt aborting, and a start without a run switch ends as any start without a display does.
+TEST_F(BatchRun, WithoutAnyDisplayARunFallsBackToTheOffscreenPlatform) {
+    Start({"-v"}, "");
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+    EXPECT_EQ(process.exitCode(), 0) << error;
+    EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
+    EXPECT_EQ(Count(error, "Validate All "), CandidateCount) << error;
+
+    Start({"-x"}, "");
+    ASSERT_TRUE(Finish(60));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(process.readAllStandardError().toStdString().rfind("casewright: no run switch given (-x is no switch)", 0), 0u);
+}
+
+// --help and --version answer on standard output and end with 0, wherever they stand and even
+// beside a run switch, without a display and before anything else runs.
+TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplayAndEndWithZero) {
+    const struct {
+        QStringList parameters;
+        std::vector<std::string> parts;  // lines of standard output
+    } cases[] = {
+        {{"--version"}, {"casewright 3.6.5\n"}},
+        {{"-v", "--version"}, {"casewright 3.6.5\n"}},
+        {{"--help"},
+         {"\n  -v ", "\n  -b ", "\n  -c ", "\n  --chart FILE ", "\n  --memory-manager NAME ", "\n  --compare OLD NEW ",
+          "\n  --help ", "\n  --version "}},
+        {{"-b", "--help"}, {"usage: casewright "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(' ').toStdString());
+        Start(c.parameters, "");
+        ASSERT_TRUE(Finish(60));
+        const std::string output = process.readAllStandardOutput().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+        for (const std::string& part : c.parts) EXPECT_EQ(Count(output, part), 1) << part << "\n" << output;
+        if (c.parameters.contains("--version")) {
+            EXPECT_EQ(output, "casewright 3.6.5\n");
+        }
+        EXPECT_FALSE(fs::exists(validation));
+        EXPECT_FALSE(fs::exists(benchmark));
+    }
+}
+
+// A parameter the program does not know beside a run switch is named on standard error, once,
+// and the run goes on as without it.
+TEST_F(BatchRun, AnUnknownParameterBesideASwitchIsNamedAndTheRunGoesOn) {
+    Start({"-x", "-v", "glibc"});
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << error;
+    for (const char* parameter : {"-x", "glibc"})
+        EXPECT_EQ(Count(error, std::string("casewright: unknown parameter ") + parameter + " ignored"), 1) << error;
+    EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
 }
 
 // With a display (Qt's VNC platform serves the window to a viewer) a start that asks for no
