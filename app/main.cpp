@@ -1,12 +1,15 @@
 // Program entry: module start-up, the application, the main and About windows, the message
 // loop, then shutdown in reverse order.
 #include <QApplication>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,14 +32,45 @@ namespace {
 constexpr int QtPoolThreads = 2;
 constexpr unsigned QtPoolStackBytes = 512 * 1024;
 
+// Qt does not survive memory running out in its own start-up (a crash while it loads its
+// platform plugin, a thread that aborts while it makes its event dispatcher): it starts only
+// with this much address space to spare.
+constexpr std::size_t QtStartUpRoom = 8u << 20;
+
+// Starts the pool's threads now and waits until each runs. Qt's pool does not notice a thread
+// that could not start: work handed to it later would never run, and a paint waiting for it
+// would wait for ever. A thread that does not come up here is memory running out.
+void StartQtPoolThreads() {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore started, release;
+    for (int i = 0; i < QtPoolThreads; ++i)
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+    const bool allRunning = started.tryAcquire(QtPoolThreads, 10000);
+    release.release(QtPoolThreads);
+    if (!allRunning) {
+        // The tasks of threads that did not start stay queued; take them out before the
+        // semaphores go.
+        pool.clear();
+        pool.waitForDone();
+        throw std::bad_alloc();
+    }
+    pool.waitForDone();
+}
+
 // The application, the window and the message loop; returns the exit code.
 int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) {
     casewright::InstallQtMessageFilter();
+    casewright::RequireAddressSpace(QtStartUpRoom);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Casewright");
     QThreadPool::globalInstance()->setMaxThreadCount(QtPoolThreads);
     QThreadPool::globalInstance()->setStackSize(QtPoolStackBytes);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    casewright::RequireAddressSpace(QtStartUpRoom);
+    StartQtPoolThreads();
     std::setlocale(LC_ALL, "");
     // Qt may have taken its own options out of argv; the batch switches are the rest.
     parameters.assign(argv + 1, argv + argc);
@@ -75,6 +109,9 @@ int main(int argc, char** argv) {
     if (casewright::NeedsOffscreenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                            std::getenv("WAYLAND_DISPLAY"), parameters))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // GLib aborts the process when an allocation of its own fails; Qt's own event dispatcher
+    // reports it as an error instead.
+    ::setenv("QT_NO_GLIB", "1", 0);
     try {
         // The string memory manager is chosen before anything allocates a string.
         if (const auto name = casewright::TakeMemoryManagerOption(parameters)) {

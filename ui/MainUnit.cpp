@@ -28,6 +28,7 @@
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "form/MainFormStartUp.h"
+#include "platform/AddressSpace.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "ui/ControlWidgets.h"
@@ -38,6 +39,11 @@
 namespace casewright {
 
 namespace {
+
+// Qt crashes when memory runs out while it paints (a null image under an inactive painter), so
+// a run paints only with this much address space to spare, and memory running out ends it with
+// "Out of memory" instead.
+constexpr std::size_t PaintRoom = 6u << 20;
 
 QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
@@ -506,6 +512,7 @@ std::string TMainWindow::ExecutableFileName() { return Bytes(QCoreApplication::a
 std::vector<std::string> TMainWindow::CommandLineParameters() { return parameters_; }
 
 void TMainWindow::ShowProgress(const RunProgress& progress) {
+    RequireAddressSpace(PaintRoom);
     progressShown_ = true;
     QProgressBar* bar = widgets_.Progress;
     bar->setRange(0, std::max(progress.Total, 1));
@@ -556,6 +563,12 @@ void TMainWindow::WMStartBatch() {
         return;
     }
     if (!undeleted.empty()) std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
+    bool roomToPaint = false;
+    RunHandler([&] {
+        RequireAddressSpace(PaintRoom);
+        roomToPaint = true;
+    });
+    if (!roomToPaint) return;
     show();
     raise();
     setEnabled(false);

@@ -407,7 +407,8 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
             error += process.readAllStandardError().toStdString();
         ASSERT_NE(error.find(fourth), std::string::npos) << error;
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
-        ASSERT_TRUE(Finish(900));
+        // The current candidate takes a fraction of a second; both cases stay inside the test's limit.
+        ASSERT_TRUE(Finish(300)) << "still runs 300 s after " << c.name;
         error += process.readAllStandardError().toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
         EXPECT_EQ(process.exitCode(), 128 + c.signal) << error;
@@ -427,25 +428,52 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
 TEST_F(BatchRun, DISABLED_UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {}
 #else
 // Under a limit on address space (ulimit -v) the run either completes or ends with the
-// message and exit code 1, never with a signal.
+// message and exit code 1, never with a signal or a hang; a limit too small for the program's
+// libraries to load stops the loader before the program starts. The limits are swept upwards
+// in 1 MB steps from where nothing loads until two runs in a row complete: that band is where
+// the window toolkit's start-up, its paints and its pool threads meet the limit. Some limits
+// well above it follow.
 TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
-    for (rlim_t megabytes : {200, 300, 400, 650}) {
-        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    enum class Outcome { NotLoaded, OutOfMemory, Completed };
+    auto runUnder = [this](rlim_t megabytes) -> Outcome {
         fs::remove(validation);
         process.setChildProcessModifier([megabytes] {
             const rlimit limit{megabytes << 20, megabytes << 20};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
         });
         Start({"-v"});
-        ASSERT_TRUE(Finish(900));
+        // A run that completes takes a few seconds; one that hangs is stopped here.
+        const bool finished = Finish(120);
         const std::string error = process.readAllStandardError().toStdString();
-        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        EXPECT_TRUE(finished) << "hangs\n" << error;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        if (!finished || process.exitStatus() != QProcess::NormalExit) return Outcome::OutOfMemory;
         if (process.exitCode() == 0) {
             EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
-        } else {
-            EXPECT_EQ(process.exitCode(), 1);
-            EXPECT_NE(error.find("casewright: Out of memory\n"), std::string::npos) << error;
+            return Outcome::Completed;
         }
+        if (process.exitCode() == 127 && error.find("error while loading shared libraries") != std::string::npos)
+            return Outcome::NotLoaded;
+        EXPECT_EQ(process.exitCode(), 1) << error;
+        EXPECT_TRUE(error.find("casewright: Out of memory\n") != std::string::npos ||
+                    error.find("casewright: start-up failed: Out of memory\n") != std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("exception"), std::string::npos) << error;
+        return Outcome::OutOfMemory;
+    };
+    rlim_t megabytes = 40;
+    bool loaded = false;
+    for (int completed = 0; completed < 2 && megabytes < 400 && !HasFailure(); ++megabytes) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const Outcome outcome = runUnder(megabytes);
+        EXPECT_FALSE(loaded && outcome == Outcome::NotLoaded) << "the loader failed above a limit it passed";
+        loaded |= outcome != Outcome::NotLoaded;
+        completed = outcome == Outcome::Completed ? completed + 1 : 0;
+    }
+    EXPECT_LT(megabytes, 400u) << "no run completed";
+    for (rlim_t limit : {200, 300, 400, 650}) {
+        SCOPED_TRACE(std::to_string(limit) + " MB");
+        runUnder(limit);
     }
 }
 #endif
@@ -507,7 +535,8 @@ TEST_F(BatchRun, DISABLED_ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {}
 // and by --compare) and the Candidates chart of --chart.
 TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
     Start({"/V", "/B", "--chart", "candidates.png"});
-    ASSERT_TRUE(Finish(3600));
+    // Well inside the test's own time limit, so that a run that hangs fails here and says so.
+    ASSERT_TRUE(Finish(1500)) << "Benchmark All still runs after 1500 s\n" << process.readAllStandardError().toStdString();
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 0) << error;
     EXPECT_FALSE(fs::exists(validation));
