@@ -22,6 +22,7 @@
 #include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
 #include "ui/QtMessages.h"
+#include "ui/StopSignals.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     window.Create();
     if (window.ExitCode() >= 0) return window.ExitCode();
     window.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // A window closed by SIGINT or SIGTERM ends as a run stopped by one does.
+    if (const int signal = casewright::StopSignals::Received(); signal != 0 && exitCode == 0) return 128 + signal;
+    return exitCode;
 }
 
 }  // namespace

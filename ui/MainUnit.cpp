@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
@@ -88,6 +89,14 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     unattendedBatch_ = Unattended() && (switches.Benchmark || switches.Validate);
     form_ = std::make_unique<TMainForm>(*this);
+    // SIGINT and SIGTERM stop a run after its current candidate, as Escape does, and close the
+    // window as a close request does; the loop sees them through the handler's pipe.
+    stopSignals_ = std::make_unique<StopSignals>(form_->Stop);
+    auto* stopNotifier = new QSocketNotifier(stopSignals_->NotifyDescriptor(), QSocketNotifier::Read, this);
+    connect(stopNotifier, &QSocketNotifier::activated, this, [this] {
+        stopSignals_->Drain();
+        StopSignalReceived();
+    });
     setWindowTitle(Text(form_->Caption()));
     setWindowIcon(ProgramIconImage());
 
@@ -416,6 +425,14 @@ void TMainWindow::RequestClose() {
     closeRequested_ = true;
 }
 
+void TMainWindow::StopSignalReceived() {
+    if (commandDepth_ > 0) {
+        RequestClose();
+    } else {
+        close();
+    }
+}
+
 void TMainWindow::EndUnattendedRun(int exitCode) {
     exitCode_ = exitCode;
     // Before the message loop runs (an error during creation) the program's entry sees the code.
@@ -512,7 +529,8 @@ std::string TMainWindow::ExecutableFileName() { return Bytes(QCoreApplication::a
 std::vector<std::string> TMainWindow::CommandLineParameters() { return parameters_; }
 
 void TMainWindow::ShowProgress(const RunProgress& progress) {
-    RequireAddressSpace(PaintRoom);
+    // A candidate's start repaints the progress at once.
+    if (!progress.Running.empty()) RequireAddressSpace(PaintRoom);
     progressShown_ = true;
     QProgressBar* bar = widgets_.Progress;
     bar->setRange(0, std::max(progress.Total, 1));
@@ -576,14 +594,10 @@ void TMainWindow::WMStartBatch() {
     setEnabled(true);
     batchRunning_ = true;
     bool finished = false;
-    {
-        // SIGINT and SIGTERM stop the run after its current candidate, as Escape does.
-        const StopSignals stopSignals(form_->Stop);
-        RunHandler([&] {
-            run->Click();
-            finished = true;
-        });
-    }
+    RunHandler([&] {
+        run->Click();
+        finished = true;
+    });
     batchRunning_ = false;
     if (!finished) {
         if (closeRequested_) close();

@@ -423,6 +423,46 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
     }
 }
 
+// With a display (Qt's VNC platform) the first SIGINT or SIGTERM closes the idle window as a
+// close request does, and the program ends normally with 128 + the signal's number.
+TEST_F(BatchRun, WithADisplayAStopSignalClosesTheWindowAndTheProgramEndsNormally) {
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        Start({}, "vnc:port=0");
+        // The window is up and idle.
+        ExpectStillRunning();
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        ASSERT_TRUE(Finish(60)) << name << " did not close the window";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+    }
+}
+
+// A second signal while the first one's stop waits for the current candidate ends the program
+// at once, by that signal, and the result file keeps its content.
+TEST_F(BatchRun, ASecondStopSignalEndsTheProgramAtOnce) {
+    for (const QString platform : {"offscreen", "vnc:port=0"}) {
+        SCOPED_TRACE(platform.toStdString());
+        WriteFile(validation, "old block\r\n");
+        Start({"-v"}, platform);
+        process.setReadChannel(QProcess::StandardError);
+        const std::string fourth = "Validate All 4/" + std::to_string(CandidateCount) + " ";
+        std::string error;
+        while (error.find(fourth) == std::string::npos && process.waitForReadyRead(120000))
+            error += process.readAllStandardError().toStdString();
+        ASSERT_NE(error.find(fourth), std::string::npos) << error;
+        const auto pid = static_cast<pid_t>(process.processId());
+        // Two different signals, so that the second is not merged into the first while pending.
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        ASSERT_TRUE(Finish(60));
+        // Ended by whichever of the two the process took second.
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << error;
+        EXPECT_TRUE(process.exitCode() == SIGINT || process.exitCode() == SIGTERM) << process.exitCode();
+        EXPECT_EQ(ReadFile(validation), "old block\r\n");
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's shadow memory takes terabytes of address space, so no limit can be set.
 TEST_F(BatchRun, DISABLED_UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {}
