@@ -43,19 +43,19 @@ constexpr std::size_t QtStartUpRoom = 8u << 20;
 // would wait for ever. A thread that does not come up here is memory running out.
 void StartQtPoolThreads() {
     QThreadPool& pool = *QThreadPool::globalInstance();
-    QSemaphore started, release;
+    // They outlive the call: a thread that comes up only after the wait below still finds them.
+    static QSemaphore started, release;
     for (int i = 0; i < QtPoolThreads; ++i)
-        pool.start([&] {
+        pool.start([] {
             started.release();
             release.acquire();
         });
     const bool allRunning = started.tryAcquire(QtPoolThreads, 10000);
     release.release(QtPoolThreads);
     if (!allRunning) {
-        // The tasks of threads that did not start stay queued; take them out before the
-        // semaphores go.
+        // The pool counts the thread that did not start as busy, so waiting for it to be done
+        // would never end.
         pool.clear();
-        pool.waitForDone();
         throw std::bad_alloc();
     }
     pool.waitForDone();
