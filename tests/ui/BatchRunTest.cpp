@@ -333,20 +333,23 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplayAndEndWithZero) {
           "\n  --help ", "\n  --version "}},
         {{"-b", "--help"}, {"usage: casewright "}},
     };
+    // A platform that does not exist would stop Qt at once: the answer comes before Qt starts.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.parameters.join(' ').toStdString());
-        Start(c.parameters, "");
-        ASSERT_TRUE(Finish(60));
-        const std::string output = process.readAllStandardOutput().toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
-        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
-        for (const std::string& part : c.parts) EXPECT_EQ(Count(output, part), 1) << part << "\n" << output;
-        if (c.parameters.contains("--version")) {
-            EXPECT_EQ(output, "casewright 3.6.5\n");
+        for (const QString platform : {"", "no-such-platform"}) {
+            SCOPED_TRACE(c.parameters.join(' ').toStdString() + " on platform \"" + platform.toStdString() + "\"");
+            Start(c.parameters, platform);
+            ASSERT_TRUE(Finish(60));
+            const std::string output = process.readAllStandardOutput().toStdString();
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0);
+            EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+            for (const std::string& part : c.parts) EXPECT_EQ(Count(output, part), 1) << part << "\n" << output;
+            if (c.parameters.contains("--version")) {
+                EXPECT_EQ(output, "casewright 3.6.5\n");
+            }
+            EXPECT_FALSE(fs::exists(validation));
+            EXPECT_FALSE(fs::exists(benchmark));
         }
-        EXPECT_FALSE(fs::exists(validation));
-        EXPECT_FALSE(fs::exists(benchmark));
     }
 }
 
