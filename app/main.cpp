@@ -1,11 +1,15 @@
 // Program entry: module start-up, the application, the main and About windows, the message
 // loop, then shutdown in reverse order.
 #include <QApplication>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
 #include "ui/QtMessages.h"
+#include "ui/StopSignals.h"
 
 namespace {
 
@@ -28,18 +33,51 @@ namespace {
 constexpr int QtPoolThreads = 2;
 constexpr unsigned QtPoolStackBytes = 512 * 1024;
 
+// Qt does not survive memory running out in its own start-up (a crash while it loads its
+// platform plugin, a thread that aborts while it makes its event dispatcher): it starts only
+// with this much address space to spare.
+constexpr std::size_t QtStartUpRoom = 8u << 20;
+
+// Starts the pool's threads now and waits until each runs. Qt's pool does not notice a thread
+// that could not start: work handed to it later would never run, and a paint waiting for it
+// would wait for ever. A thread that does not come up here is memory running out.
+void StartQtPoolThreads() {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    // They outlive the call: a thread that comes up only after the wait below still finds them.
+    static QSemaphore started, release;
+    for (int i = 0; i < QtPoolThreads; ++i)
+        pool.start([] {
+            started.release();
+            release.acquire();
+        });
+    const bool allRunning = started.tryAcquire(QtPoolThreads, 10000);
+    release.release(QtPoolThreads);
+    if (!allRunning) {
+        // The pool counts the thread that did not start as busy, so waiting for it to be done
+        // would never end.
+        pool.clear();
+        throw std::bad_alloc();
+    }
+    pool.waitForDone();
+}
+
 // The application, the window and the message loop; returns the exit code.
 int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) {
     casewright::InstallQtMessageFilter();
+    casewright::RequireAddressSpace(QtStartUpRoom);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Casewright");
     QThreadPool::globalInstance()->setMaxThreadCount(QtPoolThreads);
     QThreadPool::globalInstance()->setStackSize(QtPoolStackBytes);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    casewright::RequireAddressSpace(QtStartUpRoom);
+    StartQtPoolThreads();
     std::setlocale(LC_ALL, "");
     // Qt may have taken its own options out of argv; the batch switches are the rest.
     parameters.assign(argv + 1, argv + argc);
     casewright::TakeMemoryManagerOption(parameters);
+    for (const std::string& note : casewright::UnknownParameterNotes(parameters, casewright::TMainWindow::Unattended()))
+        std::fprintf(stderr, "%s\n", note.c_str());
     if (parameters.empty() && casewright::TMainWindow::Unattended()) {
         // Without a display and without a switch nothing would ever happen.
         const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {});
@@ -50,7 +88,10 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     window.Create();
     if (window.ExitCode() >= 0) return window.ExitCode();
     window.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // A window closed by SIGINT or SIGTERM ends as a run stopped by one does.
+    if (const int signal = casewright::StopSignals::Received(); signal != 0 && exitCode == 0) return 128 + signal;
+    return exitCode;
 }
 
 }  // namespace
@@ -59,9 +100,22 @@ int main(int argc, char** argv) {
     casewright::KeepAddressSpaceSmall();
     // The user's regional settings give the decimal separator and the date and time formats.
     std::setlocale(LC_ALL, "");
+    std::vector<std::string> parameters(argv + 1, argv + argc);
+    // --help and --version are answered before anything starts, so they need no display.
+    if (const std::optional<std::string> answer = casewright::InformationRequested(parameters)) {
+        std::fputs(answer->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // A comparison of two benchmark files needs neither the modules nor the window.
     if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
-    std::vector<std::string> parameters(argv + 1, argv + argc);
+    // Without a display Qt could not start the window's platform and would abort: a run goes on
+    // off the screen, and a start that asks for no run gets the ending of a start without one.
+    if (casewright::NeedsOffscreenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                           std::getenv("WAYLAND_DISPLAY"), parameters))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // GLib aborts the process when an allocation of its own fails; Qt's own event dispatcher
+    // reports it as an error instead.
+    ::setenv("QT_NO_GLIB", "1", 0);
     try {
         // The string memory manager is chosen before anything allocates a string.
         if (const auto name = casewright::TakeMemoryManagerOption(parameters)) {

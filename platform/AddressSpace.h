@@ -14,4 +14,10 @@ inline constexpr std::size_t HelperThreadStackBytes = 256 * 1024;
 // own, each reserving 64 MiB. Call before any thread starts.
 void KeepAddressSpaceSmall();
 
+// Throws std::bad_alloc unless `bytes` of address space could still be reserved now. Code that
+// does not survive an allocation failure of its own (the window toolkit's start-up, painting
+// and thread start, which crash, abort or wait for ever instead of reporting it) is entered
+// only with this much room, so memory running out meets the program's own allocations first.
+void RequireAddressSpace(std::size_t bytes);
+
 }  // namespace casewright

@@ -1,7 +1,12 @@
 #include "ui/BatchMode.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "platform/Error.h"
+#include "platform/ProjectVersion.h"
 
 namespace casewright {
 
@@ -11,6 +16,12 @@ bool IsSwitch(const std::string& parameter, char letter) {
     return parameter.size() == 2 && (parameter[0] == '-' || parameter[0] == '/') &&
            std::toupper(static_cast<unsigned char>(parameter[1])) == letter;
 }
+
+bool IsAnySwitch(const std::string& parameter) {
+    return IsSwitch(parameter, 'C') || IsSwitch(parameter, 'B') || IsSwitch(parameter, 'V');
+}
+
+bool IsSet(const char* variable) { return variable != nullptr && *variable != '\0'; }
 
 constexpr const char* SwitchList = "switches: -v runs Validate All, -b runs Benchmark All, -c deletes the result files first";
 
@@ -28,17 +39,88 @@ BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters) {
     return switches;
 }
 
-HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
-                                const std::vector<std::string>& remainingFiles) {
-    if (ParseBatchSwitches(parameters).Clean) {
-        std::string message = "casewright: ";
-        if (remainingFiles.empty()) {
-            message += "the result files were deleted";
-        } else {
-            message += "could not delete";
-            for (const std::string& file : remainingFiles) message += " " + file;
+std::string HelpText() {
+    return "usage: casewright [-v | -b] [-c] [--chart FILE] [--memory-manager NAME]\n"
+           "       casewright --compare OLD NEW [--chart FILE]\n"
+           "  -v                     run Validate All, append its block to the validation result file, exit\n"
+           "  -b                     run Benchmark All (about 10 minutes), append its block to the benchmark result file, exit\n"
+           "  -c                     delete both result files first; alone, the window opens (without a display the program ends)\n"
+           "  --chart FILE           draw the Candidates chart of the -b run (or the --compare chart) as FILE, .png or .svg\n"
+           "  --memory-manager NAME  the strings' memory manager: default (the program's own), glibc or mimalloc\n"
+           "  --compare OLD NEW      compare two benchmark JSON files on standard output; no window opens\n"
+           "  --help                 show this text and exit\n"
+           "  --version              show the program's version and exit\n"
+           "A switch may start with / instead of -, in either letter case. Without a display a run\n"
+           "uses Qt's offscreen platform; without -v or -b the window opens.\n";
+}
+
+std::string VersionText() { return std::string("casewright ") + CASEWRIGHT_VERSION_TEXT + "\n"; }
+
+std::optional<std::string> InformationRequested(const std::vector<std::string>& parameters) {
+    for (const std::string& parameter : parameters) {
+        if (parameter == HelpOption) return HelpText();
+        if (parameter == VersionOption) return VersionText();
+    }
+    return std::nullopt;
+}
+
+bool NeedsOffscreenPlatform(const char* platform, const char* display, const char* waylandDisplay,
+                            const std::vector<std::string>& parameters) {
+    if (IsSet(platform) || IsSet(display) || IsSet(waylandDisplay)) return false;
+    // Qt reads its own options with one dash or two.
+    for (const std::string& parameter : parameters)
+        if (parameter == "-platform" || parameter == "--platform") return false;
+    return true;
+}
+
+std::vector<std::string> UnknownParameters(const std::vector<std::string>& parameters) {
+    std::vector<std::string> unknown;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& parameter = parameters[i];
+        if (parameter == ChartOption && i + 1 < parameters.size()) {
+            ++i;
+            continue;
         }
-        return {message + "; no run switch given and no display, so the program ends", 0};
+        if (!IsAnySwitch(parameter)) unknown.push_back(parameter);
+    }
+    return unknown;
+}
+
+std::vector<std::string> UnknownParameterNotes(const std::vector<std::string>& parameters, bool unattended) {
+    const BatchSwitches switches = ParseBatchSwitches(parameters);
+    std::vector<std::string> notes;
+    if (unattended && !switches.Benchmark && !switches.Validate && !switches.Clean) return notes;
+    for (const std::string& parameter : UnknownParameters(parameters))
+        notes.push_back("casewright: " +
+                        (parameter == ChartOption ? std::string(ChartOption) + " without its FILE"
+                                                  : "unknown parameter " + parameter) +
+                        " ignored (see --help)");
+    return notes;
+}
+
+std::vector<UndeletedFile> DeleteResultFiles(const std::vector<std::string>& files) {
+    std::vector<UndeletedFile> undeleted;
+    for (const std::string& file : files) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error) undeleted.push_back({file, error.message()});
+    }
+    return undeleted;
+}
+
+std::string DeletionFailureText(const std::vector<UndeletedFile>& files) {
+    std::string text = "could not delete";
+    for (std::size_t i = 0; i < files.size(); ++i)
+        text += (i > 0 ? ", " : " ") + files[i].Name + " (" + files[i].Reason + ")";
+    return text;
+}
+
+HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
+                                const std::vector<UndeletedFile>& undeleted) {
+    if (ParseBatchSwitches(parameters).Clean) {
+        const std::string ends = "; no run switch given and no display, so the program ends";
+        if (undeleted.empty()) return {"casewright: the result files were deleted" + ends, 0};
+        return {"casewright: " + DeletionFailureText(undeleted) + ends, 1};
     }
     std::string message = "casewright: no run switch given";
     if (!parameters.empty()) {
@@ -50,13 +132,22 @@ HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
 }
 
 std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters) {
-    static constexpr std::string_view Prefix = "--memory-manager=";
+    const std::string joined = std::string(MemoryManagerOption) + "=";
     std::optional<std::string> name;
-    std::erase_if(parameters, [&](const std::string& parameter) {
-        if (!parameter.starts_with(Prefix)) return false;
-        name = parameter.substr(Prefix.size());
-        return true;
-    });
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& parameter = parameters[i];
+        if (parameter.starts_with(joined)) {
+            name = parameter.substr(joined.size());
+        } else if (parameter == MemoryManagerOption) {
+            if (i + 1 == parameters.size())
+                throw Error(std::string(MemoryManagerOption) + " needs a NAME (glibc, mimalloc or default)");
+            name = parameters[++i];
+        } else {
+            rest.push_back(parameter);
+        }
+    }
+    parameters = std::move(rest);
     return name;
 }
 

@@ -8,6 +8,9 @@
 namespace casewright {
 
 inline constexpr char ChartOption[] = "--chart";
+inline constexpr char MemoryManagerOption[] = "--memory-manager";
+inline constexpr char HelpOption[] = "--help";
+inline constexpr char VersionOption[] = "--version";
 
 struct BatchSwitches {
     bool Clean = false;      // "C": delete both result files first
@@ -21,19 +24,55 @@ struct BatchSwitches {
 // parameter after it as the chart's file.
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters);
 
+// What --help or --version, wherever it stands, asks to be printed on standard output, with
+// its line ends; nothing when neither is given. The first of them counts. Both are answered
+// before anything else starts, so they need no display.
+std::optional<std::string> InformationRequested(const std::vector<std::string>& parameters);
+// One line for each switch and option the program knows.
+std::string HelpText();
+// "casewright 3.6.5".
+std::string VersionText();
+
+// Whether a start must use Qt's offscreen platform because there is no display to show the
+// window on: no platform is chosen (neither QT_QPA_PLATFORM nor Qt's -platform parameter) and
+// neither an X display (DISPLAY) nor a Wayland display (WAYLAND_DISPLAY) is set. Null stands
+// for an unset variable.
+bool NeedsOffscreenPlatform(const char* platform, const char* display, const char* waylandDisplay,
+                            const std::vector<std::string>& parameters);
+
+// The parameters the program does not know: no switch, no "--chart FILE" (a "--chart" without
+// its file included). The memory manager option is taken out before.
+std::vector<std::string> UnknownParameters(const std::vector<std::string>& parameters);
+// The lines for standard error, without line ends, that name each unknown parameter as
+// ignored. A start without a display that runs nothing and deletes nothing names them in its
+// ending instead, so it gets none here.
+std::vector<std::string> UnknownParameterNotes(const std::vector<std::string>& parameters, bool unattended);
+
+// A result file that "C" could not delete, and why (the system's text for the error).
+struct UndeletedFile {
+    std::string Name;
+    std::string Reason;
+};
+
+// Deletes each file that exists; returns those that could not be deleted.
+std::vector<UndeletedFile> DeleteResultFiles(const std::vector<std::string>& files);
+// "could not delete V.txt (Directory not empty), B.txt (Permission denied)".
+std::string DeletionFailureText(const std::vector<UndeletedFile>& files);
+
 // How a start without a display ends when its parameters ask for no run: there is no window
 // to stay open for, so the program says why it ends, on one line, and exits.
 struct HeadlessEnding {
     std::string Message;  // the line for standard error, without its line end
-    int ExitCode;         // 0 after "C", 2 when nothing was asked
+    int ExitCode;         // 0 after "C", 1 when "C" could not delete a file, 2 when nothing was asked
 };
 
-// The ending of a start with these parameters, none of them "B" or "V". `remainingFiles` are
+// The ending of a start with these parameters, none of them "B" or "V". `undeleted` are
 // the result files "C" could not delete.
 HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
-                                const std::vector<std::string>& remainingFiles);
-// Takes every "--memory-manager=NAME" out of the parameters and returns the last NAME, or
-// nothing when there is none. The option is no batch parameter.
+                                const std::vector<UndeletedFile>& undeleted);
+// Takes every "--memory-manager=NAME" and "--memory-manager NAME" out of the parameters and
+// returns the last NAME, or nothing when there is none. The option is no batch parameter.
+// Throws Error when the option ends the parameters without its NAME.
 std::optional<std::string> TakeMemoryManagerOption(std::vector<std::string>& parameters);
 
 }  // namespace casewright

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
@@ -24,11 +25,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "form/MainFormStartUp.h"
+#include "platform/AddressSpace.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "ui/ControlWidgets.h"
@@ -39,6 +40,11 @@
 namespace casewright {
 
 namespace {
+
+// Qt crashes when memory runs out while it paints (a null image under an inactive painter), so
+// a run paints only with this much address space to spare, and memory running out ends it with
+// "Out of memory" instead.
+constexpr std::size_t PaintRoom = 6u << 20;
 
 QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
@@ -83,6 +89,14 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     unattendedBatch_ = Unattended() && (switches.Benchmark || switches.Validate);
     form_ = std::make_unique<TMainForm>(*this);
+    // SIGINT and SIGTERM stop a run after its current candidate, as Escape does, and close the
+    // window as a close request does; the loop sees them through the handler's pipe.
+    stopSignals_ = std::make_unique<StopSignals>(form_->Stop);
+    auto* stopNotifier = new QSocketNotifier(stopSignals_->NotifyDescriptor(), QSocketNotifier::Read, this);
+    connect(stopNotifier, &QSocketNotifier::activated, this, [this] {
+        stopSignals_->Drain();
+        StopSignalReceived();
+    });
     setWindowTitle(Text(form_->Caption()));
     setWindowIcon(ProgramIconImage());
 
@@ -438,6 +452,14 @@ void TMainWindow::RequestClose() {
     closeRequested_ = true;
 }
 
+void TMainWindow::StopSignalReceived() {
+    if (commandDepth_ > 0) {
+        RequestClose();
+    } else {
+        close();
+    }
+}
+
 void TMainWindow::EndUnattendedRun(int exitCode) {
     exitCode_ = exitCode;
     // Before the message loop runs (an error during creation) the program's entry sees the code.
@@ -543,6 +565,8 @@ std::string TMainWindow::ExecutableFileName() { return Bytes(QCoreApplication::a
 std::vector<std::string> TMainWindow::CommandLineParameters() { return parameters_; }
 
 void TMainWindow::ShowProgress(const RunProgress& progress) {
+    // A candidate's start repaints the progress at once.
+    if (!progress.Running.empty()) RequireAddressSpace(PaintRoom);
     progressShown_ = true;
     QProgressBar* bar = widgets_.Progress;
     bar->setRange(0, std::max(progress.Total, 1));
@@ -573,27 +597,32 @@ void TMainWindow::WMStartBatch() {
         return;
     }
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
-    if (switches.Clean) {
-        // A failed deletion is not reported; the next run appends to the file.
-        std::error_code ignored;
-        std::filesystem::remove(form_->ValidationFileName, ignored);
-        std::filesystem::remove(form_->BenchmarkFileName, ignored);
-    }
+    // A file that could not be deleted stays, and the next run appends to it; the program says
+    // why, and a run that otherwise succeeds ends with 1.
+    const std::vector<UndeletedFile> undeleted =
+        switches.Clean ? DeleteResultFiles({form_->ValidationFileName, form_->BenchmarkFileName})
+                       : std::vector<UndeletedFile>{};
     Button* run = switches.Benchmark ? &form_->BenchmarkAllButton
                   : switches.Validate ? &form_->ValidateAllButton
                                       : nullptr;
     if (run == nullptr) {
         // Without a display there is no window to stay open for: say why the program ends.
         if (Unattended()) {
-            std::vector<std::string> remaining;
-            for (const std::string& file : {form_->ValidationFileName, form_->BenchmarkFileName})
-                if (switches.Clean && std::filesystem::exists(file)) remaining.push_back(file);
-            const HeadlessEnding ending = EndingWithoutRun(parameters_, remaining);
+            const HeadlessEnding ending = EndingWithoutRun(parameters_, undeleted);
             std::fprintf(stderr, "%s\n", ending.Message.c_str());
             EndUnattendedRun(ending.ExitCode);
+        } else if (!undeleted.empty()) {
+            std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
         }
         return;
     }
+    if (!undeleted.empty()) std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
+    bool roomToPaint = false;
+    RunHandler([&] {
+        RequireAddressSpace(PaintRoom);
+        roomToPaint = true;
+    });
+    if (!roomToPaint) return;
     show();
     raise();
     setEnabled(false);
@@ -601,14 +630,10 @@ void TMainWindow::WMStartBatch() {
     setEnabled(true);
     batchRunning_ = true;
     bool finished = false;
-    {
-        // SIGINT and SIGTERM stop the run after its current candidate, as Escape does.
-        const StopSignals stopSignals(form_->Stop);
-        RunHandler([&] {
-            run->Click();
-            finished = true;
-        });
-    }
+    RunHandler([&] {
+        run->Click();
+        finished = true;
+    });
     batchRunning_ = false;
     if (!finished) {
         if (closeRequested_) close();
@@ -636,7 +661,7 @@ void TMainWindow::WMStartBatch() {
             }
         }
     }
-    EndUnattendedRun(0);
+    EndUnattendedRun(undeleted.empty() ? 0 : 1);
 }
 
 }  // namespace casewright

@@ -15,6 +15,7 @@
 #include "ui/ControlWidgets.h"
 #include "ui/MainWidgets.h"
 #include "ui/SessionCharts.h"
+#include "ui/StopSignals.h"
 
 namespace casewright {
 
@@ -97,9 +98,12 @@ private:
     void BindFiguresAndCharts();
     void ShowCharts();
     void EndUnattendedRun(int exitCode);
+    // SIGINT or SIGTERM: a close request (a run stops after its current candidate first).
+    void StopSignalReceived();
 
     std::vector<std::string> parameters_;
     std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<StopSignals> stopSignals_;
     MainWidgets widgets_;
     TAboutForm* about_ = nullptr;
     SessionCharts* charts_ = nullptr;

@@ -65,10 +65,15 @@ protected:
         validation = fs::path(directory.path().toStdString()) / names.Validation;
         benchmark = fs::path(directory.path().toStdString()) / names.Benchmark;
     }
+    // An empty platform starts the program as on a server: no platform chosen and no display.
     void Start(const QStringList& parameters, const QString& platform = "offscreen") {
         process.setWorkingDirectory(directory.path());
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", platform);
+        if (platform.isEmpty()) {
+            for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(variable);
+        } else {
+            environment.insert("QT_QPA_PLATFORM", platform);
+        }
         process.setProcessEnvironment(environment);
         process.start(Program, parameters);
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -225,7 +230,7 @@ TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     EXPECT_EQ(lines, CandidateCount);
 }
 
-TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
+TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesOrSaysWhyNot) {
     const fs::path results = fs::path(directory.path().toStdString()) / names.Results;
     WriteFile(results, "kept\r\n");
     // A directory with content in the place of the validation result file cannot be deleted.
@@ -241,13 +246,14 @@ TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesAndEndsWithZero) {
         Start({"-c"});
         ASSERT_TRUE(Finish(60));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.exitCode(), deletable ? 0 : 1);
         EXPECT_EQ(fs::exists(validation), !deletable);
         EXPECT_FALSE(fs::exists(benchmark));
         EXPECT_EQ(ReadFile(results), "kept\r\n");
         const std::string expected =
             std::string("casewright: ") +
-            (deletable ? "the result files were deleted" : "could not delete " + names.Validation) +
+            (deletable ? "the result files were deleted"
+                       : "could not delete " + names.Validation + " (Directory not empty)") +
             "; no run switch given and no display, so the program ends\n";
         EXPECT_EQ(process.readAllStandardError().toStdString(), expected);
     }
@@ -276,6 +282,87 @@ TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
         EXPECT_EQ(ReadFile(validation), "old\r\n");
         EXPECT_FALSE(fs::exists(benchmark));
     }
+}
+
+// A run beside a result file "C" cannot delete goes on, appends to that file as to any, and ends
+// with 1 after saying why the file stayed.
+TEST_F(BatchRun, CleanThatCannotDeleteAFileBesideARunSaysWhyAndEndsWithOne) {
+    fs::create_directory(benchmark);
+    WriteFile(benchmark / "inside", "x");
+    WriteFile(validation, "old block\r\n");
+    Start({"-c", "-v"});
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << error;
+    EXPECT_EQ(Count(error, "casewright: could not delete " + names.Benchmark + " (Directory not empty)\n"), 1) << error;
+    const std::string text = ReadFile(validation);
+    EXPECT_EQ(text.find("old block"), std::string::npos);
+    EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
+}
+
+// On a server neither a platform nor a display is set: a run goes on off the screen instead of
+// Qt aborting, and a start without a run switch ends as any start without a display does.
+TEST_F(BatchRun, WithoutAnyDisplayARunFallsBackToTheOffscreenPlatform) {
+    Start({"-v"}, "");
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+    EXPECT_EQ(process.exitCode(), 0) << error;
+    EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
+    EXPECT_EQ(Count(error, "Validate All "), CandidateCount) << error;
+
+    Start({"-x"}, "");
+    ASSERT_TRUE(Finish(60));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(process.readAllStandardError().toStdString().rfind("casewright: no run switch given (-x is no switch)", 0), 0u);
+}
+
+// --help and --version answer on standard output and end with 0, wherever they stand and even
+// beside a run switch, without a display and before anything else runs.
+TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplayAndEndWithZero) {
+    const struct {
+        QStringList parameters;
+        std::vector<std::string> parts;  // lines of standard output
+    } cases[] = {
+        {{"--version"}, {"casewright 3.6.5\n"}},
+        {{"-v", "--version"}, {"casewright 3.6.5\n"}},
+        {{"--help"},
+         {"\n  -v ", "\n  -b ", "\n  -c ", "\n  --chart FILE ", "\n  --memory-manager NAME ", "\n  --compare OLD NEW ",
+          "\n  --help ", "\n  --version "}},
+        {{"-b", "--help"}, {"usage: casewright "}},
+    };
+    // A platform that does not exist would stop Qt at once: the answer comes before Qt starts.
+    for (const auto& c : cases) {
+        for (const QString platform : {"", "no-such-platform"}) {
+            SCOPED_TRACE(c.parameters.join(' ').toStdString() + " on platform \"" + platform.toStdString() + "\"");
+            Start(c.parameters, platform);
+            ASSERT_TRUE(Finish(60));
+            const std::string output = process.readAllStandardOutput().toStdString();
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0);
+            EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+            for (const std::string& part : c.parts) EXPECT_EQ(Count(output, part), 1) << part << "\n" << output;
+            if (c.parameters.contains("--version")) {
+                EXPECT_EQ(output, "casewright 3.6.5\n");
+            }
+            EXPECT_FALSE(fs::exists(validation));
+            EXPECT_FALSE(fs::exists(benchmark));
+        }
+    }
+}
+
+// A parameter the program does not know beside a run switch is named on standard error, once,
+// and the run goes on as without it.
+TEST_F(BatchRun, AnUnknownParameterBesideASwitchIsNamedAndTheRunGoesOn) {
+    Start({"-x", "-v", "glibc"});
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << error;
+    for (const char* parameter : {"-x", "glibc"})
+        EXPECT_EQ(Count(error, std::string("casewright: unknown parameter ") + parameter + " ignored"), 1) << error;
+    EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
 }
 
 // With a display (Qt's VNC platform serves the window to a viewer) a start that asks for no
@@ -323,7 +410,8 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
             error += process.readAllStandardError().toStdString();
         ASSERT_NE(error.find(fourth), std::string::npos) << error;
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
-        ASSERT_TRUE(Finish(900));
+        // The current candidate takes a fraction of a second; both cases stay inside the test's limit.
+        ASSERT_TRUE(Finish(300)) << "still runs 300 s after " << c.name;
         error += process.readAllStandardError().toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
         EXPECT_EQ(process.exitCode(), 128 + c.signal) << error;
@@ -338,30 +426,97 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
     }
 }
 
+// With a display (Qt's VNC platform) the first SIGINT or SIGTERM closes the idle window as a
+// close request does, and the program ends normally with 128 + the signal's number.
+TEST_F(BatchRun, WithADisplayAStopSignalClosesTheWindowAndTheProgramEndsNormally) {
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        Start({}, "vnc:port=0");
+        // The window is up and idle.
+        ExpectStillRunning();
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        ASSERT_TRUE(Finish(60)) << name << " did not close the window";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+    }
+}
+
+// A second signal while the first one's stop waits for the current candidate ends the program
+// at once, by that signal, and the result file keeps its content.
+TEST_F(BatchRun, ASecondStopSignalEndsTheProgramAtOnce) {
+    for (const QString platform : {"offscreen", "vnc:port=0"}) {
+        SCOPED_TRACE(platform.toStdString());
+        WriteFile(validation, "old block\r\n");
+        Start({"-v"}, platform);
+        process.setReadChannel(QProcess::StandardError);
+        const std::string fourth = "Validate All 4/" + std::to_string(CandidateCount) + " ";
+        std::string error;
+        while (error.find(fourth) == std::string::npos && process.waitForReadyRead(120000))
+            error += process.readAllStandardError().toStdString();
+        ASSERT_NE(error.find(fourth), std::string::npos) << error;
+        const auto pid = static_cast<pid_t>(process.processId());
+        // Two different signals, so that the second is not merged into the first while pending.
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        ASSERT_TRUE(Finish(60));
+        // Ended by whichever of the two the process took second.
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << error;
+        EXPECT_TRUE(process.exitCode() == SIGINT || process.exitCode() == SIGTERM) << process.exitCode();
+        EXPECT_EQ(ReadFile(validation), "old block\r\n");
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's shadow memory takes terabytes of address space, so no limit can be set.
 TEST_F(BatchRun, DISABLED_UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {}
 #else
 // Under a limit on address space (ulimit -v) the run either completes or ends with the
-// message and exit code 1, never with a signal.
+// message and exit code 1, never with a signal or a hang; a limit too small for the program's
+// libraries to load stops the loader before the program starts. The limits are swept upwards
+// in 1 MB steps from where nothing loads until two runs in a row complete: that band is where
+// the window toolkit's start-up, its paints and its pool threads meet the limit. Some limits
+// well above it follow.
 TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
-    for (rlim_t megabytes : {200, 300, 400, 650}) {
-        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    enum class Outcome { NotLoaded, OutOfMemory, Completed };
+    auto runUnder = [this](rlim_t megabytes) -> Outcome {
         fs::remove(validation);
         process.setChildProcessModifier([megabytes] {
             const rlimit limit{megabytes << 20, megabytes << 20};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
         });
         Start({"-v"});
-        ASSERT_TRUE(Finish(900));
+        // A run that completes takes a few seconds; one that hangs is stopped here.
+        const bool finished = Finish(120);
         const std::string error = process.readAllStandardError().toStdString();
-        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        EXPECT_TRUE(finished) << "hangs\n" << error;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
+        if (!finished || process.exitStatus() != QProcess::NormalExit) return Outcome::OutOfMemory;
         if (process.exitCode() == 0) {
             EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
-        } else {
-            EXPECT_EQ(process.exitCode(), 1);
-            EXPECT_NE(error.find("casewright: Out of memory\n"), std::string::npos) << error;
+            return Outcome::Completed;
         }
+        if (process.exitCode() == 127 && error.find("error while loading shared libraries") != std::string::npos)
+            return Outcome::NotLoaded;
+        EXPECT_EQ(process.exitCode(), 1) << error;
+        EXPECT_TRUE(error.find("casewright: Out of memory\n") != std::string::npos ||
+                    error.find("casewright: start-up failed: Out of memory\n") != std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("exception"), std::string::npos) << error;
+        return Outcome::OutOfMemory;
+    };
+    rlim_t megabytes = 40;
+    bool loaded = false;
+    for (int completed = 0; completed < 2 && megabytes < 400 && !HasFailure(); ++megabytes) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const Outcome outcome = runUnder(megabytes);
+        EXPECT_FALSE(loaded && outcome == Outcome::NotLoaded) << "the loader failed above a limit it passed";
+        loaded |= outcome != Outcome::NotLoaded;
+        completed = outcome == Outcome::Completed ? completed + 1 : 0;
+    }
+    EXPECT_LT(megabytes, 400u) << "no run completed";
+    for (rlim_t limit : {200, 300, 400, 650}) {
+        SCOPED_TRACE(std::to_string(limit) + " MB");
+        runUnder(limit);
     }
 }
 #endif
@@ -423,7 +578,8 @@ TEST_F(BatchRun, DISABLED_ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {}
 // and by --compare) and the Candidates chart of --chart.
 TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
     Start({"/V", "/B", "--chart", "candidates.png"});
-    ASSERT_TRUE(Finish(3600));
+    // Well inside the test's own time limit, so that a run that hangs fails here and says so.
+    ASSERT_TRUE(Finish(1500)) << "Benchmark All still runs after 1500 s\n" << process.readAllStandardError().toStdString();
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 0) << error;
     EXPECT_FALSE(fs::exists(validation));

@@ -54,10 +54,21 @@ TEST(MemoryManagerOption, ValidateAllRunsWithTheChosenManagerAndNamesIt) {
     ASSERT_TRUE(fs::exists(Program)) << Program;
     // The sanitizer build starts with the C library's allocator: there glibc is the default.
     const bool glibcIsDefault = DefaultMemoryManager().AllocateBlock != &SizeClassAllocate;
-    for (const char* name : {"glibc", "mimalloc"}) {
-        SCOPED_TRACE(name);
-        const ProgramRun run = RunProgram({QString("--memory-manager=") + name, "-v"});
+    // The name follows the option after "=" or as the next parameter.
+    const struct {
+        const char* name;
+        QStringList parameters;
+    } cases[] = {
+        {"glibc", {"--memory-manager=glibc", "-v"}},
+        {"mimalloc", {"--memory-manager=mimalloc", "-v"}},
+        {"glibc", {"--memory-manager", "glibc", "-v"}},
+        {"mimalloc", {"-v", "--memory-manager", "mimalloc"}},
+    };
+    for (const auto& [name, parameters] : cases) {
+        SCOPED_TRACE(parameters.join(' ').toStdString());
+        const ProgramRun run = RunProgram(parameters);
         EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+        EXPECT_EQ(run.Errors.find("unknown parameter"), std::string::npos) << run.Errors;
         EXPECT_EQ(Count(run.ResultFile, "\tPassed\r\n"), 120) << run.ResultFile;
         const bool named = !(glibcIsDefault && std::string(name) == "glibc");
         EXPECT_EQ(Count(run.ResultFile, std::string("\". Memory manager: \"") + name + "\".\r\n"),
@@ -67,11 +78,22 @@ TEST(MemoryManagerOption, ValidateAllRunsWithTheChosenManagerAndNamesIt) {
     }
 }
 
-TEST(MemoryManagerOption, AnUnknownManagerStopsTheProgramAtStartUp) {
-    const ProgramRun run = RunProgram({"--memory-manager=tcmalloc", "-v"});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Errors.find("unknown memory manager \"tcmalloc\""), std::string::npos) << run.Errors;
-    EXPECT_EQ(run.ResultFile, "");
+TEST(MemoryManagerOption, AnUnknownOrMissingManagerStopsTheProgramAtStartUp) {
+    const struct {
+        QStringList parameters;
+        std::string error;
+    } cases[] = {
+        {{"--memory-manager=tcmalloc", "-v"}, "unknown memory manager \"tcmalloc\""},
+        {{"--memory-manager", "tcmalloc", "-v"}, "unknown memory manager \"tcmalloc\""},
+        {{"-v", "--memory-manager"}, "--memory-manager needs a NAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(' ').toStdString());
+        const ProgramRun run = RunProgram(c.parameters);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Errors.find(c.error), std::string::npos) << run.Errors;
+        EXPECT_EQ(run.ResultFile, "");
+    }
 }
 
 }  // namespace
