@@ -471,8 +471,8 @@ TEST_F(BatchRun, ASecondStopSignalEndsTheProgramAtOnce) {
 TEST_F(BatchRun, DISABLED_UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {}
 #else
 // Under a limit on address space (ulimit -v) the run either completes or ends with the
-// message and exit code 1, never with a signal or a hang; a limit too small for the program's
-// libraries to load stops the loader before the program starts. The limits are swept upwards
+// message and exit code 1, never with a signal or a hang; under a limit too small for the
+// libraries to load and start, the program never begins (it answers no --version). The limits are swept upwards
 // in 1 MB steps from where nothing loads until two runs in a row complete: that band is where
 // the window toolkit's start-up, its paints and its pool threads meet the limit. Some limits
 // well above it follow.
@@ -484,6 +484,11 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
             const rlimit limit{megabytes << 20, megabytes << 20};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
         });
+        // The program has started when it answers --version, its first step: below that the
+        // loader or the libraries' own start-up, which run before the program's, fail.
+        Start({"--version"});
+        if (!Finish(60) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return Outcome::NotLoaded;
         Start({"-v"});
         // A run that completes takes a few seconds; one that hangs is stopped here.
         const bool finished = Finish(120);
@@ -495,8 +500,6 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
             EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
             return Outcome::Completed;
         }
-        if (process.exitCode() == 127 && error.find("error while loading shared libraries") != std::string::npos)
-            return Outcome::NotLoaded;
         EXPECT_EQ(process.exitCode(), 1) << error;
         EXPECT_TRUE(error.find("casewright: Out of memory\n") != std::string::npos ||
                     error.find("casewright: start-up failed: Out of memory\n") != std::string::npos)
@@ -509,7 +512,7 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
     for (int completed = 0; completed < 2 && megabytes < 400 && !HasFailure(); ++megabytes) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         const Outcome outcome = runUnder(megabytes);
-        EXPECT_FALSE(loaded && outcome == Outcome::NotLoaded) << "the loader failed above a limit it passed";
+        EXPECT_FALSE(loaded && outcome == Outcome::NotLoaded) << "the program did not start above a limit it started at";
         loaded |= outcome != Outcome::NotLoaded;
         completed = outcome == Outcome::Completed ? completed + 1 : 0;
     }
