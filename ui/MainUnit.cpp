@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -121,8 +122,21 @@ void TMainWindow::showEvent(QShowEvent* event) {
     placed_ = true;
     PlaceOnScreen();
     // A window manager frames the window only once it is shown, so the frame's real size is
-    // known a little later: the window is fitted again then, frame included.
-    for (int after : {0, 100, 300, 1000}) QTimer::singleShot(after, this, [this] { KeepFrameOnScreen(); });
+    // known a little later (on a busy machine, seconds later): the window is fitted again until
+    // the frame has come and been counted once, for at most ten seconds.
+    auto* watch = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    connect(watch, &QTimer::timeout, this, [this, watch, since] {
+        KeepFrameOnScreen();
+        const bool framed = windowHandle() && windowHandle()->frameMargins().top() > 0;
+        if (framed || since.elapsed() > 10000 || QGuiApplication::platformName() == "offscreen") {
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start(100);
+    KeepFrameOnScreen();
 }
 
 QSize TMainWindow::FrameMargins() const {
