@@ -14,6 +14,7 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QSvgRenderer>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <filesystem>
@@ -60,12 +61,6 @@ QStringList TopDown(QBarCategoryAxis* axis) {
     return names;
 }
 
-QStringList Names(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& n : names) list << QString::fromStdString(n);
-    return list;
-}
-
 // The leftmost column with dark pixels between the rows top and bottom: where the widest
 // category label begins. Qt Charts shortens labels without room to "...", which begins near
 // the bars.
@@ -100,6 +95,14 @@ protected:
     const std::string newer = directory.File("new.json");
 };
 
+// The fixture's candidates fastest first on each workload.
+const QStringList Bench1Order = {"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase_RUK_SSE2_1_a",
+                                 "UpperCase_VAM_SSE2_7_b", "UpperCase_VAM_SSE2_7_d", "UpperCase_TEP_Gen_1_b",
+                                 "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+const QStringList Bench2Order = {"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_d",
+                                 "UpperCase_VAM_SSE2_7_c", "UpperCase_VAM_SSE2_7_b", "UpperCase_TEP_Gen_1_b",
+                                 "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+
 TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAndSpread) {
     window.SetRun(ChartRunFromExport(ChartRunFixture()));
     window.ShowView(ChartViewKind::Candidates);
@@ -107,12 +110,17 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
 
     const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(charts.size(), 2);
-    const QStringList bothOrder = {"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c",
-                                   "UpperCase_VAM_SSE2_7_d", "UpperCase_VAM_SSE2_7_b", "UpperCase_TEP_Gen_1_b",
-                                   "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
-    const double largestMedian[] = {40.0 * 1.002, 60.0 * 1.002};
+    // Each chart in its own workload's order, as its title says; the top bar's parts.
+    const struct {
+        QStringList Order;
+        const char* TopFamily;
+        double TopBest;
+        double LargestMedian;
+    } workloads[] = {{Bench1Order, "VAM", 14.1, 40.0 * 1.002}, {Bench2Order, "RUK", 15.0, 60.0 * 1.002}};
     for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w == 0 ? "Bench 1" : "Bench 2");
         QChart* chart = charts[w];
+        EXPECT_TRUE(chart->title().endsWith("fastest first")) << chart->title().toStdString();
         EXPECT_TRUE(chart->title().startsWith(w == 0 ? "Bench 1" : "Bench 2")) << chart->title().toStdString();
         auto* bars = SeriesOf<QHorizontalStackedBarSeries>(chart);
         ASSERT_NE(bars, nullptr);
@@ -130,15 +138,17 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
         }
         QBarCategoryAxis* categories = CategoriesOf(chart);
         ASSERT_NE(categories, nullptr);
-        EXPECT_EQ(TopDown(categories), bothOrder);
-        EXPECT_EQ(categories->labelsVisible(), w == 0);  // Bench 2 stands beside Bench 1's names
+        EXPECT_EQ(TopDown(categories), workloads[w].Order);
+        EXPECT_TRUE(categories->labelsVisible());  // every chart names its own rows
 
-        // The top bar (last index) is RUK's: baseline part 12.5, net in the RUK set only.
+        // The top bar (last index): baseline part 12.5, the net time in its family's set only.
         const int top = 7;
-        const double best = w == 0 ? 14.5 : 15.0;
+        const double best = workloads[w].TopBest;
         EXPECT_NEAR(sets[BaselineSegmentName]->at(top), ChartBaselineNs, 1e-6);
-        EXPECT_NEAR(sets["RUK"]->at(top), best - ChartBaselineNs, 1e-6);
-        EXPECT_EQ(sets["VAM"]->at(top), 0);
+        for (const char* family : {"RTL/TEP", "VAM", "RUK", "Reference"}) {
+            EXPECT_NEAR(sets[family]->at(top), family == std::string(workloads[w].TopFamily) ? best - ChartBaselineNs : 0,
+                        1e-6) << family;
+        }
         EXPECT_NEAR(sets[SpreadSegmentName]->at(top), best * 0.002, 1e-6);
         // The bottom bar is the reference.
         EXPECT_NEAR(sets["Reference"]->at(0), (w == 0 ? 40.0 : 60.0) - ChartBaselineNs, 1e-6);
@@ -146,8 +156,8 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
         QValueAxis* values = ValuesOf(chart);
         ASSERT_NE(values, nullptr);
         EXPECT_EQ(values->min(), 0);
-        EXPECT_GE(values->max(), largestMedian[w]);
-        EXPECT_LE(values->max(), largestMedian[w] * 1.5);
+        EXPECT_GE(values->max(), workloads[w].LargestMedian);
+        EXPECT_LE(values->max(), workloads[w].LargestMedian * 1.5);
         EXPECT_TRUE(values->titleText().contains("12,50 ns")) << values->titleText().toStdString();
 
         auto* line = SeriesOf<QLineSeries>(chart, "baseline best");
@@ -170,13 +180,89 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
     const QList<QChart*> bench2 = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(bench2.size(), 1);
     EXPECT_TRUE(CategoriesOf(bench2[0])->labelsVisible());
-    const BenchmarkExport fixture = ChartRunFixture();
-    std::vector<std::string> order;
-    for (const CandidateBar& b : BuildCandidatesView(ChartRunFromExport(fixture), ChartWorkload::Bench2).Rows) {
-        order.push_back(b.Name);
+    EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Bench2Order);
+    EXPECT_TRUE(bench2[0]->title().startsWith("Bench 2")) << bench2[0]->title().toStdString();
+}
+
+TEST_F(ChartWindowTest, ACandidateFasterThanTheBaselineKeepsItsFamilyColourLeftOfTheLine) {
+    // A baseline of 15 ns: VAM_SSE2_7_a (14.1 ns on Bench 1) and RUK_SSE2_1_a (14.5 ns) are
+    // faster than it, TEP_Gen_1_b (25 ns) slower.
+    BenchmarkExport fixture = ChartRunFixture();
+    fixture.Baseline = CandidateFigures{ScriptedFigures(15.0, 0.001, Bench1CallsPerRepetition),
+                                        ScriptedFigures(15.0, 0.001, Bench2CallsPerRepetition)};
+    window.SetRun(ChartRunFromExport(fixture));
+    window.SetWorkload(ChartWorkload::Bench1);
+    window.SaveChart(BuildDir + "/chart-candidates-negative-net.png");
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
+    ASSERT_EQ(charts.size(), 1);
+    auto* bars = SeriesOf<QHorizontalStackedBarSeries>(charts[0]);
+    ASSERT_NE(bars, nullptr);
+    auto sets = SetsOf(bars);
+    const QStringList bottomUp = CategoriesOf(charts[0])->categories();
+    const struct {
+        const char* Name;
+        const char* Family;
+        double Grey, Coloured, Spread;  // the bar's parts from the left
+    } cases[] = {
+        {"UpperCase_VAM_SSE2_7_a", "VAM", 14.1, 15.0 - 14.1, 0},  // median 14.128 is left of the line too
+        {"UpperCase_RUK_SSE2_1_a", "RUK", 14.5, 15.0 - 14.5, 0},
+        {"UpperCase_VAM_SSE2_7_c", "VAM", 14.241, 15.0 - 14.241, 0},  // median 14.53
+        {"UpperCase_TEP_Gen_1_b", "RTL/TEP", 15.0, 25.0 - 15.0, 25.0 * 0.002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qsizetype at = bottomUp.indexOf(c.Name);
+        ASSERT_GE(at, 0);
+        EXPECT_NEAR(sets[BaselineSegmentName]->at(at), c.Grey, 1e-6);
+        EXPECT_NEAR(sets[c.Family]->at(at), c.Coloured, 1e-6);
+        EXPECT_NEAR(sets[SpreadSegmentName]->at(at), c.Spread, 1e-6);
+        for (const char* other : {"RTL/TEP", "VAM", "RUK", "Reference"}) {
+            if (other != std::string(c.Family)) {
+                EXPECT_EQ(sets[other]->at(at), 0) << other;
+            }
+        }
     }
-    EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Names(order));
-    EXPECT_NE(TopDown(CategoriesOf(bench2[0])), bothOrder);
+    EXPECT_EQ(sets["VAM"]->color(), QColor(0xFF, 0x7F, 0x0E));
+    EXPECT_EQ(sets["RUK"]->color(), QColor(0x2C, 0xA0, 0x2C));
+    auto* line = SeriesOf<QLineSeries>(charts[0], BaselineLineName);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->at(0).x(), 15.0, 1e-9);
+
+    // The picture shows VAM's orange in the fastest bar, left of the baseline's line.
+    const QImage image(QString::fromStdString(BuildDir + "/chart-candidates-negative-net.png"));
+    ASSERT_FALSE(image.isNull());
+    int orange = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) orange += image.pixelColor(x, y) == QColor(0xFF, 0x7F, 0x0E);
+    }
+    EXPECT_GT(orange, 20);
+}
+
+TEST_F(ChartWindowTest, EachAlignmentChartNamesItsOwnWorkloadsBestCopy) {
+    // On Bench 2 copy d is the fastest of VAM_SSE2_7 (15.9 ns against a's 16.1 ns); on Bench 1 a.
+    BenchmarkExport fixture = ChartRunFixture();
+    for (CandidateRecord& c : fixture.Candidates) {
+        if (c.Name == "UpperCase_VAM_SSE2_7_d") c.Bench2 = ScriptedResult(30, 15.9, 0.002, Bench2CallsPerRepetition);
+    }
+    window.SetRun(ChartRunFromExport(fixture));
+    window.ShowView(ChartViewKind::Alignment);
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Alignment);
+    ASSERT_EQ(charts.size(), 2);
+    const struct {
+        const char* Title;
+        const char* Vam;
+    } expected[] = {{"Bench 1", "UpperCase_VAM_SSE2_7 (best: a)"}, {"Bench 2", "UpperCase_VAM_SSE2_7 (best: d)"}};
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(expected[w].Title);
+        EXPECT_TRUE(charts[w]->title().startsWith(expected[w].Title));
+        QBarCategoryAxis* categories = CategoriesOf(charts[w]);
+        EXPECT_TRUE(categories->labelsVisible());
+        EXPECT_EQ(TopDown(categories).value(1), expected[w].Vam);
+    }
+    auto sets = SetsOf(SeriesOf<QHorizontalBarSeries>(charts[1]));
+    EXPECT_NEAR(sets["copy d"]->at(3), 0, 1e-9);
+    EXPECT_NEAR(sets["copy a"]->at(3), 100 * (16.1 - 15.9) / 15.9, 1e-4);
+    EXPECT_NE(window.ViewText().find("UpperCase_VAM_SSE2_7\td\t0\t15,900"), std::string::npos);
 }
 
 TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
@@ -437,6 +523,119 @@ TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
     EXPECT_EQ(RunCompareChart(older, newer, compare, err), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_GE(QImage(QString::fromStdString(compare)).width(), 1000);
+}
+
+// The tooltip a bar shows when the pointer is over it: the text the series' hover brings up,
+// which must be the one the bar set holds.
+QString HoverToolTip(QChart* chart, const QString& set, const QString& category) {
+    for (QAbstractSeries* s : chart->series()) {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(s);
+        if (!bars) continue;
+        const qsizetype index = CategoriesOf(chart)->categories().indexOf(category);
+        for (QBarSet* barSet : bars->barSets()) {
+            if (barSet->label() != set || index < 0) continue;
+            emit bars->hovered(true, static_cast<int>(index), barSet);
+            const QString shown = QToolTip::text();
+            emit bars->hovered(false, static_cast<int>(index), barSet);
+            EXPECT_EQ(shown, BarToolTip(*barSet, static_cast<int>(index)));
+            return shown;
+        }
+    }
+    return "(no such bar)";
+}
+
+TEST_F(ChartWindowTest, BarsShowTheirFiguresAsTooltips) {
+    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    OpenFixtureComparison();
+    window.show();
+    const struct {
+        ChartViewKind View;
+        int Chart;
+        const char* Set;
+        const char* Category;
+        const char* ToolTip;
+    } cases[] = {
+        {ChartViewKind::Candidates, 0, "RUK", "UpperCase_RUK_SSE2_1_a",
+         "UpperCase_RUK_SSE2_1_a\nBench 1: best 14,500 ns, median 14,529 ns, err% 0,20\n"
+         "net 2,000 ns (baseline 12,500 ns)"},
+        // Every part of the bar tells the same.
+        {ChartViewKind::Candidates, 0, "baseline", "UpperCase_RUK_SSE2_1_a",
+         "UpperCase_RUK_SSE2_1_a\nBench 1: best 14,500 ns, median 14,529 ns, err% 0,20\n"
+         "net 2,000 ns (baseline 12,500 ns)"},
+        {ChartViewKind::Candidates, 1, "Reference", "UpperCase_RTL_IA32_1",
+         "UpperCase_RTL_IA32_1\nBench 2: best 60,000 ns, median 60,120 ns, err% 0,20\n"
+         "net 47,500 ns (baseline 12,500 ns)"},
+        {ChartViewKind::Alignment, 0, "copy d", "UpperCase_VAM_SSE2_7 (best: a)",
+         "UpperCase_VAM_SSE2_7_d (digit 0)\nBench 1: best 15,510 ns, median 15,541 ns, err% 0,20\n"
+         "10,00 % slower than copy a, beyond the err% of both"},
+        {ChartViewKind::Alignment, 0, "copy c", "UpperCase_VAM_SSE2_7 (best: a)",
+         "UpperCase_VAM_SSE2_7_c (digit C)\nBench 1: best 14,241 ns, median 14,526 ns, err% 1,96\n"
+         "1,00 % slower than copy a, within the err%"},
+        {ChartViewKind::Alignment, 1, "copy a", "UpperCase_VAM_SSE2_7 (best: a)",
+         "UpperCase_VAM_SSE2_7_a (digit 4)\nBench 2: best 16,100 ns, median 16,132 ns, err% 0,20\n"
+         "the best copy"},
+        {ChartViewKind::Alignment, 0, "copy d", "UpperCase_VAM_SSE3_5 (no figures)",
+         "UpperCase_VAM_SSE3_5_d (digit 0)\nno figures (failed or not run)"},
+        {ChartViewKind::Compare, 0, "faster, beyond both runs' err%", "UpperCase_VAM_SSE2_7_a/Bench1",
+         "UpperCase_VAM_SSE2_7_a/Bench1\nbest old 14,100 ns, new 12,690 ns: -10,00 %\nerr% old 0,20, new 0,20, U-test p 0,0002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Category) + " " + c.Set);
+        const QList<QChart*> charts = window.Charts(c.View);
+        ASSERT_GT(charts.size(), c.Chart);
+        const QString tip = HoverToolTip(charts[c.Chart], c.Set, c.Category);
+        EXPECT_EQ(tip.toStdString(), c.ToolTip);
+    }
+    window.close();
+}
+
+// How many times `text` occurs in `in`.
+int Occurrences(const std::string& in, const std::string& text) {
+    int count = 0;
+    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
+    // The first N rows of the table, each a little slower than the one before.
+    const int line = QFontMetrics(ChartFont({',', 10})).height();
+    for (int count : {1, 2, 3, 5, 121}) {
+        SCOPED_TRACE(std::to_string(count) + " candidates");
+        BenchmarkExport run = ChartRunFixture();
+        run.Candidates.clear();
+        std::vector<std::string> names;
+        for (int row = 0; row < count; ++row) {
+            names.push_back(CandidateTable()[static_cast<std::size_t>(row)].Name);
+            run.Candidates.push_back(ScriptedCandidate(names.back(), row, "0", 14 + 0.2 * row, 15 + 0.3 * row, 0.002));
+        }
+        window.SetRun(ChartRunFromExport(run));
+        window.ShowView(ChartViewKind::Candidates);
+        const std::string stem = BuildDir + "/chart-save-" + std::to_string(count);
+        window.SaveChart(stem + ".png");
+        window.SaveChart(stem + ".svg");
+        const std::string batch = directory.File("batch.png");
+        SaveCandidatesChart(ChartRunFromExport(run), batch, {',', 10});
+
+        const QImage image(QString::fromStdString(stem + ".png"));
+        const QImage batchImage(QString::fromStdString(batch));
+        ASSERT_FALSE(image.isNull());
+        // One rule for Save Chart and the batch picture; the SVG as large as the PNG.
+        EXPECT_EQ(image.size(), batchImage.size());
+        QSvgRenderer svg(QString::fromStdString(stem + ".svg"));
+        EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, image.width(), image.height()));
+        // Two charts with their names, axes and legends: 700 pixels a chart at least, and
+        // room for eight lines of bars below the title and legend and above the axis.
+        EXPECT_GE(image.width(), 1400);
+        EXPECT_GE(image.height(), 14 * line);
+        EXPECT_GE(image.height(), static_cast<int>(count * 1.8 * line));
+        // Every name on both charts and the axes' ticks written out, none shortened to "…".
+        const std::string text = ReadBytes(stem + ".svg");
+        for (const std::string& name : names) EXPECT_EQ(Occurrences(text, ">" + name + "<"), 2) << name;
+        EXPECT_EQ(Occurrences(text, ">0,0<"), 2);
+        EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "a text shortened";
+        EXPECT_EQ(text.find("&#8230;"), std::string::npos) << "a text shortened";
+        EXPECT_EQ(text.find("..."), std::string::npos) << "a text shortened";
+    }
 }
 
 TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
