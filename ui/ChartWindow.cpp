@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -31,6 +32,8 @@ constexpr int MinimumChartWidth = 520;
 
 // The size the window asks for where the screen has room.
 constexpr QSize WantedSize(1200, 800);
+// How long a window manager may take to frame the window, in milliseconds.
+constexpr int FrameWait = 500;
 
 std::vector<AlignmentView> AlignmentViews(const ChartWindowData& data) {
     std::vector<AlignmentView> views;
@@ -93,22 +96,23 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     workloadBox_->addItems({"Bench 1 and Bench 2", "Bench 1", "Bench 2"});
     workloadBox_->setToolTip("The workload the views show; Candidates and Alignment show both side by side");
     bar->addWidget(workloadBox_);
-    auto addButton = [&](const char* text, const char* hint, auto slot) {
+    auto addButton = [&](const char* name, const char* text, const char* hint, auto slot) {
         auto* button = new QPushButton(text);
+        button->setObjectName(name);
         button->setToolTip(hint);
         connect(button, &QPushButton::clicked, this, slot);
         bar->addWidget(button);
         return button;
     };
-    addButton("Open Run...", "Show the Candidates and Alignment views of a benchmark JSON file",
+    addButton("OpenRunButton", "Open Run...", "Show the Candidates and Alignment views of a benchmark JSON file",
               &ChartWindow::OpenRunClicked);
-    addButton("Compare Files...", "Compare two benchmark JSON files, the older first",
+    addButton("CompareFilesButton", "Compare Files...", "Compare two benchmark JSON files, the older first",
               &ChartWindow::CompareFilesClicked);
-    addButton("Latest Two", "Compare the two newest benchmark JSON files of this machine in the current directory",
+    addButton("LatestTwoButton", "Latest Two", "Compare the two newest benchmark JSON files of this machine in the current directory",
               &ChartWindow::LatestTwoClicked);
     bar->addStretch();
-    addButton("Copy", "Copy the data of the view shown as tab-separated text", &ChartWindow::CopyData);
-    addButton("Save Chart...", "Save the view shown as a PNG or SVG picture", &ChartWindow::SaveChartClicked);
+    addButton("CopyButton", "Copy", "Copy the data of the view shown as tab-separated text", &ChartWindow::CopyData);
+    addButton("SaveChartButton", "Save Chart...", "Save the view shown as a PNG or SVG picture", &ChartWindow::SaveChartClicked);
     layout->addLayout(bar);
 
     tabs_ = new QTabWidget;
@@ -139,18 +143,25 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void ChartWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        PlaceOnScreen();
-    }
+    if (placed_) return;
+    placed_ = true;
+    PlaceOnScreen();
+    // A window manager frames the window after it is shown; once the frame is known, the
+    // window is fitted again if the frame took more room than was kept for it.
+    QTimer::singleShot(FrameWait, this, [this] {
+        if (!screen()->availableGeometry().contains(frameGeometry())) PlaceOnScreen();
+    });
 }
 
 void ChartWindow::PlaceOnScreen() {
     // The wanted size, or less where the screen has less room: the frame the window manager
-    // adds (title bar, borders) counted, so Copy and Save Chart stay on the screen.
+    // adds (title bar, borders) counted, so Copy and Save Chart stay on the screen. Before the
+    // window is framed, room for a title bar of two lines and thin borders is kept.
     const QRect room = screen()->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize fitted = WantedSize.boundedTo(room.size() - frame).expandedTo(minimumSizeHint().boundedTo(room.size() - frame));
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isNull()) frame = QSize(8, 2 * fontMetrics().height() + 8);
+    const QSize free = room.size() - frame;
+    const QSize fitted = WantedSize.boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free));
     resize(fitted);
     const QSize outside = fitted + frame;
     move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
@@ -258,7 +269,9 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         page.Charts.push_back(chart.get());
         auto* view = new QChartView(chart.release());  // the view owns the chart
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumWidth(MinimumChartWidth);
+        // As wide as the chart needs for its names and axis, as in a saved picture; the page
+        // scrolls where the window is narrower.
+        view->setMinimumWidth(std::max(MinimumChartWidth, charts.ChartWidth));
         view->setMinimumHeight(charts.Height);
         row->addWidget(view);
     }

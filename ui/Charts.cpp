@@ -80,11 +80,17 @@ void FitCharts(ViewCharts& result, double rowLines, const ChartStyle& style) {
                 }
             }
         }
-        const QSizeF trial(names + 2 * plotWidth + 20 * metrics.height(), plotHeight + 30 * metrics.height());
+        // The plot area as wide as the value axis' title at least, which Qt shortens otherwise.
+        int chartPlotWidth = plotWidth;
+        for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+            chartPlotWidth = std::max(chartPlotWidth, QFontMetrics(axis->titleFont()).horizontalAdvance(axis->titleText()) +
+                                                          2 * metrics.averageCharWidth());
+        }
+        const QSizeF trial(names + 2 * chartPlotWidth + 20 * metrics.height(), plotHeight + 30 * metrics.height());
         chart->setGeometry(QRectF(QPointF(0, 0), trial));
         chart->layout()->activate();
         const QRectF plot = chart->plotArea();
-        width = std::max(width, static_cast<int>(std::ceil(trial.width() - plot.width())) + plotWidth);
+        width = std::max(width, static_cast<int>(std::ceil(trial.width() - plot.width())) + chartPlotWidth);
         height = std::max(height, static_cast<int>(std::ceil(trial.height() - plot.height())) + plotHeight);
     }
     result.ChartWidth = width;

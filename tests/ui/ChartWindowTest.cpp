@@ -17,9 +17,18 @@
 #include <QToolTip>
 #include <QValueAxis>
 
+#include <sys/wait.h>
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "app/Modules.h"
 #include "candidates/CandidateTable.h"
 #include "tests/benchmark/ChartFixture.h"
 #include "tests/form/FormFixture.h"
@@ -681,6 +690,115 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     window.close();
     EXPECT_EQ(CategoriesOf(window.Charts(ChartViewKind::Alignment)[0])->count(), 30);
 }
+
+}  // namespace
+}  // namespace casewright::testing
+
+namespace casewright::testing {
+namespace {
+
+// The chart window on small screens with a normal and a large font, in a process of its own per
+// case (scaling is read when the first application starts), on an offscreen screen of the case's
+// size whose windows get a frame: the window and its frame lie inside the screen's room, and
+// every button of its bar lies whole inside the window. With CASEWRIGHT_FIT_DISPLAY set the
+// cases run on that X display and its window manager instead (a screen of the case's size, for
+// instance Xvfb with openbox), where the frame is the window manager's own.
+struct FitCase {
+    const char* Name;
+    int Width, Height;  // the screen in device pixels
+    const char* ScaleFactor;
+};
+
+std::ostream& operator<<(std::ostream& out, const FitCase& c) { return out << c.Name; }
+
+constexpr const char* FitCaseVariable = "CASEWRIGHT_CHART_WINDOW_FIT_CASE";
+
+class ChartWindowFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
+    const FitCase& c = GetParam();
+    if (!std::getenv(FitCaseVariable)) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        ::setenv(FitCaseVariable, c.Name, 1);
+        const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                    "' --gtest_filter='" + test->test_suite_name() + "." + test->name() + "' 2>&1";
+        FILE* child = ::popen(command.c_str(), "r");
+        ::unsetenv(FitCaseVariable);
+        ASSERT_NE(child, nullptr);
+        std::string output;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+        const int status = ::pclose(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    TemporaryDirectory directory;
+    const std::string config = directory.File("screen.json");
+    WriteBytes(config, "{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, "
+                       "\"width\": " + std::to_string(c.Width) + ", \"height\": " + std::to_string(c.Height) +
+                       ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"}) qunsetenv(name);
+    if (c.ScaleFactor) qputenv("QT_SCALE_FACTOR", c.ScaleFactor);
+    const char* display = std::getenv("CASEWRIGHT_FIT_DISPLAY");
+    if (display) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", display);
+    } else {
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+    }
+    int argc = 1;
+    char name[] = "casewright-test";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    StartModules();
+
+    BenchmarkExport run = ChartRunFixture();
+    ChartWindow window;
+    window.SetStyle({',', QApplication::font().pointSize()});
+    window.SetRun(ChartRunFromExport(run));
+    window.show();
+    // Time for a window manager to frame the window and for the window to fit itself again.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (display) {
+        EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / (c.ScaleFactor ? std::atof(c.ScaleFactor) : 1.0))
+            << "the display's screen is not the case's";
+    }
+    const QRect room = window.screen()->availableGeometry();
+    const QRect outside = window.frameGeometry();
+    EXPECT_GT(outside.height(), window.height()) << "the screen gives no frame";
+    EXPECT_TRUE(room.contains(outside)) << outside.x() << "," << outside.y() << " " << outside.width() << "x"
+                                        << outside.height() << " on " << room.width() << "x" << room.height();
+    for (const char* button : {"OpenRunButton", "CompareFilesButton", "LatestTwoButton", "CopyButton", "SaveChartButton"}) {
+        auto* widget = window.findChild<QPushButton*>(button);
+        ASSERT_NE(widget, nullptr) << button;
+        EXPECT_TRUE(widget->isVisible()) << button;
+        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << button << " at " << inWindow.x() << "," << inWindow.y();
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << button;
+    }
+    window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + ".png"));
+    // On a display, the whole screen with the window manager's frame.
+    if (display) {
+        window.screen()->grabWindow(0).save(
+            QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-screen.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChartWindowFit,
+                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5"},
+                                           FitCase{"1024x768-1x", 1024, 768, nullptr}),
+                         [](const ::testing::TestParamInfo<FitCase>& info) {
+                             std::string name = info.param.Name;
+                             for (char& ch : name) {
+                                 if (ch == '-' || ch == '.' || ch == 'x') ch = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace casewright::testing
