@@ -453,25 +453,58 @@ TEST_F(ChartWindowTest, LatestTwoJsonFilesOfTheMachineAreCompared) {
               "UpperCase_VAM_SSE2_7_a/Bench1");
 }
 
+// The lines of a text; a last line break ends the last line.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        lines.push_back(text.substr(begin, end - begin));
+    }
+    if (begin < text.size()) lines.push_back(text.substr(begin));
+    return lines;
+}
+
 TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
     window.SetRun(ChartRunFromExport(ChartRunFixture()));
     OpenFixtureComparison();
-    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    auto header = [](char workload) {
+        const std::string w = std::string("Bench ") + workload;
+        return "Algorithm\tCopy\tDigit\t" + w + " best ns\t" + w + " median ns\t" + w +
+               " err%\tDifference from best copy %\tBeyond err%";
+    };
     const struct {
         ChartViewKind View;
-        std::string Expected;
+        std::size_t Lines;
+        // Expected lines by their number.
+        std::vector<std::pair<std::size_t, std::string>> Expected;
     } cases[] = {
-        {ChartViewKind::Candidates, CandidatesViewText(BuildCandidatesView(run, ChartWorkload::Both), ',')},
-        {ChartViewKind::Alignment, AlignmentViewText(BuildAlignmentView(run, ChartWorkload::Bench1), ',') +
-                                       AlignmentViewText(BuildAlignmentView(run, ChartWorkload::Bench2), ',')},
-        {ChartViewKind::Compare, CompareViewText(ReadCompareView(older, newer, ChartWorkload::Both), ',')},
+        // Ranked by the sum of both net times: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2 ns, ...;
+        // the baseline and the failed candidate below.
+        {ChartViewKind::Candidates, 11,
+         {{1, "1\tUpperCase_RUK_SSE2_1_a\tRUK\t4\t2,000\t14,500\t14,529\t0,20\t2,500\t15,000\t15,030\t0,20"},
+          {8, "8\tUpperCase_RTL_IA32_1\tReference\t8\t27,500\t40,000\t40,080\t0,20\t47,500\t60,000\t60,120\t0,20"},
+          {9, "\tHarnessBaseline\tBaseline\t\t\t12,500\t\t\t\t12,500\t\t"},
+          {10, std::string("Failed\t") + FailedName + "\tVAM\t\t" + FailedMessage}}},
+        // Bench 1's table, then Bench 2's: a header and four copies of five algorithms each.
+        {ChartViewKind::Alignment, 42,
+         {{0, header('1')},
+          {5, "UpperCase_VAM_SSE2_7\ta\t4\t14,100\t14,128\t0,20\t0,00\tno"},
+          {8, "UpperCase_VAM_SSE2_7\td\t0\t15,510\t15,541\t0,20\t10,00\tyes"},
+          {21, header('2')},
+          {27, "UpperCase_VAM_SSE2_7\tb\t8\t16,900\t16,934\t0,20\t4,97\tyes"}}},
+        {ChartViewKind::Compare, 19,
+         {{0, "Benchmark\tOld ns/call\tNew ns/call\tChange %\tOld err%\tNew err%\tBeyond err%\tU-test p"},
+          {1, "UpperCase_VAM_SSE2_7_a/Bench1\t14,100\t12,690\t-10,00\t0,20\t0,20\tyes\t0,0002"},
+          {16, "UpperCase_RTL_IA32_1/Bench2\t60,000\t63,000\t5,00\t0,20\t0,20\tyes\t0,0002"}}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.View));
         window.ShowView(c.View);
         QApplication::clipboard()->clear();
         window.CopyData();
-        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.Expected);
-        EXPECT_NE(c.Expected.find("\t"), std::string::npos);
+        const std::vector<std::string> lines = LinesOf(QApplication::clipboard()->text().toStdString());
+        ASSERT_EQ(lines.size(), c.Lines);
+        for (const auto& [number, line] : c.Expected) EXPECT_EQ(lines[number], line) << "line " << number;
     }
 }
 
