@@ -639,10 +639,13 @@ int Occurrences(const std::string& in, const std::string& text) {
 }
 
 TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
-    // The first N rows of the table, each a little slower than the one before.
-    const int line = QFontMetrics(ChartFont({',', 10})).height();
-    for (int count : {1, 2, 3, 5, 121}) {
-        SCOPED_TRACE(std::to_string(count) + " candidates");
+    // The first N rows of the table, each a little slower than the one before, in the normal
+    // font and one half as large again.
+    for (const auto& [count, points] : {std::pair{1, 10}, {2, 10}, {3, 10}, {5, 10}, {121, 10}, {1, 15}, {3, 15}}) {
+        SCOPED_TRACE(std::to_string(count) + " candidates at " + std::to_string(points) + " points");
+        const ChartStyle style{',', points};
+        window.SetStyle(style);
+        const int line = QFontMetrics(ChartFont(style)).height();
         BenchmarkExport run = ChartRunFixture();
         run.Candidates.clear();
         std::vector<std::string> names;
@@ -652,11 +655,11 @@ TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
         }
         window.SetRun(ChartRunFromExport(run));
         window.ShowView(ChartViewKind::Candidates);
-        const std::string stem = BuildDir + "/chart-save-" + std::to_string(count);
+        const std::string stem = BuildDir + "/chart-save-" + std::to_string(count) + "-" + std::to_string(points) + "pt";
         window.SaveChart(stem + ".png");
         window.SaveChart(stem + ".svg");
         const std::string batch = directory.File("batch.png");
-        SaveCandidatesChart(ChartRunFromExport(run), batch, {',', 10});
+        SaveCandidatesChart(ChartRunFromExport(run), batch, style);
 
         const QImage image(QString::fromStdString(stem + ".png"));
         const QImage batchImage(QString::fromStdString(batch));
