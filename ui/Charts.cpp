@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
-#include <QCursor>
 #include <QBarSet>
 #include <QBuffer>
 #include <QFontMetrics>
@@ -17,7 +16,6 @@
 #include <QPainter>
 #include <QScatterSeries>
 #include <QSvgGenerator>
-#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -98,11 +96,11 @@ void FitCharts(ViewCharts& result, double rowLines, const ChartStyle& style) {
     for (const std::unique_ptr<QChart>& chart : result.Charts) chart->resize(width, height);
 }
 
-// Shows a bar's tooltip while the pointer is over it.
-void ShowToolTips(QAbstractBarSeries* series) {
-    QObject::connect(series, &QAbstractBarSeries::hovered, series, [](bool status, int index, QBarSet* set) {
-        if (status && set) QToolTip::showText(QCursor::pos(), BarToolTip(*set, index));
-        else QToolTip::hideText();
+// While the pointer is over a bar, the chart's tooltip is the bar's, which the view shows as
+// any widget's tooltip (the scene asks the items under the pointer for theirs).
+void ShowToolTips(QAbstractBarSeries* series, QChart* chart) {
+    QObject::connect(series, &QAbstractBarSeries::hovered, chart, [chart](bool status, int index, QBarSet* set) {
+        chart->setToolTip(status && set ? BarToolTip(*set, index) : QString());
     });
 }
 
@@ -267,7 +265,7 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
     }
     series->append(spread);
     for (QBarSet* set : series->barSets()) SetToolTips(set, tips);
-    ShowToolTips(series);
+    ShowToolTips(series, chart.get());
     chart->addSeries(series);
 
     if (baseline) largest = std::max(largest, *baseline);
@@ -330,7 +328,7 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartSty
         SetToolTips(sets[k], tips[k]);
         series->append(sets[k]);
     }
-    ShowToolTips(series);
+    ShowToolTips(series, chart.get());
     chart->addSeries(series);
     chart->addSeries(markers);
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
@@ -434,7 +432,7 @@ ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
     series->append(slower);
     series->append(within);
     for (QBarSet* set : series->barSets()) SetToolTips(set, tips);
-    ShowToolTips(series);
+    ShowToolTips(series, chart.get());
     chart->addSeries(series);
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     QValueAxis* xAxis = AddValueAxis(*chart, "change new vs old (%), negative is faster", -largest * 1.1,

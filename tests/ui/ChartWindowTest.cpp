@@ -14,7 +14,6 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QSvgRenderer>
-#include <QToolTip>
 #include <QValueAxis>
 
 #include <sys/wait.h>
@@ -567,8 +566,8 @@ TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
     EXPECT_GE(QImage(QString::fromStdString(compare)).width(), 1000);
 }
 
-// The tooltip a bar shows when the pointer is over it: the text the series' hover brings up,
-// which must be the one the bar set holds.
+// The tooltip a bar shows when the pointer is over it: the chart's tooltip while the series
+// says the pointer is over the bar, which must be the one the bar set holds; none once it left.
 QString HoverToolTip(QChart* chart, const QString& set, const QString& category) {
     for (QAbstractSeries* s : chart->series()) {
         auto* bars = qobject_cast<QAbstractBarSeries*>(s);
@@ -576,10 +575,12 @@ QString HoverToolTip(QChart* chart, const QString& set, const QString& category)
         const qsizetype index = CategoriesOf(chart)->categories().indexOf(category);
         for (QBarSet* barSet : bars->barSets()) {
             if (barSet->label() != set || index < 0) continue;
+            EXPECT_EQ(chart->toolTip(), "");
             emit bars->hovered(true, static_cast<int>(index), barSet);
-            const QString shown = QToolTip::text();
+            const QString shown = chart->toolTip();
             emit bars->hovered(false, static_cast<int>(index), barSet);
             EXPECT_EQ(shown, BarToolTip(*barSet, static_cast<int>(index)));
+            EXPECT_EQ(chart->toolTip(), "");
             return shown;
         }
     }
