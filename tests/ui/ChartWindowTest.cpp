@@ -642,7 +642,11 @@ int Occurrences(const std::string& in, const std::string& text) {
 TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
     // The first N rows of the table, each a little slower than the one before, in the normal
     // font and one half as large again.
-    for (const auto& [count, points] : {std::pair{1, 10}, {2, 10}, {3, 10}, {5, 10}, {121, 10}, {1, 15}, {3, 15}}) {
+    const struct {
+        int Count;
+        int Points;
+    } cases[] = {{1, 10}, {2, 10}, {3, 10}, {5, 10}, {121, 10}, {1, 15}, {3, 15}};
+    for (const auto& [count, points] : cases) {
         SCOPED_TRACE(std::to_string(count) + " candidates at " + std::to_string(points) + " points");
         const ChartStyle style{',', points};
         window.SetStyle(style);
