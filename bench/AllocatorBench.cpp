@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "benchmark/BenchmarkStrings.h"
+#include "harness/BenchmarkStrings.h"
 #include "strings/CountedString.h"
 #include "strings/MemoryManager.h"
 #include "strings/SizeClassManager.h"

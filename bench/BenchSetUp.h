@@ -2,8 +2,8 @@
 // RUK tables are built here), and the workloads' string sets, counter frequency and RunTimes.
 #pragma once
 
-#include "benchmark/BenchmarkStrings.h"
-#include "benchmark/Workloads.h"
+#include "harness/BenchmarkStrings.h"
+#include "harness/Workloads.h"
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "bench/BenchSetUp.h"
-#include "benchmark/BenchmarkStrings.h"
-#include "benchmark/HarnessBaseline.h"
-#include "benchmark/RunFigures.h"
-#include "benchmark/Workloads.h"
+#include "harness/BenchmarkStrings.h"
+#include "harness/HarnessBaseline.h"
+#include "results/Baseline.h"
+#include "results/RunFigures.h"
+#include "harness/Workloads.h"
 #include "candidates/CandidateTable.h"
-#include "candidates/Selection.h"
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"
@@ -83,16 +83,14 @@ std::vector<int> FastestRows(int wanted) {
     return rows;
 }
 
-void SetCounters(benchmark::State& state, const CandidateFigures& f, const CandidateFigures* baseline) {
-    const WorkloadFigures* workloads[] = {&f.Bench1, &f.Bench2};
-    for (int w = 0; w < 2; ++w) {
-        const std::string n = std::to_string(w + 1);
-        state.counters["best" + n + "_ns"] = workloads[w]->BestNs;
-        state.counters["median" + n + "_ns"] = workloads[w]->MedianNs;
-        state.counters["err" + n + "_pct"] = workloads[w]->ErrPercent;
-        if (baseline) {
-            const double base = w == 0 ? baseline->Bench1.BestNs : baseline->Bench2.BestNs;
-            state.counters["net" + n + "_ns"] = workloads[w]->BestNs - base;
+void SetCounters(benchmark::State& state, const CandidateFigures& f, const BaselineResults& baseline) {
+    for (Workload w : AllWorkloads) {
+        const std::string n = std::to_string(WorkloadIndex(w) + 1);
+        state.counters["best" + n + "_ns"] = f[w].BestNs;
+        state.counters["median" + n + "_ns"] = f[w].MedianNs;
+        state.counters["err" + n + "_pct"] = f[w].ErrPercent;
+        if (const std::optional<double> net = NetNs(f[w], baseline[w])) {
+            state.counters["net" + n + "_ns"] = *net;
         }
     }
 }
@@ -100,26 +98,26 @@ void SetCounters(benchmark::State& state, const CandidateFigures& f, const Candi
 // One Benchmark of the candidate: both workloads, then its figures net of the session's
 // baseline, as the window shows them.
 void CandidateFiguresBench(benchmark::State& state, UpperCaseFunction candidate) {
-    SelectedFunction = candidate;
+    CandidateFigures figures;
     for (auto _ : state) {
         try {
-            RunBenchmark1();
-            RunBenchmark2();
+            figures[Workload::Bench1] =
+                FiguresOfWorkload(RunBenchmark1(candidate).Counts, CounterFrequency, Workload::Bench1);
+            figures[Workload::Bench2] =
+                FiguresOfWorkload(RunBenchmark2(candidate).Counts, CounterFrequency, Workload::Bench2);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
     }
-    const std::optional<CandidateFigures> figures = LastBenchmarkFigures();
-    if (figures) SetCounters(state, *figures, &BaselineFigures());
-    SelectedFunction = &UpperCase;
+    SetCounters(state, figures, BaselineResultsOf(BaselineFigures()));
 }
 
 // The baseline measured afresh each time.
 void BaselineFiguresBench(benchmark::State& state) {
     CandidateFigures figures;
     for (auto _ : state) figures = MeasureBaselineFigures();
-    SetCounters(state, figures, nullptr);
+    SetCounters(state, figures, BaselineResults{});
 }
 
 double Range(const std::vector<double>& v) {

@@ -17,13 +17,12 @@
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "bench/BenchSetUp.h"
-#include "benchmark/BenchmarkStrings.h"
-#include "benchmark/Workloads.h"
+#include "harness/BenchmarkStrings.h"
+#include "harness/Workloads.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"
-#include "candidates/Selection.h"
 #include "form/MainForm.h"
 #include "form/MainFormStartUp.h"
 #include "strings/MemoryManager.h"
@@ -81,22 +80,19 @@ void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload
     SetUpWorkloads();
     std::optional<ScopedMemoryManager> manager;
     if (mimalloc) manager.emplace(*mimallocManager);
-    SelectedFunction = candidate;
-    int score = 0;
+    WorkloadRun run;
     for (auto _ : state) {
         try {
-            score = workload == 1 ? RunBenchmark1() : RunBenchmark2();
+            run = workload == 1 ? RunBenchmark1(candidate) : RunBenchmark2(candidate);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             break;
         }
     }
-    std::int64_t best = RunTimes.empty() ? 0 : RunTimes[0];
-    for (std::int64_t t : RunTimes) best = t < best ? t : best;
+    const std::int64_t best = run.Counts.empty() ? 0 : BestCount(run.Counts);
     const double calls = workload == 1 ? 75.0 * Bench1Passes : 1499.0 * Bench2Passes;
-    state.counters["score"] = score;
+    state.counters["score"] = run.Score;
     state.counters["ns_per_call"] = static_cast<double>(best) * 1e9 / CounterFrequency / calls;
-    SelectedFunction = &UpperCase;
 }
 
 void AllCommand(benchmark::State& state, bool validate) {

@@ -1,14 +1,15 @@
 #include "benchmark/BenchmarkRecords.h"
 
+#include <ctime>
 #include <exception>
 #include <new>
 
-#include "benchmark/HarnessBaseline.h"
-#include "benchmark/RunFigures.h"
-#include "benchmark/Workloads.h"
+#include "benchmark/BenchmarkJsonWriter.h"
 #include "form/MainForm.h"
 #include "platform/Error.h"
 #include "platform/RunContext.h"
+#include "results/Baseline.h"
+#include "results/RunWarnings.h"
 #include "strings/MemoryManager.h"
 #include "sysinfo/SystemInfoUnit.h"
 
@@ -17,12 +18,13 @@ namespace casewright {
 namespace {
 
 struct Session {
-    BenchmarkExport Records;
+    RunResults Records;
     int Generation = 0;
     int Depth = 0;                  // recorded commands running, nested
     bool RaiseRefused = false;      // the current run could not raise the priority
     bool BaselineFailed = false;    // the current run could not measure the baseline
     std::optional<RunContext> Context;
+    std::time_t Start = 0;          // when the current run began
 };
 
 Session& TheSession() {
@@ -46,7 +48,7 @@ std::optional<CandidateFigures> TryBaseline() {
 
 }  // namespace
 
-const BenchmarkExport& LatestBenchmarkRecords() { return TheSession().Records; }
+const RunResults& LatestBenchmarkRecords() { return TheSession().Records; }
 
 int BenchmarkRecordsGeneration() { return TheSession().Generation; }
 
@@ -61,8 +63,10 @@ RecordedRun::RecordedRun(TMainForm& form) : form_(form), outer_(TheSession().Dep
     if (!outer_) return;
     try {
         ClearBenchmarkRecords();
+        session.Start = std::time(nullptr);
         session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
                                           StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
+        session.Context->Warnings = RunContextWarnings(*session.Context);
         form_.Figures.SetWarnings(session.Context->Warnings);
         // The baseline is measured afresh at every run's start, under the run's priority.
         InvalidateBaselineFigures();
@@ -93,7 +97,8 @@ void RecordedRun::Finish() {
     context.PriorityRaiseRefused = session.RaiseRefused;
     context.Warnings = RunContextWarnings(context);
     form_.Figures.SetWarnings(context.Warnings);
-    session.Records.Context = CurrentExportContext(form_.Host().ExecutableFileName(), context);
+    session.Records.Context =
+        CurrentExportContext(form_.Host().ExecutableFileName(), context, session.Start);
     BenchmarkJsonWriter(form_.BenchmarkFileName, session.Records).Write(form_.ReportRecord());
 }
 
@@ -101,24 +106,26 @@ void NotePriorityRaise(bool raised) {
     if (!raised) TheSession().RaiseRefused = true;
 }
 
-void RecordBenchmark(TMainForm& form, const std::string& reportLine, std::optional<int> bench1,
-                     std::optional<int> bench2, const std::string& error) {
+void RecordBenchmark(TMainForm& form, const std::string& reportLine,
+                     const PerWorkload<std::optional<WorkloadRun>>& runs, const std::string& error) {
     Session& session = TheSession();
     try {
         const std::string name = form.SelectedName();
-        CandidateRecord record = RecordOfLastBenchmark(name, form.SelectedDigit(),
-                                                       form.FunctionSelectionRadioGroup.ItemIndex(),
-                                                       bench1, bench2, error);
+        CandidateResult record =
+            ResultOfBenchmark(name, form.SelectedDigit(), form.FunctionSelectionRadioGroup.ItemIndex(),
+                              runs, CounterFrequency, error);
         // Only figures are given net of the baseline; a run whose baseline failed at its start
         // does not try again for every candidate.
-        const bool complete = record.Bench1 && record.Bench2;
+        const bool complete = record.Complete();
         std::optional<CandidateFigures> baseline;
         if (complete && !(session.Depth > 0 && session.BaselineFailed)) baseline = TryBaseline();
-        if (baseline) session.Records.Baseline = baseline;
+        if (baseline) session.Records.Baseline = BaselineResultsOf(*baseline);
         std::string figures;
         if (complete) {
-            figures = FiguresLine(name, CandidateFigures{record.Bench1->Figures, record.Bench2->Figures},
-                                  baseline, LocaleDecimalSeparator());
+            CandidateFigures own;
+            for (Workload w : AllWorkloads) own[w] = record.Workloads[w]->Figures;
+            figures = FiguresLine(name, own, baseline ? BaselineResultsOf(*baseline) : BaselineResults{},
+                                  LocaleDecimalSeparator());
         } else {
             figures = name + "  no per-call figures" + (error.empty() ? "" : ": " + error);
         }

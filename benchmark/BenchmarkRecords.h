@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "benchmark/BenchmarkJson.h"
+#include "harness/Workloads.h"
+#include "results/BenchmarkJson.h"
+#include "results/RunFigures.h"
 
 namespace casewright {
 
@@ -15,7 +17,7 @@ class TMainForm;
 
 // The latest command's records: the candidates of the latest run, followed by the single
 // Benchmarks made since; the baseline's figures when it could be measured.
-const BenchmarkExport& LatestBenchmarkRecords();
+const RunResults& LatestBenchmarkRecords();
 // Grows with every record, so a view can tell whether it shows the latest.
 int BenchmarkRecordsGeneration();
 // Forgets every record (tests).
@@ -23,7 +25,8 @@ void ClearBenchmarkRecords();
 
 // One command's recording (Benchmark All, Bench Test 1 and 2, Spread Test). Scopes nest like
 // the commands; only the outermost one counts. Its start begins a new record set, takes the
-// run context (its warnings go to the form) and measures the baseline afresh.
+// run context (its warnings go to the form) and its start time (the JSON file's date), and
+// measures the baseline afresh.
 class RecordedRun {
 public:
     explicit RecordedRun(TMainForm& form);
@@ -44,11 +47,10 @@ private:
 // Benchmark All tells whether raising the priority succeeded; a refusal is a warning of the run.
 void NotePriorityRaise(bool raised);
 
-// After a Benchmark of the selected candidate: records it from the workloads' kept counts and
-// shows its figures in the form, kept for `reportLine`. `bench1` and `bench2` are the scores
-// of the workloads that completed, `error` why the benchmark failed. Nothing but an
-// out-of-memory error leaves it.
-void RecordBenchmark(TMainForm& form, const std::string& reportLine, std::optional<int> bench1,
-                     std::optional<int> bench2, const std::string& error);
+// After a Benchmark of the selected candidate: records it from what its workloads returned and
+// shows its figures in the form, kept for `reportLine`. `runs` holds the workloads that
+// completed, `error` why the benchmark failed. Nothing but an out-of-memory error leaves it.
+void RecordBenchmark(TMainForm& form, const std::string& reportLine,
+                     const PerWorkload<std::optional<WorkloadRun>>& runs, const std::string& error);
 
 }  // namespace casewright

@@ -8,10 +8,11 @@
 
 #include "benchmark/BenchmarkRecords.h"
 #include "benchmark/ResultAnalysis.h"
-#include "benchmark/Workloads.h"
+#include "candidates/Selection.h"
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
+#include "harness/Workloads.h"
 #include "platform/Error.h"
 #include "platform/ThreadPriority.h"
 #include "strings/MemoryManager.h"
@@ -34,7 +35,7 @@ void BenchmarkButtonClick(TMainForm& form) {
     // as a step of a longer run it repaints only where that run does.
     const bool alone = !form.RunActive();
     TMainForm::ProgressScope progress(form, form.BenchmarkButton.DesignCaption(), 1);
-    std::optional<int> bench1, bench2;
+    PerWorkload<std::optional<WorkloadRun>> runs;
     std::string line, error;
     try {
         const std::string name = form.SelectedName();
@@ -44,13 +45,13 @@ void BenchmarkButtonClick(TMainForm& form) {
             form.CandidateStarting(name);
             form.Repaint();
         }
-        bench1 = RunBenchmark1();
-        bench2 = RunBenchmark2();
+        const int bench1 = (runs[Workload::Bench1] = RunBenchmark1(SelectedFunction))->Score;
+        const int bench2 = (runs[Workload::Bench2] = RunBenchmark2(SelectedFunction))->Score;
         // The total is a 32-bit sum.
-        const auto total = static_cast<std::int32_t>(static_cast<std::uint32_t>(*bench1) +
-                                                     static_cast<std::uint32_t>(*bench2));
+        const auto total = static_cast<std::int32_t>(static_cast<std::uint32_t>(bench1) +
+                                                     static_cast<std::uint32_t>(bench2));
         form.RuntimeEdit.SetText(std::to_string(total));
-        line = BenchmarkLine(name, digit, *bench1, *bench2, total);
+        line = BenchmarkLine(name, digit, bench1, bench2, total);
         form.ReportRichEdit.Add(line);
         SortResults(form);
         ShowSpread(form);
@@ -69,11 +70,12 @@ void BenchmarkButtonClick(TMainForm& form) {
         }
         form.ReportRichEdit.Add(std::move(failureLine));
     }
-    RecordBenchmark(form, line, bench1, bench2, error);
+    RecordBenchmark(form, line, runs, error);
     if (alone) form.CandidateDone();
 }
 
 void BenchmarkAllButtonClick(TMainForm& form) {
+    CheckResultFileWritable(form.BenchmarkFileName);
     form.BenchmarkAllButton.SetCaption(RunningCaption);
     form.Repaint();
     NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));

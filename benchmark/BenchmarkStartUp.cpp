@@ -1,7 +1,7 @@
 #include "benchmark/BenchmarkStartUp.h"
 
-#include "benchmark/BenchmarkStrings.h"
-#include "benchmark/Workloads.h"
+#include "harness/BenchmarkStrings.h"
+#include "harness/Workloads.h"
 
 namespace casewright {
 

@@ -22,6 +22,88 @@ enum class ControlKind {
     SaveDialog,
 };
 
+// Where a control sits in the window. The window's body is a grid of the left column, the
+// candidate list, the report with its buttons and the right column; each column and the tool
+// bar is a grid of its own.
+enum class ControlArea {
+    None,         // no widget of its own (the save dialog)
+    Window,       // along the top of the window (the tool bar's panel)
+    ToolBar,      // on the panel
+    Body,         // a cell of the body's grid
+    LeftColumn,
+    Report,       // the report and the buttons below it
+    RightColumn,
+};
+
+enum class PlaceAlign { Fill, Centre, Right };
+
+// A control's cell in its area's grid, the design's size in pixels at the design's font (a
+// minimum: a larger font asks for more) and the space above it in its column. A stretch above
+// takes the column's spare height before the control.
+struct ControlPlace {
+    ControlArea Area = ControlArea::None;
+    int Row = 0, Column = 0, RowSpan = 1, ColumnSpan = 1;
+    int Width = 0, Height = 0;
+    int SpaceAbove = 0;
+    int StretchAbove = 0;
+    PlaceAlign Align = PlaceAlign::Fill;
+
+    constexpr ControlPlace Span(int rows, int columns) const {
+        ControlPlace p = *this;
+        p.RowSpan = rows;
+        p.ColumnSpan = columns;
+        return p;
+    }
+    constexpr ControlPlace Size(int width, int height) const {
+        ControlPlace p = *this;
+        p.Width = width;
+        p.Height = height;
+        return p;
+    }
+    constexpr ControlPlace Gap(int pixels) const {
+        ControlPlace p = *this;
+        p.SpaceAbove = pixels;
+        return p;
+    }
+    constexpr ControlPlace AfterStretch(int factor) const {
+        ControlPlace p = *this;
+        p.StretchAbove = factor;
+        return p;
+    }
+    constexpr ControlPlace Aligned(PlaceAlign align) const {
+        ControlPlace p = *this;
+        p.Align = align;
+        return p;
+    }
+};
+
+constexpr ControlPlace At(ControlArea area, int row, int column) {
+    ControlPlace p;
+    p.Area = area;
+    p.Row = row;
+    p.Column = column;
+    return p;
+}
+
+enum ControlOption : unsigned {
+    NoOption = 0,
+    ReadOnlyField = 1u << 0,  // an edit the user cannot change
+    NoTabStop = 1u << 1,      // the Tab key skips it
+    TwoColumns = 1u << 2,     // a radio group's items in two columns
+};
+
+// One control as the window's control list declares it.
+struct ControlSpec {
+    const char* Name;
+    ControlKind Kind;
+    const char* Caption;  // caption, or an edit's and the report's initial text
+    const char* Tooltip;
+    ControlPlace Place;
+    unsigned Options;
+
+    constexpr bool Has(ControlOption option) const { return (Options & option) != 0; }
+};
+
 // Background colours of the edits. TooltipBackground is the fields' normal colour, whose value
 // is the desktop's; the others are fixed.
 enum class EditColour { TooltipBackground, Blue, Green, Yellow, Red };
@@ -38,6 +120,7 @@ const char* ColourName(EditColour colour);
 class Control {
 public:
     Control(std::string name, ControlKind kind) : name_(std::move(name)), kind_(kind) {}
+    explicit Control(const ControlSpec& spec) : name_(spec.Name), kind_(spec.Kind), tooltip_(spec.Tooltip) {}
     virtual ~Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -66,6 +149,7 @@ class StaticControl : public Control {
 public:
     StaticControl(std::string name, ControlKind kind, std::string caption = {})
         : Control(std::move(name), kind), caption_(std::move(caption)) {}
+    explicit StaticControl(const ControlSpec& spec) : Control(spec), caption_(spec.Caption) {}
     const std::string& Caption() const { return caption_; }
 
 private:
@@ -78,6 +162,7 @@ class Button : public Control {
 public:
     Button(std::string name, std::string caption, ControlKind kind = ControlKind::Button)
         : Control(std::move(name), kind), caption_(caption), designCaption_(std::move(caption)) {}
+    explicit Button(const ControlSpec& spec) : Control(spec), caption_(spec.Caption), designCaption_(spec.Caption) {}
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
@@ -101,6 +186,9 @@ public:
     Edit(std::string name, bool readOnly, bool tabStop = true)
         : Control(name, ControlKind::Edit), text_(std::move(name)), readOnly_(readOnly),
           tabStop_(tabStop) {}
+    explicit Edit(const ControlSpec& spec)
+        : Control(spec), text_(spec.Caption), readOnly_(spec.Has(ReadOnlyField)),
+          tabStop_(!spec.Has(NoTabStop)) {}
 
     const std::string& Text() const { return text_; }
     void SetText(std::string text);
@@ -132,6 +220,7 @@ class CheckBox : public Control {
 public:
     CheckBox(std::string name, std::string caption)
         : Control(std::move(name), ControlKind::CheckBox), caption_(std::move(caption)) {}
+    explicit CheckBox(const ControlSpec& spec) : Control(spec), caption_(spec.Caption) {}
     const std::string& Caption() const { return caption_; }
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
@@ -146,6 +235,9 @@ private:
 class RadioGroup : public Control {
 public:
     RadioGroup(std::string name, std::string caption, int columns, std::vector<std::string> items);
+    explicit RadioGroup(const ControlSpec& spec, std::vector<std::string> items = {})
+        : Control(spec), caption_(spec.Caption), columns_(spec.Has(TwoColumns) ? 2 : 1),
+          items_(std::move(items)) {}
 
     const std::string& Caption() const { return caption_; }
     int Columns() const { return columns_; }
@@ -179,6 +271,7 @@ class ReportPane : public Control {
 public:
     ReportPane(std::string name, std::vector<std::string> lines)
         : Control(std::move(name), ControlKind::ReportPane), lines_(std::move(lines)) {}
+    explicit ReportPane(const ControlSpec& spec) : Control(spec), lines_{spec.Caption} {}
 
     int Count() const { return static_cast<int>(lines_.size()); }
     // Line i, counted from 0; Error("List index out of bounds (i)") outside the list.

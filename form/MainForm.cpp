@@ -32,19 +32,25 @@ std::string ProgressText(const RunProgress& progress) {
     if (progress.Stopped)
         return progress.Command + ": stopped after " + std::to_string(progress.Done) + " of " +
                std::to_string(progress.Total) + ", no block written";
-    return progress.Command + ": " + std::to_string(progress.Done) + " of " +
-           std::to_string(progress.Total);
+    std::string text = progress.Command + ": " + std::to_string(progress.Done) + " of " +
+                       std::to_string(progress.Total);
+    if (progress.SecondsLeft < 0 || progress.Finished) return text;
+    const int seconds = (progress.SecondsLeft + 4) / 5 * 5;
+    if (seconds < 60) return text + ", about " + std::to_string(seconds) + " s left";
+    return text + ", about " + std::to_string((progress.SecondsLeft + 30) / 60) + " min left";
+}
+
+int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, int total) {
+    if (done < 1 || done >= total || elapsed < EstimateAfter) return -1;
+    using Milliseconds = std::chrono::duration<long long, std::milli>;
+    const long long taken = std::chrono::duration_cast<Milliseconds>(elapsed).count();
+    const long long left = taken * (total - done) / done;  // milliseconds
+    return static_cast<int>((left + 999) / 1000);
 }
 
 TMainForm::TMainForm(Toolkit& toolkit)
-    : FunctionSelectionRadioGroup("FunctionSelectionRadioGroup", "Function Selection", 2,
-                                  CandidateNames()),
+    : FunctionSelectionRadioGroup(SpecOf(ControlId::FunctionSelectionRadioGroup), CandidateNames()),
       toolkit_(toolkit) {
-    CleanResultsButton.SetTooltip(
-        "Removes multiple results from same function. Preserves the fastest result");
-    AlignMaxSpreadBenchPercentageEdit.SetTooltip(
-        "Spread due to differences in code alignment inclusive measurement errors");
-
     // Item 0 is chosen at design time; the handler is connected afterwards, so choosing it
     // runs nothing.
     FunctionSelectionRadioGroup.SetItemIndex(0);
@@ -53,49 +59,11 @@ TMainForm::TMainForm(Toolkit& toolkit)
     SaveReportSpeedButton.OnClick = [this] { SaveReportSpeedButtonClick(); };
     PrintReportSpeedButton.OnClick = [this] { PrintReportSpeedButtonClick(); };
 
-    controls_ = {&Panel1,
-                 &SaveReportSpeedButton,
-                 &PrintReportSpeedButton,
-                 &AboutSpeedButton,
-                 &Label1,
-                 &ValidationEdit,
-                 &ValidateButton,
-                 &Label2,
-                 &RuntimeEdit,
-                 &BenchmarkButton,
-                 &AlignCheckEdit,
-                 &AlignCheckButton,
-                 &Label12,
-                 &ShowErrorDialogCheckBox,
-                 &FunctionSelectionRadioGroup,
-                 &ReportRichEdit,
-                 &ClearButton,
-                 &CleanResultsButton,
-                 &ValidateAllButton,
-                 &BenchmarkAllButton,
-                 &Label3,
-                 &SpreadBench1Edit,
-                 &Label4,
-                 &SpreadBench2Edit,
-                 &Label5,
-                 &MaxSpreadBenchPercentageEdit,
-                 &Label6,
-                 &FunctionNameEdit,
-                 &SpreadTestButton,
-                 &BenchTest1Button,
-                 &BenchTest2Button,
-                 &Label10,
-                 &AlignSpreadBench1Edit,
-                 &Label11,
-                 &AlignSpreadBench2Edit,
-                 &Label7,
-                 &AlignMaxSpreadBenchPercentageEdit,
-                 &Label8,
-                 &AlignFunctionName1Edit,
-                 &Label9,
-                 &AlignFunctionName2Edit,
-                 &BitBtn1,
-                 &SaveDialog};
+    controls_ = {
+#define CASEWRIGHT_CONTROL_POINTER(Type, Name, ...) &Name,
+        CASEWRIGHT_MAIN_FORM_CONTROLS(CASEWRIGHT_CONTROL_POINTER)
+#undef CASEWRIGHT_CONTROL_POINTER
+    };
 }
 
 void TMainForm::SetCaption(std::string caption) {
@@ -162,6 +130,7 @@ TMainForm::ProgressScope::ProgressScope(TMainForm& form, const std::string& comm
     ++form_.progressDepth_;
     if (!outer_) return;
     form_.progress_ = RunProgress{command, 0, total, "", false};
+    form_.runStart_ = form_.toolkit_.Now();
     form_.toolkit_.ShowProgress(form_.progress_);
 }
 
@@ -171,6 +140,7 @@ TMainForm::ProgressScope::~ProgressScope() {
     form_.Stop.Clear();
     form_.progress_.Running.clear();
     form_.progress_.Finished = true;
+    form_.progress_.SecondsLeft = -1;
     try {
         form_.toolkit_.ShowProgress(form_.progress_);
     } catch (...) {
@@ -194,6 +164,8 @@ void TMainForm::CandidateDone() {
     if (progressDepth_ == 0) return;
     ++progress_.Done;
     progress_.Running.clear();
+    progress_.SecondsLeft =
+        EstimatedSecondsLeft(toolkit_.Now() - runStart_, progress_.Done, progress_.Total);
     toolkit_.ShowProgress(progress_);
 }
 

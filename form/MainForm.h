@@ -1,16 +1,18 @@
-// TMainForm: the main window's state without a toolkit. Every control by its name with its
-// design-time caption or text, tooltip and read-only state; the window's caption and fields;
-// the handlers that need nothing but the form (selection, Clear, Save, Print). The validation
+// TMainForm: the main window's state without a toolkit. Every control of the control list by
+// its name, with its design-time caption or text, tooltip and read-only state; the window's
+// caption and fields; the handlers that need nothing but the form (selection, Clear, Save, Print). The validation
 // and benchmark commands connect their handlers to the buttons from their own layers.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "form/Controls.h"
 #include "form/FiguresDisplay.h"
+#include "form/MainFormControls.h"
 #include "form/ResultWriter.h"
 #include "form/Toolkit.h"
 #include "platform/ProjectVersion.h"
@@ -37,9 +39,17 @@ private:
     std::atomic<bool> requested_{false};
 };
 
-// What the progress field says: "Validate All: 5 of 121", or "Benchmark All: stopped after 7 of
-// 121, no block written" for a stopped run, whose result file gets no block.
+// What the progress field says: "Validate All: 5 of 121", with the estimate of the time left
+// while there is one, "Benchmark All: 5 of 121, about 4 min left" (under a minute in steps of
+// 5 s, "about 45 s left"; else in minutes, rounded), or "Benchmark All: stopped after 7 of 121,
+// no block written" for a stopped run, whose result file gets no block.
 std::string ProgressText(const RunProgress& progress);
+
+// The time a run still takes, in seconds rounded up, at the pace of the candidates done so
+// far: once at least one is done and EstimateAfter has passed since the run began (sooner the
+// pace of one quick candidate says little); -1 before that and when none are left.
+inline constexpr std::chrono::seconds EstimateAfter{2};
+int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, int total);
 
 class TMainForm {
 public:
@@ -62,59 +72,12 @@ public:
     // The control of that name, or null.
     Control* FindControl(const std::string& name) const;
 
-    // Tool bar.
-    StaticControl Panel1{"Panel1", ControlKind::Panel};
-    Button SaveReportSpeedButton{"SaveReportSpeedButton", "", ControlKind::SpeedButton};
-    Button PrintReportSpeedButton{"PrintReportSpeedButton", "", ControlKind::SpeedButton};
-    Button AboutSpeedButton{"AboutSpeedButton", "", ControlKind::SpeedButton};
-
-    // Left column.
-    StaticControl Label1{"Label1", ControlKind::Label, "Validation"};
-    Edit ValidationEdit{"ValidationEdit", true, false};
-    Button ValidateButton{"ValidateButton", "Validate"};
-    StaticControl Label2{"Label2", ControlKind::Label, "Benchmark"};
-    Edit RuntimeEdit{"RuntimeEdit", true, false};
-    Button BenchmarkButton{"BenchmarkButton", "Benchmark"};
-    Edit AlignCheckEdit{"AlignCheckEdit", false};
-    Button AlignCheckButton{"AlignCheckButton", "Align Check"};
-    StaticControl Label12{"Label12", ControlKind::Label, "ShowError Dialog"};
-    CheckBox ShowErrorDialogCheckBox{"ShowErrorDialogCheckBox", "ShowErrorDialogCheckBox"};
-
-    // Candidate selection: the 121 names of the candidate table, item 0 chosen.
-    RadioGroup FunctionSelectionRadioGroup;
-
-    // Report and the buttons below it.
-    ReportPane ReportRichEdit{"ReportRichEdit", {"ReportRichEdit"}};
-    Button ClearButton{"ClearButton", "Clear"};
-    Button CleanResultsButton{"CleanResultsButton", "Clean Results"};
-    Button ValidateAllButton{"ValidateAllButton", "Validate All"};
-    Button BenchmarkAllButton{"BenchmarkAllButton", "Benchmark All"};
-
-    // Right column.
-    StaticControl Label3{"Label3", ControlKind::Label, "Spread Bench 1"};
-    Edit SpreadBench1Edit{"SpreadBench1Edit", true, false};
-    StaticControl Label4{"Label4", ControlKind::Label, "Spread Bench 2"};
-    Edit SpreadBench2Edit{"SpreadBench2Edit", true, false};
-    StaticControl Label5{"Label5", ControlKind::Label, "Max Spread [%]"};
-    Edit MaxSpreadBenchPercentageEdit{"MaxSpreadBenchPercentageEdit", true, false};
-    StaticControl Label6{"Label6", ControlKind::Label, "Function Name"};
-    Edit FunctionNameEdit{"FunctionNameEdit", true, false};
-    Button SpreadTestButton{"SpreadTestButton", "Spread Test"};
-    Button BenchTest1Button{"BenchTest1Button", "Bench Test 1"};
-    Button BenchTest2Button{"BenchTest2Button", "Bench Test 2"};
-    StaticControl Label10{"Label10", ControlKind::Label, "Align Spread Bench 1"};
-    Edit AlignSpreadBench1Edit{"AlignSpreadBench1Edit", true};
-    StaticControl Label11{"Label11", ControlKind::Label, "Align Spread Bench 2"};
-    Edit AlignSpreadBench2Edit{"AlignSpreadBench2Edit", true};
-    StaticControl Label7{"Label7", ControlKind::Label, "Alignment Spread[%]"};
-    Edit AlignMaxSpreadBenchPercentageEdit{"AlignMaxSpreadBenchPercentageEdit", true};
-    StaticControl Label8{"Label8", ControlKind::Label, "Function Name 1"};
-    Edit AlignFunctionName1Edit{"AlignFunctionName1Edit", true};
-    StaticControl Label9{"Label9", ControlKind::Label, "Function Name 2"};
-    Edit AlignFunctionName2Edit{"AlignFunctionName2Edit", true};
-    // The toolkit's standard Close button; its caption is the toolkit's.
-    Button BitBtn1{"BitBtn1", "", ControlKind::CloseButton};
-    StaticControl SaveDialog{"SaveDialog", ControlKind::SaveDialog};
+    // The controls of the window's control list (form/MainFormControls.h), each a member by
+    // its name: Panel1, ValidateButton, FunctionSelectionRadioGroup (the 121 names of the
+    // candidate table, item 0 chosen), ReportRichEdit, BitBtn1 (the toolkit's Close), ...
+#define CASEWRIGHT_CONTROL_MEMBER(Type, Name, ...) Type Name{SpecOf(ControlId::Name)};
+    CASEWRIGHT_MAIN_FORM_CONTROLS(CASEWRIGHT_CONTROL_MEMBER)
+#undef CASEWRIGHT_CONTROL_MEMBER
 
     // Window fields. ResultFileLines exists from start-up (FormCreate) to FormDestroy.
     std::unique_ptr<std::vector<std::string>> ResultFileLines;
@@ -179,6 +142,7 @@ private:
     std::string caption_ = MainFormDesignCaption;
     std::vector<Control*> controls_;
     RunProgress progress_;
+    std::chrono::steady_clock::time_point runStart_{};  // of the outermost scope, by the toolkit's clock
     int progressDepth_ = 0;
 };
 

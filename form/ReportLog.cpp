@@ -67,6 +67,8 @@ void WriteResultFile(const std::string& path, const std::vector<std::string>& li
     ReplaceFile(path, JoinLines(lines, LineBreaks::AfterEach));
 }
 
+void CheckResultFileWritable(const std::string& path) { CheckFileWritable(path); }
+
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind) {
     AppendResultBlock(form, fileName, kind,
                       CurrentResultEnvironment(form.Host().ExecutableFileName()));

@@ -42,6 +42,11 @@ std::vector<std::string> ReadResultFile(const std::string& path);
 // after any failure or kill; the Error names the file.
 void WriteResultFile(const std::string& path, const std::vector<std::string>& lines);
 
+// Checks before a run that its result file can be written there (see CheckFileWritable in
+// platform/Files.h): nothing is created or changed; the Error is the one the block's write
+// would raise, e.g. Cannot create file "path". No such file or directory
+void CheckResultFileWritable(const std::string& path);
+
 // Appends one block of the form's report to the result file through ResultFileBlock, with the
 // form's ResultFileLines as its buffer and the current environment.
 void AppendResultBlock(TMainForm& form, const std::string& fileName, ResultKind kind);

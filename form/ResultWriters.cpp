@@ -10,17 +10,14 @@ ResultFileBlock::ResultFileBlock(std::string path, ResultKind kind, std::vector<
 
 void ResultFileBlock::Write(const ResultRecord& record) {
     const ResultEnvironment& environment = record.Environment();
-    // Under the file's lock from the read to the replacement, so that another run appending to
-    // the same file at the same time waits and then appends to this block.
-    UpdateFile(path_, [&](std::string former) {
-        buffer_ = SplitLines(former);
-        former = std::string();
-        buffer_.push_back(ResultHeaderLine(kind_, environment));
-        buffer_.push_back(ResultEnvironmentLine(kind_, environment));
-        buffer_.insert(buffer_.end(), record.Lines().begin(), record.Lines().end());
-        buffer_.emplace_back();
-        return JoinLines(buffer_, LineBreaks::AfterEach);
-    });
+    buffer_.clear();
+    buffer_.push_back(ResultHeaderLine(kind_, environment));
+    buffer_.push_back(ResultEnvironmentLine(kind_, environment));
+    buffer_.insert(buffer_.end(), record.Lines().begin(), record.Lines().end());
+    buffer_.emplace_back();
+    // Under the file's lock, so that another run appending to the same file at the same time
+    // waits and then appends behind this block.
+    AppendFile(path_, JoinLines(buffer_, LineBreaks::AfterEach), "\r\n");
 }
 
 ReportTextFile::ReportTextFile(std::string path) : path_(std::move(path)) {}

@@ -12,10 +12,13 @@
 namespace casewright {
 
 // The block of a result file: the header line and the environment line of the kind, every line
-// and one empty line, appended to the file's lines (each followed by CR LF). The file is held
-// locked from the read to the replacement, so another run appending at the same time waits (up
-// to a minute, then its Error names the file) and keeps this block. `buffer` holds the file's
-// lines meanwhile (the form's ResultFileLines).
+// and one empty line, each followed by CR LF, added at the end of the file as AppendFile
+// (platform/Files.h) adds it: the earlier lines keep their text (where the file is replaced,
+// their breaks are written as CR LF; a last line without a break gets one), the file stays the
+// same file (owner, group, mode, extended attributes, hard links), and its size does not matter
+// to the memory used. Another run appending at the same
+// time waits (up to a minute, then its Error names the file) and keeps this block. `buffer`
+// holds the block's lines meanwhile (the form's ResultFileLines).
 class ResultFileBlock : public ResultWriter {
 public:
     ResultFileBlock(std::string path, ResultKind kind, std::vector<std::string>& buffer);

@@ -2,6 +2,7 @@
 // implements it, tests use a recording fake.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ struct RunProgress {
     std::string Running;  // the candidate that runs now; empty between candidates
     bool Finished = false;  // the command has ended (normally or by an error)
     bool Stopped = false;   // the command was stopped before its last candidate
+    // Estimate of the time the rest of the command takes, in seconds; -1 while there is none
+    // (see EstimatedSecondsLeft in form/MainForm.h) and once the command has ended.
+    int SecondsLeft = -1;
     bool operator==(const RunProgress&) const = default;
 };
 
@@ -73,6 +77,8 @@ public:
     // The progress of a long run; told when a candidate starts, when it is done and when the
     // command ends. A Repaint follows at the points where the window repaints anyway.
     virtual void ShowProgress(const RunProgress& progress) = 0;
+    // The clock that a run's time left is estimated by.
+    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace casewright

@@ -1,4 +1,5 @@
-// Whole-file reads and replacements: link following, the lock, the temporary file and the rename.
+// Whole-file reads and replacements: link following, the lock, the temporary file and the
+// rename; appends, by a replacement or in place.
 #include "platform/Files.h"
 
 #include <dirent.h>
@@ -6,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -249,19 +253,57 @@ void KeepOwnerAndMode(int fd, const struct stat& former) {
     ::fchmod(fd, former.st_mode & 07777);
 }
 
-// A named temporary file in the directory, created exclusively.
-Descriptor CreateNamedTemporary(const std::string& directory, const std::string& name,
-                                const std::string& path, std::string& temporaryPath) {
+// A named temporary file in the directory, created exclusively; 0 or the error.
+int CreateNamedTemporary(const std::string& directory, const std::string& name,
+                         Descriptor& file, std::string& temporaryPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = NextTemporaryPath(directory, name);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temporaryPath = candidate;
-            return Descriptor(fd);
+            file = Descriptor(fd);
+            return 0;
         }
-        if (errno != EEXIST) CannotCreate(path, errno);
+        if (errno != EEXIST) return errno;
     }
-    CannotCreate(path, EEXIST);
+    return EEXIST;
+}
+
+// The file that takes the former one's place: unnamed in the directory where the file system
+// offers that (a kill leaves it nowhere), else named, and removed again unless it was renamed
+// into place.
+struct Temporary {
+    Descriptor File;
+    std::string Path;  // the name it has; empty for an unnamed file until it is linked
+    bool Unnamed = false;
+    bool Placed = false;
+
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() { Discard(); }
+    // Closes and removes the file unless it was renamed into place.
+    void Discard() {
+        File.Close();
+        if (!Path.empty() && !Placed) ::unlink(Path.c_str());
+        Path.clear();
+    }
+};
+
+// 0 or the error of creating the temporary file.
+int CreateTemporary(const std::string& directory, const std::string& name, bool unnamed,
+                    Temporary& temporary) {
+    if (unnamed) {
+        const int fd = ::open(directory.empty() ? "." : directory.c_str(),
+                              O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary.File = Descriptor(fd);
+            temporary.Unnamed = true;
+            return 0;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    return CreateNamedTemporary(directory, name, temporary.File, temporary.Path);
 }
 
 // Gives the unnamed temporary file a name in the directory, for the rename; a link cannot
@@ -292,6 +334,17 @@ void SyncDirectory(const std::string& directory, const std::string& path) {
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) CannotCreate(path, errno);
 }
 
+// Renames the written and flushed temporary file over the target and flushes the directory.
+void PutInPlace(Temporary& temporary, const std::string& target, const std::string& path) {
+    const std::string directory = DirectoryPart(target);
+    if (temporary.Unnamed)
+        temporary.Path = LinkTemporary(temporary.File.Get(), directory, NamePart(target), path);
+    if (const int error = temporary.File.Close()) CannotCreate(path, error);
+    if (::rename(temporary.Path.c_str(), target.c_str()) != 0) CannotCreate(path, errno);
+    temporary.Placed = true;
+    SyncDirectory(directory, path);
+}
+
 void Replace(const std::string& path, bool readFormer,
              const std::function<std::string(std::string former)>& update,
              const FileReplaceOptions& options) {
@@ -317,36 +370,233 @@ void Replace(const std::string& path, bool readFormer,
     content = update(std::move(content));
 
     RemoveStaleTemporaries(directory, name);
-
-    // The new content goes to an unnamed file in the target's directory, which a kill leaves
-    // nowhere; file systems without them get a named one.
-    Descriptor temporary;
-    if (options.UnnamedTemporary) {
-        const int fd = ::open(directory.empty() ? "." : directory.c_str(),
-                              O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            temporary = Descriptor(fd);
-        else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            CannotCreate(path, errno);
-    }
-    const bool unnamed = temporary.Valid();
-    std::string temporaryPath;
-    const OnExit removeTemporary([&] {
-        if (!temporaryPath.empty() && !replaced) ::unlink(temporaryPath.c_str());
-    });
-    if (!unnamed) temporary = CreateNamedTemporary(directory, name, path, temporaryPath);
-
-    int error = WriteAll(temporary.Get(), content);
+    Temporary temporary;
+    if (const int error = CreateTemporary(directory, name, options.UnnamedTemporary, temporary))
+        CannotCreate(path, error);
+    int error = WriteAll(temporary.File.Get(), content);
     if (error == 0) {
-        KeepOwnerAndMode(temporary.Get(), locked.Status);
-        if (::fsync(temporary.Get()) != 0) error = errno;
+        KeepOwnerAndMode(temporary.File.Get(), locked.Status);
+        if (::fsync(temporary.File.Get()) != 0) error = errno;
     }
     if (error != 0) CannotCreate(path, error);
-    if (unnamed) temporaryPath = LinkTemporary(temporary.Get(), directory, name, path);
-    if ((error = temporary.Close()) != 0) CannotCreate(path, error);
-    if (::rename(temporaryPath.c_str(), target.c_str()) != 0) CannotCreate(path, errno);
+    PutInPlace(temporary, target, path);
     replaced = true;
-    SyncDirectory(directory, path);
+}
+
+// The line breaks of a content read in chunks, each CR, LF or CR LF written as one break; an
+// empty break copies the content as it is. Knows the last byte it passed.
+class LineBreakWriter {
+public:
+    explicit LineBreakWriter(const std::string& lineBreak) : lineBreak_(lineBreak) {}
+
+    void Pass(std::string_view chunk, std::string& out) {
+        if (chunk.empty()) return;
+        last_ = static_cast<unsigned char>(chunk.back());
+        if (lineBreak_.empty()) {
+            out.append(chunk);
+            return;
+        }
+        while (!chunk.empty()) {
+            const std::size_t at = chunk.find_first_of("\r\n");
+            if (at != 0) afterCr_ = false;
+            out.append(chunk.substr(0, at));
+            if (at == std::string_view::npos) return;
+            // LF right after CR (perhaps in the chunk before) ends the same line.
+            if (chunk[at] == '\r' || !afterCr_) out += lineBreak_;
+            afterCr_ = chunk[at] == '\r';
+            chunk.remove_prefix(at + 1);
+        }
+    }
+    // What goes between the content passed and an addition: a break after a last line without.
+    std::string Joint() const { return Joint(last_, lineBreak_); }
+    // `last` is the content's last byte, or NoByte for an empty content.
+    static constexpr int NoByte = -1;
+    static std::string Joint(int last, const std::string& lineBreak) {
+        return last != NoByte && last != '\r' && last != '\n' ? lineBreak : std::string();
+    }
+
+private:
+    const std::string& lineBreak_;
+    bool afterCr_ = false;
+    int last_ = NoByte;
+};
+
+// Writes all of the bytes at the offset; 0 or the error.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+    return 0;
+}
+
+// The names of the file's extended attributes, or nothing when they cannot be listed. A file
+// system without them lists none.
+std::optional<std::set<std::string>> AttributeNames(int fd) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) return std::set<std::string>();
+            return std::nullopt;
+        }
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) continue;  // a name was added meanwhile
+        if (got < 0) return std::nullopt;
+        std::set<std::string> names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::string name(list.c_str() + at);
+            at += name.size() + 1;
+            names.insert(name);
+        }
+        return names;
+    }
+    return std::nullopt;
+}
+
+// Gives the new file the former file's extended attributes; true when it then has exactly
+// those (none that the user may not set, as trusted.* ones, is missing, and none that the
+// directory gave the new file, as a default ACL or a security label, is more).
+bool CopyAttributes(int former, int fd) {
+    const std::optional<std::set<std::string>> names = AttributeNames(former);
+    if (!names) return false;
+    for (const std::string& name : *names) {
+        std::string value;
+        ssize_t size = 0;
+        do {
+            size = ::fgetxattr(former, name.c_str(), nullptr, 0);
+            if (size < 0) return false;
+            value.resize(static_cast<std::size_t>(size));
+            size = ::fgetxattr(former, name.c_str(), value.data(), value.size());
+        } while (size < 0 && errno == ERANGE);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size));
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    }
+    return AttributeNames(fd) == names;
+}
+
+// Makes the new file what the former one is to others: owner, group, mode and extended
+// attributes. False where that cannot be done (only the super-user gives a file away).
+bool MakeSameFile(int former, const struct stat& status, int fd) {
+    struct stat now{};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != status.st_uid || now.st_gid != status.st_gid) &&
+        ::fchown(fd, status.st_uid, status.st_gid) != 0)
+        return false;
+    if (!CopyAttributes(former, fd)) return false;
+    // After the owner (which clears set-id bits) and after the ACL (whose mask is the group's).
+    if (::fchmod(fd, status.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
+    return now.st_uid == status.st_uid && now.st_gid == status.st_gid &&
+           (now.st_mode & 07777) == (status.st_mode & 07777);
+}
+
+// Whether a new file renamed over this one would be another file to someone, or the rename
+// would be refused, as far as the file and its directory tell before a new file exists.
+bool MustWriteInPlace(const struct stat& status, const std::string& directory) {
+    if (status.st_nlink > 1) return true;  // the other names would keep the former content
+    const char* folder = directory.empty() ? "." : directory.c_str();
+    if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return true;
+    struct stat listing{};
+    if (::stat(folder, &listing) != 0) return true;
+    const uid_t user = ::geteuid();
+    // In a sticky directory only the file's owner, the directory's or the super-user may
+    // rename over it.
+    return (listing.st_mode & S_ISVTX) != 0 && user != 0 && status.st_uid != user &&
+           listing.st_uid != user;
+}
+
+// Writes the text at the end of the file itself, after a line break where its last line has
+// none, and flushes it; a failed write or flush cuts the file back to its former length, so
+// the error leaves the former content. A kill during the write leaves a first part of the
+// addition at the end, which the next append keeps and starts behind (see AppendFile).
+void AppendInPlace(int fd, const std::string& path, const std::string& text,
+                   const std::string& lineBreak) {
+    struct stat status{};
+    if (::fstat(fd, &status) != 0) CannotCreate(path, errno);
+    const off_t length = status.st_size;
+    int last = LineBreakWriter::NoByte;
+    if (length > 0) {
+        unsigned char byte = 0;
+        const ssize_t got = ::pread(fd, &byte, 1, length - 1);
+        if (got < 0) CannotOpen(path, errno);
+        if (got == 1) last = byte;
+    }
+    const std::string joint = LineBreakWriter::Joint(last, lineBreak);
+    int error = WriteAllAt(fd, joint, length);
+    if (error == 0) error = WriteAllAt(fd, text, length + static_cast<off_t>(joint.size()));
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error != 0) {
+        if (::ftruncate(fd, length) == 0) ::fsync(fd);
+        CannotCreate(path, error);
+    }
+}
+
+void Append(const std::string& path, const std::string& text, const std::string& lineBreak,
+            const FileReplaceOptions& options) {
+    const Clock::time_point deadline = Clock::now() + options.LockTimeout;
+    const std::string target = FollowSymbolicLinks(path);
+    const std::string directory = DirectoryPart(target);
+    const std::string name = NamePart(target);
+
+    LockedFile locked = OpenLocked(target, path, true, deadline);
+    bool replaced = false;
+    const OnExit removeCreated([&] {
+        struct stat current{};
+        if (locked.Created && !replaced && ::stat(target.c_str(), &current) == 0 &&
+            SameFile(current, locked.Status))
+            ::unlink(target.c_str());
+    });
+    const int fd = locked.File.Get();
+    // The file as it is now that this writer holds it.
+    struct stat status{};
+    if (::fstat(fd, &status) != 0) CannotCreate(path, errno);
+
+    Temporary temporary;
+    bool inPlace = MustWriteInPlace(status, directory);
+    if (!inPlace) {
+        RemoveStaleTemporaries(directory, name);
+        const int error = CreateTemporary(directory, name, options.UnnamedTemporary, temporary);
+        if (error == EACCES || error == EPERM)
+            inPlace = true;
+        else if (error != 0)
+            CannotCreate(path, error);
+        else
+            inPlace = !MakeSameFile(fd, status, temporary.File.Get());
+    }
+    if (inPlace) {
+        temporary.Discard();
+        AppendInPlace(fd, path, text, lineBreak);
+        replaced = true;
+        return;
+    }
+
+    // The former content, a chunk at a time, then the text.
+    LineBreakWriter breaks(lineBreak);
+    std::vector<char> buffer(1 << 16);
+    std::string out;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            CannotOpen(path, errno);
+        }
+        if (got == 0) break;
+        out.clear();
+        breaks.Pass(std::string_view(buffer.data(), static_cast<std::size_t>(got)), out);
+        if (const int error = WriteAll(temporary.File.Get(), out)) CannotCreate(path, error);
+    }
+    int error = WriteAll(temporary.File.Get(), breaks.Joint());
+    if (error == 0) error = WriteAll(temporary.File.Get(), text);
+    if (error == 0 && ::fsync(temporary.File.Get()) != 0) error = errno;
+    if (error != 0) CannotCreate(path, error);
+    PutInPlace(temporary, target, path);
+    replaced = true;
 }
 
 }  // namespace
@@ -376,6 +626,32 @@ std::string ReadFileContent(const std::string& path) {
     return content;
 }
 
+void AppendFile(const std::string& path, const std::string& text, const std::string& lineBreak,
+                const FileReplaceOptions& options) {
+    Append(path, text, lineBreak, options);
+}
+
+void CheckFileWritable(const std::string& path) {
+    const std::string target = FollowSymbolicLinks(path);
+    // Opened as an append opens it, so that the check fails where the append would.
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        const Descriptor file(fd);
+        struct stat status{};
+        if (::fstat(fd, &status) != 0) CannotCreate(path, errno);
+        if (!S_ISREG(status.st_mode)) Fail("Cannot create file", path, "Not a regular file.");
+        return;
+    }
+    if (errno != ENOENT) CannotCreate(path, errno);
+    // A file the directory lets this user create. An unnamed one leaves nothing; where that
+    // fails, a named one created and removed at once gives the reason the append would meet.
+    const std::string directory = DirectoryPart(target);
+    Temporary probe;
+    if (CreateTemporary(directory, NamePart(target), true, probe) == 0) return;
+    if (const int error = CreateNamedTemporary(directory, NamePart(target), probe.File, probe.Path))
+        CannotCreate(path, error);
+}
+
 void UpdateFile(const std::string& path,
                 const std::function<std::string(std::string former)>& update,
                 const FileReplaceOptions& options) {
@@ -385,6 +661,32 @@ void UpdateFile(const std::string& path,
 void ReplaceFile(const std::string& path, const std::string& content,
                  const FileReplaceOptions& options) {
     Replace(path, false, [&](std::string) { return content; }, options);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw Error("Cannot open file \"" + path + "\". " + std::strerror(error));
+    }
+    // Closed on every exit, an allocation failure of the text included.
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } const closer{fd};
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            throw Error("Cannot read file \"" + path + "\". " + std::strerror(error));
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 }  // namespace casewright

@@ -73,12 +73,6 @@ std::vector<CacheDescription> ReadCaches(SystemReadings& readings, int cpu) {
     return caches;
 }
 
-std::string LoadText(double load) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", load);
-    return text;
-}
-
 }  // namespace
 
 std::optional<std::string> SystemReadings::ReadFile(const std::string& path) {
@@ -135,31 +129,11 @@ RunContext StartRunContext(SystemReadings& readings, std::int64_t clockFrequency
     context.Caches = ReadCaches(readings, cpu);
     context.ProgramVersion = std::move(programVersion);
     context.PriorityRaiseRefused = priorityRaiseRefused;
-    context.Warnings = RunContextWarnings(context);
     return context;
 }
 
 void FinishRunContext(RunContext& context, SystemReadings& readings) {
     context.LoadAtEnd = ReadLoad(readings);
-}
-
-std::vector<std::string> RunContextWarnings(const RunContext& context) {
-    std::vector<std::string> warnings;
-    if (context.Governor && *context.Governor != "performance") {
-        warnings.push_back("The frequency governor of CPU " + std::to_string(context.Cpu) +
-                           " is \"" + *context.Governor +
-                           "\", not \"performance\": the clock may change during the run and "
-                           "the times may be noisy.");
-    }
-    if (context.LoadAtStart && context.LoadAtStart->OneMinute > 1.0) {
-        warnings.push_back("The load average was " + LoadText(context.LoadAtStart->OneMinute) +
-                           " at the start (above 1): other work may have disturbed the times.");
-    }
-    if (context.PriorityRaiseRefused) {
-        warnings.push_back("The thread could not be given the raised priority; the run went on at "
-                           "nice " + std::to_string(context.Nice) + ".");
-    }
-    return warnings;
 }
 
 std::optional<LoadAverage> ParseLoadAverage(std::string_view text) {

@@ -1,6 +1,7 @@
 // The conditions a benchmark run ran under: processors, affinity, priority, clock, frequency
-// governor, boost, load, caches and program version, and the warnings they call for. The system
-// is read through SystemReadings so tests can give any answers.
+// governor, boost, load, caches and program version. The system is read through SystemReadings
+// so tests can give any answers; the warnings these facts call for are the benchmark results'
+// (results/RunWarnings.h).
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ struct RunContext {
     std::vector<CacheDescription> Caches;
     std::string ProgramVersion;
     bool PriorityRaiseRefused = false;
-    std::vector<std::string> Warnings;
+    std::vector<std::string> Warnings;  // filled in by the benchmark code, which knows the rules
 };
 
 // Files the context reads.
@@ -72,15 +73,11 @@ std::string CacheDirectory(int cpu);  // ".../cpuN/cache/" holding index0, index
 // The context at the start of a run: `clockFrequency` is the benchmark counter's ticks per
 // second, `priorityRaiseRefused` whether the run's raised priority was refused. The governor
 // is the one of the CPU the run is pinned to when the affinity holds one CPU, else of the CPU
-// the thread runs on now. Warnings are filled in (RunContextWarnings).
+// the thread runs on now. Warnings are left empty.
 RunContext StartRunContext(SystemReadings& readings, std::int64_t clockFrequency,
                            std::string programVersion, bool priorityRaiseRefused);
 // Adds the load average at the end of the run.
 void FinishRunContext(RunContext& context, SystemReadings& readings);
-
-// A governor other than "performance", a one-minute load above 1 at the start, a refused raise
-// of the priority: one sentence each.
-std::vector<std::string> RunContextWarnings(const RunContext& context);
 
 // Parsers of the files' contents; nothing when the text is not what the kernel writes.
 std::optional<LoadAverage> ParseLoadAverage(std::string_view text);

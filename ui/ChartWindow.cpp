@@ -216,8 +216,7 @@ bool ChartWindow::CompareLatest(const std::string& directory, const std::string&
     if (files.size() < 2) {
         data_.Compare.reset();
         Rebuild();
-        std::string stem = benchmarkFileName;
-        if (stem.size() > 4 && stem.ends_with(".txt")) stem.resize(stem.size() - 4);
+        const std::string stem = BenchmarkJsonStem(benchmarkFileName);
         ReportError(ChartViewEntry::FromComparison,
                     QString("Fewer than two benchmark JSON files %1_*.json in %2.")
                         .arg(QString::fromStdString(stem), QString::fromStdString(directory)));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/ChartData.h"
+#include "results/ChartData.h"
 #include "ui/Charts.h"
 
 class QChart;

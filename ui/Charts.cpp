@@ -237,13 +237,15 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         const ChartFigures& f = BarFigures(*row, workload);
         // The grey part runs from 0 to the baseline or to the best time, whichever is less;
-        // the family's colour fills the rest up to the other, so a candidate faster than the
-        // baseline has its (negative) net time in its colour left of the baseline's line.
+        // the family's colour fills the rest up to the other: the size of the net time, so a
+        // candidate faster than the baseline has its (negative) net time in its colour left of
+        // the baseline's line. Without a baseline the net time is the best time.
         const double baseEnd = baseline ? std::min(*baseline, f.BestNs) : 0;
-        const double netEnd = baseline ? std::max(*baseline, f.BestNs) : f.BestNs;
+        const double netPart = std::abs(BarNetNs(*row, workload));
+        const double netEnd = baseEnd + netPart;
         *base << baseEnd;
         for (std::size_t k = 0; k < std::size(families); ++k) {
-            *familySets[k] << (row->Family == families[k] ? netEnd - baseEnd : 0.0);
+            *familySets[k] << (row->Family == families[k] ? netPart : 0.0);
         }
         // From the best time to the median; of a bar that ends at the baseline, the part beyond.
         *spread << std::max(0.0, f.MedianNs - netEnd);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/ChartData.h"
+#include "results/ChartData.h"
 
 namespace casewright {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/CompareRuns.h"
-#include "benchmark/RunFigures.h"
+#include "results/CompareRuns.h"
+#include "results/RunFigures.h"
 #include "ui/BatchMode.h"
 #include "ui/Charts.h"
 #include "ui/QtMessages.h"

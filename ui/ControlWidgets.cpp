@@ -1,23 +1,34 @@
 #include "ui/ControlWidgets.h"
 
 #include <string>
+#include <type_traits>
 
 #include "platform/Error.h"
 
 namespace casewright {
 
+namespace {
+
+template <ControlKind Kind>
+const char* ClassName() {
+    if constexpr (std::is_same_v<WidgetOf<Kind>, NoWidget>) return nullptr;
+    else return WidgetOf<Kind>::staticMetaObject.className();
+}
+
+}  // namespace
+
 const char* WidgetClassOf(ControlKind kind) {
     switch (kind) {
-    case ControlKind::Panel: return "QFrame";
-    case ControlKind::SpeedButton: return "QToolButton";
-    case ControlKind::Label: return "QLabel";
-    case ControlKind::Edit: return "QLineEdit";
-    case ControlKind::Button:
-    case ControlKind::CloseButton: return "QPushButton";
-    case ControlKind::CheckBox: return "QCheckBox";
-    case ControlKind::RadioGroup: return "QGroupBox";
-    case ControlKind::ReportPane: return "QPlainTextEdit";
-    case ControlKind::SaveDialog: return nullptr;
+    case ControlKind::Panel: return ClassName<ControlKind::Panel>();
+    case ControlKind::SpeedButton: return ClassName<ControlKind::SpeedButton>();
+    case ControlKind::Label: return ClassName<ControlKind::Label>();
+    case ControlKind::Edit: return ClassName<ControlKind::Edit>();
+    case ControlKind::Button: return ClassName<ControlKind::Button>();
+    case ControlKind::CloseButton: return ClassName<ControlKind::CloseButton>();
+    case ControlKind::CheckBox: return ClassName<ControlKind::CheckBox>();
+    case ControlKind::RadioGroup: return ClassName<ControlKind::RadioGroup>();
+    case ControlKind::ReportPane: return ClassName<ControlKind::ReportPane>();
+    case ControlKind::SaveDialog: return ClassName<ControlKind::SaveDialog>();
     }
     return nullptr;
 }

@@ -3,6 +3,14 @@
 // finds, so a new control needs a widget of its name and nothing else.
 #pragma once
 
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <vector>
@@ -11,7 +19,25 @@
 
 namespace casewright {
 
-// The widget class that shows a control of the kind ("QPushButton"), or null for a control
+// A control that has no widget of its own in the window (the save dialog, made when Save asks
+// for it).
+class NoWidget;
+
+// The widget class that shows a control of the kind.
+template <ControlKind> struct WidgetOfKind;
+template <> struct WidgetOfKind<ControlKind::Panel> { using Type = QFrame; };
+template <> struct WidgetOfKind<ControlKind::SpeedButton> { using Type = QToolButton; };
+template <> struct WidgetOfKind<ControlKind::Label> { using Type = QLabel; };
+template <> struct WidgetOfKind<ControlKind::Edit> { using Type = QLineEdit; };
+template <> struct WidgetOfKind<ControlKind::Button> { using Type = QPushButton; };
+template <> struct WidgetOfKind<ControlKind::CloseButton> { using Type = QPushButton; };
+template <> struct WidgetOfKind<ControlKind::CheckBox> { using Type = QCheckBox; };
+template <> struct WidgetOfKind<ControlKind::RadioGroup> { using Type = QGroupBox; };
+template <> struct WidgetOfKind<ControlKind::ReportPane> { using Type = QPlainTextEdit; };
+template <> struct WidgetOfKind<ControlKind::SaveDialog> { using Type = NoWidget; };
+template <ControlKind Kind> using WidgetOf = typename WidgetOfKind<Kind>::Type;
+
+// The name of the widget class that shows a control of the kind ("QPushButton"), or null for a control
 // without a widget of its own in the window (the save dialog, made when Save asks for it).
 const char* WidgetClassOf(ControlKind kind);
 

@@ -3,10 +3,15 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "form/FiguresDisplay.h"
@@ -41,6 +46,51 @@ private:
 
 }  // namespace
 
+QString ElidedLabel::ShownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+int ElidedLabel::WholeWidth() const {
+    const QMargins margins = contentsMargins();
+    // Whole pixels above the text's exact width, so eliding to this width keeps the whole text.
+    const qreal exact = QFontMetricsF(font()).horizontalAdvance(text());
+    return static_cast<int>(std::ceil(exact)) + 1 + margins.left() + margins.right() + 2 * margin();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          ShownText(), foregroundRole());
+}
+
+StatusLine::StatusLine(QWidget* parent)
+    : QWidget(parent), figures_(new ElidedLabel(this)), warnings_(new ElidedLabel(this)) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize StatusLine::sizeHint() const { return QSize(0, figures_->sizeHint().height()); }
+QSize StatusLine::minimumSizeHint() const { return QSize(0, figures_->minimumSizeHint().height()); }
+
+void StatusLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void StatusLine::Arrange() {
+    const bool warned = warnings_->isVisible();
+    const int gap = warned ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 3 : 0;
+    // A warning keeps room for its first word at least, so it is never out of sight entirely.
+    const int warningRoom = warned ? std::min(warnings_->WholeWidth(), fontMetrics().horizontalAdvance("Warning\u2026")) : 0;
+    const int figures = std::max(0, std::min(figures_->WholeWidth(), width() - gap - warningRoom));
+    figures_->setGeometry(0, 0, warned ? figures : width(), height());
+    const int left = std::min(figures + gap, width());
+    warnings_->setGeometry(left, 0, std::max(0, width() - left), height());
+    figures_->update();
+    warnings_->update();
+}
+
 QString ReportTooltipAt(const FiguresDisplay& display, const QPlainTextEdit& report, QPoint point) {
     const QTextCursor cursor = report.cursorForPosition(point);
     // Below the last line the cursor still lands on that line: only the line's own height counts.
@@ -55,6 +105,7 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
     display.OnFigures = [figures, batchRunning](const std::string& line) {
         figures->setText(Text(line));
         figures->setToolTip(Text(line));
+        if (auto* status = dynamic_cast<StatusLine*>(figures->parentWidget())) status->Arrange();
         if (batchRunning()) std::fprintf(stderr, "%s\n", line.c_str());
     };
     display.OnWarnings = [&display, warnings, batchRunning] {
@@ -67,6 +118,7 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
         warnings->setToolTip(all.join('\n'));
         // Without warnings the figures have the whole width.
         warnings->setVisible(!all.isEmpty());
+        if (auto* status = dynamic_cast<StatusLine*>(warnings->parentWidget())) status->Arrange();
     };
     warnings->setVisible(!display.Warnings().empty());
     report->viewport()->installEventFilter(new ReportTooltips(display, report));

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -105,15 +106,39 @@ void TMainWindow::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     PlaceOnScreen();
+    // A window manager frames the window only once it is shown, so the frame's real size is
+    // known a little later: the window is fitted again then, frame included.
+    for (int after : {0, 100, 300, 1000}) QTimer::singleShot(after, this, [this] { KeepFrameOnScreen(); });
+}
+
+QSize TMainWindow::FrameMargins() const {
+    const QSize known = frameGeometry().size() - size();
+    if (known.width() > 0 || known.height() > 0) return known;
+    // Not framed yet: a title bar of about two lines of the font and thin borders, so the
+    // first placement is close to the final one.
+    if (QGuiApplication::platformName() == "offscreen") return known;
+    return QSize(8, 2 * fontMetrics().height() + 8);
 }
 
 void TMainWindow::PlaceOnScreen() {
     // The design's size, or what the contents ask for where a larger font needs more, but no
-    // more than the screen has room for; centred on the screen.
+    // more than the screen's free room has for the window with its frame; centred there.
     const QRect room = screen()->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
+    const QSize frame = FrameMargins();
     const QSize wanted = QSize(1009, 644).expandedTo(sizeHint());
     const QSize fitted = wanted.boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
+    resize(fitted);
+    const QSize outside = fitted + frame;
+    move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
+         room.y() + std::max(0, (room.height() - outside.height()) / 2));
+}
+
+void TMainWindow::KeepFrameOnScreen() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    const QRect room = screen()->availableGeometry();
+    if (room.contains(frameGeometry())) return;
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
     resize(fitted);
     const QSize outside = fitted + frame;
     move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
@@ -199,12 +224,15 @@ void TMainWindow::BindRadioGroup(RadioGroup& model, QGroupBox* widget) {
     QScrollArea* scroll = widget->findChild<QScrollArea*>();
     if (buttons == nullptr || scroll == nullptr)
         throw Error("The widget of the radio group " + model.Name() + " has no item buttons in a scroll area");
-    auto mirrorSelection = [&model, buttons, scroll] {
+    // The chosen item is scrolled into sight however it was chosen: a click, the arrow keys
+    // (which move the check to the next item), or code (a run over the candidates).
+    connect(buttons, &QButtonGroup::idToggled, scroll, [buttons, scroll](int id, bool checked) {
+        if (checked && scroll->isVisible()) scroll->ensureWidgetVisible(buttons->button(id), 0, 0);
+    });
+    auto mirrorSelection = [&model, buttons] {
         QAbstractButton* button = buttons->button(model.ItemIndex());
         if (button != nullptr && !button->isChecked()) {
             button->setChecked(true);
-            // The list follows a run over the candidates, so the chosen one stays in sight.
-            if (scroll->isVisible()) scroll->ensureWidgetVisible(button, 0, 0);
         } else if (button == nullptr && buttons->checkedButton() != nullptr) {
             buttons->setExclusive(false);
             buttons->checkedButton()->setChecked(false);
@@ -449,7 +477,16 @@ std::optional<SaveDialogAnswer> TMainWindow::AskSaveFileName(const SaveDialogReq
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(request.Resizable);
-    dialog.setDefaultSuffix(Text(request.DefaultExtension));
+    // A name typed without an extension gets the request's, or else the chosen filter's
+    // ("Text files (*.txt)" gives ".txt"), so the saved file is one the filter lists.
+    auto suffixOf = [&request](const QString& filter) {
+        if (!request.DefaultExtension.empty()) return Text(request.DefaultExtension);
+        const QString pattern = filter.section('(', 1).section(')', 0, 0).section(' ', 0, 0);
+        return pattern.startsWith("*.") && !pattern.mid(2).contains(QLatin1Char('*')) ? pattern.mid(2) : QString();
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
     return SaveDialogAnswer{Bytes(dialog.selectedFiles().first()), static_cast<std::size_t>(std::max<qsizetype>(chosen, 0))};

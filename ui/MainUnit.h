@@ -74,6 +74,10 @@ protected:
 
 private:
     void PlaceOnScreen();
+    // Refits a window whose frame reaches outside the screen's free room.
+    void KeepFrameOnScreen();
+    // The frame's width and height beyond the window's own size, estimated before it is framed.
+    QSize FrameMargins() const;
     void RequestStop();
     void RequestClose();
     void ClearProgress();

@@ -2,16 +2,17 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <type_traits>
+
+#include "ui/FiguresStatus.h"
 
 namespace casewright {
 
@@ -25,40 +26,220 @@ void UseTooltipColours(QWidget* widget) {
     widget->setPalette(palette);
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, bool readOnly, bool tabStop) {
-    auto* edit = new QLineEdit(name, parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    UseTooltipColours(edit);
-    if (!tabStop) edit->setFocusPolicy(Qt::ClickFocus);
-    edit->setMinimumWidth(121);
-    return edit;
+QString Text(const char* text) { return QString::fromLatin1(text); }
+
+// The speed buttons' pictures: a style icon carries its normal and its disabled image.
+QStyle::StandardPixmap PictureOf(const std::string& name) {
+    if (name == "SaveReportSpeedButton") return QStyle::SP_DialogSaveButton;
+    if (name == "PrintReportSpeedButton") return QStyle::SP_FileDialogDetailedView;
+    if (name == "AboutSpeedButton") return QStyle::SP_MessageBoxInformation;
+    return QStyle::SP_FileDialogContentsView;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    // The design's width, or more where the caption needs it, so no caption is ever cut off.
-    button->setMinimumWidth(std::max(75, button->sizeHint().width()));
-    return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QStyle::StandardPixmap picture,
-                             const char* tip) {
+QToolButton* MakeSpeedButton(QWidget* parent, QStyle::StandardPixmap picture, QSize design) {
     auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    // A style icon carries its normal and its disabled image.
     button->setIcon(parent->style()->standardIcon(picture));
-    button->setToolTip(tip);
     button->setAutoRaise(true);
-    button->setMinimumSize(QSize(23, 22).expandedTo(button->sizeHint()));
+    button->setMinimumSize(design.expandedTo(button->sizeHint()));
     return button;
+}
+
+// Lays the candidate list's items out in as many of the group's columns as the list's width
+// has room for, filled column by column: both columns where each is as wide as the longest
+// name, else one column (the list scrolls down either way), so a name is never cut.
+class ItemColumns : public QObject {
+public:
+    ItemColumns(QWidget* viewport, QGridLayout* grid, std::vector<QRadioButton*> items, int columns)
+        : QObject(viewport), grid_(grid), items_(std::move(items)), maxColumns_(columns) {
+        for (QRadioButton* item : items_) columnWidth_ = std::max(columnWidth_, item->sizeHint().width());
+        const QMargins margins = grid_->contentsMargins();
+        columnWidth_ += std::max(grid_->horizontalSpacing(), 0);
+        edges_ = margins.left() + margins.right();
+        Flow(1);
+    }
+    // The width all the columns need, and one column.
+    int Width(int columns) const { return edges_ + columns * columnWidth_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int room = static_cast<QWidget*>(watched)->width();
+            int columns = maxColumns_;
+            while (columns > 1 && Width(columns) > room) --columns;
+            if (columns != columns_) Flow(columns);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Flow(int columns) {
+        columns_ = columns;
+        const int count = static_cast<int>(items_.size());
+        const int perColumn = (count + columns - 1) / columns;
+        for (QRadioButton* item : items_) grid_->removeWidget(item);
+        for (int i = 0; i < count; ++i)
+            grid_->addWidget(items_[static_cast<std::size_t>(i)], i % perColumn, i / perColumn);
+        for (int c = 0; c < maxColumns_; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+
+    QGridLayout* grid_;
+    std::vector<QRadioButton*> items_;
+    int maxColumns_;
+    int columns_ = 0;
+    int columnWidth_ = 0;
+    int edges_ = 0;
+};
+
+// The candidate list's box: it asks for the width of all its columns (the layout gives it
+// less where the window is narrow).
+class CandidateGroup : public QGroupBox {
+public:
+    CandidateGroup(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+    void SetWantedWidth(int width) {
+        wantedWidth_ = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        const QSize own = QGroupBox::sizeHint();
+        return QSize(std::max(own.width(), wantedWidth_), own.height());
+    }
+
+private:
+    int wantedWidth_ = 0;
+};
+
+// The candidate list: a group box holding a scroll area with one radio button per name. The
+// group asks for the width of all its columns and makes do with one.
+QGroupBox* MakeRadioGroup(QWidget* parent, const ControlSpec& spec, const std::vector<QString>& names,
+                          MainWidgets& widgets) {
+    auto* group = new CandidateGroup(Text(spec.Caption), parent);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    auto* scroll = new QScrollArea(group);
+    scroll->setObjectName("FunctionSelectionScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always on, so the width left for the items does not change with the list's height.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* items = new QWidget(scroll);
+    auto* grid = new QGridLayout(items);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(8);
+    auto* buttons = new QButtonGroup(group);
+    buttons->setExclusive(true);
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        auto* item = new QRadioButton(names[static_cast<std::size_t>(i)], items);
+        item->setObjectName(QString("FunctionSelectionItem%1").arg(i));
+        item->setMinimumWidth(item->sizeHint().width());
+        buttons->addButton(item, i);
+        widgets.FunctionSelectionItems.push_back(item);
+    }
+    auto* columns = new ItemColumns(scroll->viewport(), grid, widgets.FunctionSelectionItems,
+                                    spec.Has(TwoColumns) ? 2 : 1);
+    scroll->viewport()->installEventFilter(columns);
+    scroll->setWidget(items);
+    groupLayout->addWidget(scroll);
+    widgets.FunctionSelectionScroll = scroll;
+    widgets.FunctionSelectionButtons = buttons;
+    const QMargins around = groupLayout->contentsMargins() + group->contentsMargins();
+    const int beside = scroll->verticalScrollBar()->sizeHint().width() + around.left() + around.right() + 2;
+    group->setMinimumWidth(columns->Width(1) + beside);
+    group->SetWantedWidth(std::max(spec.Place.Width, columns->Width(spec.Has(TwoColumns) ? 2 : 1) + beside));
+    return group;
+}
+
+// The report asks for the design's width only: the window's spare width goes to it after the
+// candidate list has the width of its columns.
+class ReportEdit : public QPlainTextEdit {
+public:
+    ReportEdit(QWidget* parent, int width) : QPlainTextEdit(parent), width_(width) {}
+    QSize sizeHint() const override { return QSize(width_, QPlainTextEdit::sizeHint().height()); }
+
+private:
+    int width_;
+};
+
+QPlainTextEdit* MakeReport(QWidget* parent, const ControlSpec& spec) {
+    auto* report = new ReportEdit(parent, spec.Place.Width);
+    report->setPlainText(Text(spec.Caption));
+    report->setLineWrapMode(QPlainTextEdit::NoWrap);
+    report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    UseTooltipColours(report);
+    // The design's 8-point text, so that a candidate name fits before the first tab stop.
+    QFont font = report->font();
+    font.setPointSize(8);
+    report->setFont(font);
+    return report;
+}
+
+// The widget of one control of the list, without its place; null for one without a widget.
+QWidget* MakeWidget(const ControlSpec& spec, QWidget* parent, const std::vector<QString>& names,
+                    MainWidgets& widgets) {
+    const QSize design(spec.Place.Width, spec.Place.Height);
+    switch (spec.Kind) {
+    case ControlKind::Panel: {
+        auto* panel = new QFrame(parent);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        return panel;
+    }
+    case ControlKind::SpeedButton: return MakeSpeedButton(parent, PictureOf(spec.Name), design);
+    case ControlKind::Label: return new QLabel(Text(spec.Caption), parent);
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(Text(spec.Caption), parent);
+        edit->setReadOnly(spec.Has(ReadOnlyField));
+        UseTooltipColours(edit);
+        edit->setMinimumWidth(spec.Place.Width);
+        return edit;
+    }
+    case ControlKind::Button:
+    case ControlKind::CloseButton: {
+        auto* button = spec.Kind == ControlKind::CloseButton
+                           ? new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogCloseButton), "&Close", parent)
+                           : new QPushButton(Text(spec.Caption), parent);
+        // The design's size, or more where the caption needs it, so no caption is ever cut off.
+        button->setMinimumSize(design.expandedTo(button->sizeHint()));
+        return button;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(Text(spec.Caption), parent);
+        // As in the design the box is narrower than its long caption, which is cut off.
+        box->setMinimumWidth(spec.Place.Width);
+        box->setMaximumWidth(std::max(spec.Place.Width, box->sizeHint().width()));
+        return box;
+    }
+    case ControlKind::RadioGroup: return MakeRadioGroup(parent, spec, names, widgets);
+    case ControlKind::ReportPane: return MakeReport(parent, spec);
+    case ControlKind::SaveDialog: return nullptr;
+    }
+    return nullptr;
+}
+
+// The widget as the class of its control's kind; MakeWidget made it of that class.
+template <ControlKind Kind>
+WidgetOf<Kind>* As(QWidget* widget) {
+    if constexpr (std::is_same_v<WidgetOf<Kind>, NoWidget>) return nullptr;
+    else return static_cast<WidgetOf<Kind>*>(widget);
+}
+
+Qt::Alignment AlignmentOf(PlaceAlign align) {
+    switch (align) {
+    case PlaceAlign::Centre: return Qt::AlignHCenter;
+    case PlaceAlign::Right: return Qt::AlignRight;
+    case PlaceAlign::Fill: break;
+    }
+    return {};
+}
+
+// Places a widget in its area's grid. A control's row r is the grid's row 2r + 1; row 2r above
+// it holds the space or the stretch the place asks for above the control.
+void PlaceInGrid(QGridLayout* grid, QWidget* widget, const ControlPlace& place) {
+    const int row = 2 * place.Row + 1;
+    grid->addWidget(widget, row, place.Column, 2 * place.RowSpan - 1, place.ColumnSpan, AlignmentOf(place.Align));
+    if (place.SpaceAbove > 0)
+        grid->setRowMinimumHeight(row - 1, std::max(grid->rowMinimumHeight(row - 1), place.SpaceAbove));
+    if (place.StretchAbove > 0) grid->setRowStretch(row - 1, place.StretchAbove);
 }
 
 // Return and Enter on a focused button press it, as Space does.
@@ -82,37 +263,6 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // Tool bar with the three speed buttons.
-    Panel1 = new QFrame(window);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    auto* bar = new QHBoxLayout(Panel1);
-    bar->setContentsMargins(14, 2, 8, 2);
-    SaveReportSpeedButton = MakeSpeedButton(Panel1, "SaveReportSpeedButton", QStyle::SP_DialogSaveButton, "Save report");
-    PrintReportSpeedButton = MakeSpeedButton(Panel1, "PrintReportSpeedButton", QStyle::SP_FileDialogDetailedView, "Print report");
-    AboutSpeedButton = MakeSpeedButton(Panel1, "AboutSpeedButton", QStyle::SP_MessageBoxInformation, "About");
-    bar->addWidget(SaveReportSpeedButton);
-    bar->addWidget(PrintReportSpeedButton);
-    bar->addWidget(AboutSpeedButton);
-    ChartSpeedButton = MakeSpeedButton(Panel1, "ChartSpeedButton", QStyle::SP_FileDialogContentsView,
-                                       "Charts of the benchmark results");
-    bar->addWidget(ChartSpeedButton);
-    // The status line in the tool bar's free width (a row of its own would make the window too
-    // tall for small screens): the last candidate's figures and the run's warnings. Its labels
-    // take the width they are given, so a long figures line never widens the window; the whole
-    // text is their tooltip.
-    bar->addSpacing(12);
-    FiguresLabel = MakeLabel(Panel1, "FiguresLabel", "");
-    WarningsLabel = MakeLabel(Panel1, "WarningsLabel", "");
-    WarningsLabel->setStyleSheet("color: #b00000");
-    for (QLabel* label : {FiguresLabel, WarningsLabel}) {
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    bar->addWidget(FiguresLabel, 3);
-    bar->addWidget(WarningsLabel, 2);
-    outer->addWidget(Panel1);
-
     // The body: the left column, the candidate list, the report with its buttons and the right
     // column side by side; the progress of a run below the list and the report. Only the list
     // and the report give way when the window is small (they scroll), so every button and field
@@ -121,108 +271,77 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     body->setContentsMargins(8, 4, 8, 4);
     body->setHorizontalSpacing(8);
     body->setVerticalSpacing(4);
-    outer->addLayout(body, 1);
+    auto* toolBar = new QHBoxLayout;
+    auto* toolButtons = new QGridLayout;
+    toolButtons->setSpacing(6);
+    auto* left = new QGridLayout;
+    left->setVerticalSpacing(2);
+    left->setContentsMargins(0, 0, 0, 0);
+    auto* report = new QGridLayout;
+    report->setSpacing(4);
+    auto* right = new QGridLayout;
+    right->setVerticalSpacing(0);
+    right->setHorizontalSpacing(4);
+    const std::map<ControlArea, QGridLayout*> grids = {{ControlArea::ToolBar, toolButtons},
+                                                       {ControlArea::Body, body},
+                                                       {ControlArea::LeftColumn, left},
+                                                       {ControlArea::Report, report},
+                                                       {ControlArea::RightColumn, right}};
 
-    // Left column: validation, benchmark, Align Check, error dialog switch.
-    auto* left = new QVBoxLayout;
-    left->setSpacing(2);
-    left->addWidget(MakeLabel(window, "Label1", "Validation"));
-    ValidationEdit = MakeEdit(window, "ValidationEdit", true, false);
-    left->addWidget(ValidationEdit);
-    left->addSpacing(4);
-    ValidateButton = MakeButton(window, "ValidateButton", "Validate");
-    left->addWidget(ValidateButton, 0, Qt::AlignHCenter);
-    left->addSpacing(10);
-    left->addWidget(MakeLabel(window, "Label2", "Benchmark"));
-    RuntimeEdit = MakeEdit(window, "RuntimeEdit", true, false);
-    left->addWidget(RuntimeEdit);
-    left->addSpacing(4);
-    BenchmarkButton = MakeButton(window, "BenchmarkButton", "Benchmark");
-    left->addWidget(BenchmarkButton, 0, Qt::AlignHCenter);
-    // The design's gap above Align Check, kept where there is room.
-    left->addSpacing(16);
-    left->addStretch(1);
-    AlignCheckEdit = MakeEdit(window, "AlignCheckEdit", false, true);
-    left->addWidget(AlignCheckEdit);
-    left->addSpacing(4);
-    AlignCheckButton = MakeButton(window, "AlignCheckButton", "Align Check");
-    left->addWidget(AlignCheckButton, 0, Qt::AlignHCenter);
-    left->addSpacing(10);
-    left->addWidget(MakeLabel(window, "Label12", "ShowError Dialog"));
-    ShowErrorDialogCheckBox = new QCheckBox("ShowErrorDialogCheckBox", window);
-    ShowErrorDialogCheckBox->setObjectName("ShowErrorDialogCheckBox");
-    // As in the design the box is as wide as the column and its long caption is cut off.
-    ShowErrorDialogCheckBox->setMinimumWidth(ValidationEdit->minimumWidth());
-    ShowErrorDialogCheckBox->setMaximumWidth(ShowErrorDialogCheckBox->sizeHint().width());
-    left->addWidget(ShowErrorDialogCheckBox);
-    left->addStretch(4);
-    body->addLayout(left, 0, 0, 2, 1);
-
-    // The candidate list: a two-column radio group, scrolled when it does not fit.
-    auto* group = new QGroupBox("Function Selection", window);
-    group->setObjectName("FunctionSelectionRadioGroup");
-    FunctionSelectionRadioGroup = group;
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->setContentsMargins(4, 4, 4, 4);
-    auto* scroll = new QScrollArea(group);
-    scroll->setObjectName("FunctionSelectionScroll");
-    FunctionSelectionScroll = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* items = new QWidget(scroll);
-    auto* grid = new QGridLayout(items);
-    grid->setVerticalSpacing(0);
-    FunctionSelectionButtons = new QButtonGroup(group);
-    FunctionSelectionButtons->setExclusive(true);
-    const int perColumn = static_cast<int>((candidateNames.size() + 1) / 2);
-    for (int i = 0; i < static_cast<int>(candidateNames.size()); ++i) {
-        auto* item = new QRadioButton(candidateNames[i], items);
-        item->setObjectName(QString("FunctionSelectionItem%1").arg(i));
-        FunctionSelectionButtons->addButton(item, i);
-        FunctionSelectionItems.push_back(item);
-        grid->addWidget(item, i % perColumn, i / perColumn);
+    QWidget* panel = nullptr;
+    for (std::size_t i = 0; i < MainFormControlCount; ++i) {
+        const ControlSpec& spec = MainFormControls[i];
+        const ControlArea area = spec.Place.Area;
+        QWidget* widget = MakeWidget(spec, area == ControlArea::ToolBar ? panel : window, candidateNames, *this);
+        if (widget == nullptr) continue;
+        widget->setObjectName(Text(spec.Name));
+        widget->setToolTip(Text(spec.Tooltip));
+        if (spec.Has(NoTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
+        byId_[i] = widget;
+        if (area == ControlArea::Window) {
+            // The panel along the top holds the tool bar.
+            panel = widget;
+            panel->setLayout(toolBar);
+            toolBar->setContentsMargins(14, 2, 8, 2);
+            toolBar->addLayout(toolButtons);
+            outer->addWidget(panel);
+        } else {
+            PlaceInGrid(grids.at(area), widget, spec.Place);
+        }
     }
-    scroll->setWidget(items);
-    groupLayout->addWidget(scroll);
-    // Wide enough for one column of names; the second scrolls into view when it does not fit.
-    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
-    group->setMinimumWidth(items->sizeHint().width() / 2 + scrollBar + 16);
-    body->addWidget(group, 0, 1);
+#define CASEWRIGHT_CONTROL_WIDGET(Type, Name, Kind, ...) Name = As<ControlKind::Kind>(Of(ControlId::Name));
+    CASEWRIGHT_MAIN_FORM_CONTROLS(CASEWRIGHT_CONTROL_WIDGET)
+#undef CASEWRIGHT_CONTROL_WIDGET
 
-    // The report with its buttons below.
-    auto* middle = new QVBoxLayout;
-    middle->setSpacing(4);
-    ReportRichEdit = new QPlainTextEdit(window);
-    ReportRichEdit->setObjectName("ReportRichEdit");
-    ReportRichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ReportRichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ReportRichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ReportRichEdit->setFocusPolicy(Qt::ClickFocus);
-    UseTooltipColours(ReportRichEdit);
-    // The design's 8-point text, so that a candidate name fits before the first tab stop.
-    QFont reportFont = ReportRichEdit->font();
-    reportFont.setPointSize(8);
-    ReportRichEdit->setFont(reportFont);
-    middle->addWidget(ReportRichEdit, 1);
-    auto* buttons = new QGridLayout;
-    buttons->setSpacing(4);
-    ClearButton = MakeButton(window, "ClearButton", "Clear");
-    CleanResultsButton = MakeButton(window, "CleanResultsButton", "Clean Results");
-    CleanResultsButton->setToolTip("Removes multiple results from same function. Preserves the fastest result");
-    ValidateAllButton = MakeButton(window, "ValidateAllButton", "Validate All");
-    BenchmarkAllButton = MakeButton(window, "BenchmarkAllButton", "Benchmark All");
-    for (QPushButton* b : {ValidateAllButton, BenchmarkAllButton})
-        b->setMinimumSize(std::max(97, b->sizeHint().width()), std::max(41, b->sizeHint().height()));
-    buttons->addWidget(ClearButton, 0, 0);
-    buttons->addWidget(CleanResultsButton, 1, 0);
-    buttons->addWidget(ValidateAllButton, 0, 1, 2, 1);
-    buttons->addWidget(BenchmarkAllButton, 0, 2, 2, 1);
-    buttons->setColumnStretch(3, 1);
-    middle->addLayout(buttons);
-    body->addLayout(middle, 0, 2);
-    // Extra width goes to the report; the list asks for both its columns and gets them where
-    // the window is wide enough.
+    // The tool bar's additions: the chart window's button, then the status line in the bar's
+    // free width (a row of its own would make the window too tall for small screens).
+    ChartSpeedButton = MakeSpeedButton(Panel1, QStyle::SP_FileDialogContentsView, QSize(23, 22));
+    ChartSpeedButton->setObjectName("ChartSpeedButton");
+    ChartSpeedButton->setToolTip("Charts of the benchmark results");
+    // Beside the speed buttons of the list, in the grid row of their list row 0.
+    toolButtons->addWidget(ChartSpeedButton, 1, toolButtons->columnCount());
+    toolBar->addSpacing(12);
+    Status = new StatusLine(Panel1);
+    Status->setObjectName("StatusLine");
+    FiguresLabel = Status->Figures();
+    FiguresLabel->setObjectName("FiguresLabel");
+    WarningsLabel = Status->Warnings();
+    WarningsLabel->setObjectName("WarningsLabel");
+    WarningsLabel->setStyleSheet("color: #b00000");
+    for (QLabel* label : {FiguresLabel, WarningsLabel}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    toolBar->addWidget(Status, 1);
+
+    // The report takes the area's height above its buttons, which keep to its left edge.
+    report->setRowStretch(1, 1);
+    report->setColumnStretch(3, 1);
+    // The columns' rest stays empty below their last control.
+    left->setRowStretch(left->rowCount(), 4);
+    body->addLayout(left, 1, 0, 3, 1);
+    body->addLayout(report, 1, 2);
+    body->addLayout(right, 1, 3, 3, 1);
+    // Extra width goes to the report; the list asks for all its columns.
     body->setColumnStretch(2, 1);
+    body->setRowStretch(1, 1);
 
     auto* progressRow = new QHBoxLayout;
     ProgressLabel = new QLabel(window);
@@ -233,50 +352,8 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     Progress->reset();
     progressRow->addWidget(Progress, 3);
     progressRow->addWidget(ProgressLabel, 2);
-    body->addLayout(progressRow, 1, 1, 1, 2);
-
-    // Right column: spreads, test sequences, alignment spreads, Close. Each caption sits right
-    // above its field.
-    auto* right = new QVBoxLayout;
-    right->setSpacing(0);
-    auto addField = [&](const char* labelName, const char* caption, QLineEdit*& edit,
-                        const char* editName, bool tabStop) {
-        right->addWidget(MakeLabel(window, labelName, caption));
-        edit = MakeEdit(window, editName, true, tabStop);
-        edit->setMinimumWidth(161);
-        right->addWidget(edit);
-        right->addSpacing(3);
-    };
-    addField("Label3", "Spread Bench 1", SpreadBench1Edit, "SpreadBench1Edit", false);
-    addField("Label4", "Spread Bench 2", SpreadBench2Edit, "SpreadBench2Edit", false);
-    addField("Label5", "Max Spread [%]", MaxSpreadBenchPercentageEdit, "MaxSpreadBenchPercentageEdit", false);
-    addField("Label6", "Function Name", FunctionNameEdit, "FunctionNameEdit", false);
-    SpreadTestButton = MakeButton(window, "SpreadTestButton", "Spread Test");
-    BenchTest1Button = MakeButton(window, "BenchTest1Button", "Bench Test 1");
-    BenchTest2Button = MakeButton(window, "BenchTest2Button", "Bench Test 2");
-    // Spread Test above the two Bench Tests, which share a row to save height.
-    right->addWidget(SpreadTestButton, 0, Qt::AlignHCenter);
-    right->addSpacing(3);
-    auto* benchTests = new QHBoxLayout;
-    benchTests->setSpacing(4);
-    benchTests->addWidget(BenchTest1Button);
-    benchTests->addWidget(BenchTest2Button);
-    right->addLayout(benchTests);
-    right->addSpacing(6);
-    addField("Label10", "Align Spread Bench 1", AlignSpreadBench1Edit, "AlignSpreadBench1Edit", true);
-    addField("Label11", "Align Spread Bench 2", AlignSpreadBench2Edit, "AlignSpreadBench2Edit", true);
-    addField("Label7", "Alignment Spread[%]", AlignMaxSpreadBenchPercentageEdit,
-             "AlignMaxSpreadBenchPercentageEdit", true);
-    AlignMaxSpreadBenchPercentageEdit->setToolTip(
-        "Spread due to differences in code alignment inclusive measurement errors");
-    addField("Label8", "Function Name 1", AlignFunctionName1Edit, "AlignFunctionName1Edit", true);
-    addField("Label9", "Function Name 2", AlignFunctionName2Edit, "AlignFunctionName2Edit", true);
-    right->addStretch();
-    BitBtn1 = new QPushButton(window->style()->standardIcon(QStyle::SP_DialogCloseButton), "&Close", window);
-    BitBtn1->setObjectName("BitBtn1");
-    right->addWidget(BitBtn1, 0, Qt::AlignRight);
-    body->addLayout(right, 0, 3, 2, 1);
-
+    body->addLayout(progressRow, 3, 1, 1, 2);
+    outer->addLayout(body, 1);
 
     auto* returnPresses = new ReturnPressesButton(window);
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

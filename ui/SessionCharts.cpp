@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "benchmark/BenchmarkRecords.h"
-#include "benchmark/RunFigures.h"
+#include "results/RunFigures.h"
 
 namespace casewright {
 
@@ -12,7 +12,7 @@ ChartStyle MainWindowChartStyle(const QWidget& window) {
     return ChartStyle{LocaleDecimalSeparator(), window.font().pointSize()};
 }
 
-ChartRun SessionChartRun() { return ChartRunFromExport(LatestBenchmarkRecords()); }
+ChartRun SessionChartRun() { return ChartRunOf(LatestBenchmarkRecords()); }
 
 void SaveSessionChart(const std::string& path, const ChartStyle& style) {
     SaveCandidatesChart(SessionChartRun(), path, style);

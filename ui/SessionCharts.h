@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "benchmark/ChartData.h"
+#include "results/ChartData.h"
 #include "ui/ChartWindow.h"
 #include "ui/Charts.h"
 

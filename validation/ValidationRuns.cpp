@@ -44,6 +44,7 @@ void ValidateButtonClick(TMainForm& form) {
 }
 
 void ValidateAllButtonClick(TMainForm& form) {
+    CheckResultFileWritable(form.ValidationFileName);
     form.ValidateAllButton.SetCaption(RunningCaption);
     form.Repaint();
     SetCurrentThreadPriority(ThreadPriority::BelowNormal);

@@ -6,6 +6,7 @@
 #include "candidates/UpperCaseVAMUnit.h"
 #include "strings/CountedString.h"
 #include "support/RecordingMemoryManager.h"
+#include "support/UpperCaseTable.h"
 #include "sysinfo/VelotrixCPUID.h"
 
 namespace casewright {
@@ -14,12 +15,9 @@ namespace {
 TEST(Modules, StartUpBuildsEveryTableOnceAndShutdownReleasesThem) {
     StartModules();
     ASSERT_NE(RefUpCaseTable, nullptr);
-    for (int b = 0; b < 256; ++b) {
-        const int expected = b >= 'a' && b <= 'z' ? b - 0x20 : b;
-        ASSERT_EQ(RefUpCaseTable[b], expected) << b;
-        ASSERT_EQ(StaticUpCaseTable[b], expected) << b;
-        ASSERT_EQ(UpCaseTable[b], expected) << b;
-    }
+    EXPECT_EQ(testing::UpperCaseTableErrors(RefUpCaseTable, "RefUpCaseTable"), "");
+    EXPECT_EQ(testing::UpperCaseTableErrors(StaticUpCaseTable, "StaticUpCaseTable"), "");
+    EXPECT_EQ(testing::UpperCaseTableErrors(UpCaseTable, "UpCaseTable"), "");
     EXPECT_NE(ProcessorInfo.Signature, 0u);  // the processor was identified
 
     // A second start-up is only bookkeeping: no table is built again.

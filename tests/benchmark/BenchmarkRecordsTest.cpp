@@ -1,16 +1,20 @@
 // The benchmark commands' records: the figures line of every benchmarked candidate and its
 // report line's figures, the session's latest results, and the JSON file a run writes beside
-// the benchmark result file (none for a stopped run; a file that cannot be written is an
-// error after the result file has its block).
+// the benchmark result file, dated at the run's start (none for a stopped run; a file that
+// cannot be written is an error after the result file has its block).
 #include "benchmark/BenchmarkRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
-#include "benchmark/BenchmarkJson.h"
+#include "results/BenchmarkJson.h"
 #include "candidates/CandidateTable.h"
 #include "form/ReportLog.h"
 #include "tests/form/FormFixture.h"
@@ -34,10 +38,17 @@ protected:
 TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBesideTheResultFile) {
     SelectedFunction = &DoNothingCandidate;
     const std::string digit = AlignmentDigit(&DoNothingCandidate);
-    // Two benchmarks complete; then the counter fails, which keeps the test short.
+    // Two benchmarks complete; then the counter fails, which keeps the test short. The run
+    // lasts two seconds longer than its benchmarks, so that its start and its end differ.
     const int complete = 2;
+    const std::time_t before = std::time(nullptr);
+    std::time_t started = 0;
     toolkit.OnProgress = [&](const RunProgress& p) {
-        if (p.Done == complete) counter.FailReads = true;
+        if (started == 0) started = std::time(nullptr);
+        if (p.Done == complete) {
+            counter.FailReads = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        }
     };
     form->SpreadTestButton.Click();
 
@@ -57,39 +68,53 @@ TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBeside
     EXPECT_EQ(form->Figures.OfLine(failure), form->Figures.Last());
     EXPECT_EQ(form->Figures.OfLine("UpperCase\t0\t1\t2\t3"), "");
 
-    const BenchmarkExport& records = LatestBenchmarkRecords();
+    const RunResults& records = LatestBenchmarkRecords();
     ASSERT_EQ(records.Candidates.size(), static_cast<std::size_t>(SpreadTestRuns));
-    ASSERT_TRUE(records.Baseline);
-    EXPECT_NEAR(records.Baseline->Bench1.BestNs, 5e8 / Bench1CallsPerRepetition, 1e-9);
+    ASSERT_TRUE(records.Baseline[Workload::Bench1]);
+    EXPECT_NEAR(records.Baseline[Workload::Bench1]->BestNs, 37.036831276863275, 1e-9);
 
     const std::vector<std::string> files = JsonFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::regex_match(fs::path(files[0]).filename().string(),
                                  std::regex(R"(benchmark_\d{8}-\d{6}\.json)")))
         << files[0];
-    const BenchmarkJsonFile file = ReadBenchmarkJson(files[0]);
-    EXPECT_EQ(file.Executable, toolkit.ExecutableFileName());
-    int bench1 = 0, bench2 = 0, baseline = 0, failed = 0;
-    for (const JsonEntry& entry : file.Entries) {
-        if (entry.Baseline) {
-            ++baseline;
-            continue;
-        }
-        if (entry.Failed) {
-            ++failed;
-            EXPECT_EQ(entry.ErrorMessage, "QueryPerformanceCounter failed");
-            continue;
-        }
-        bench1 += entry.Name == "UpperCase_RTL_IA32_1/Bench1";
-        bench2 += entry.Name == "UpperCase_RTL_IA32_1/Bench2";
-        EXPECT_EQ(entry.RepetitionNs.size(), static_cast<std::size_t>(BenchRepeats));
-        ASSERT_TRUE(entry.NetNs);
-        EXPECT_NEAR(*entry.NetNs, 0.0, 1e-9);
+    const RunResults file = ReadBenchmarkJson(files[0]);
+    EXPECT_EQ(file.Context.Executable, toolkit.ExecutableFileName());
+    // The date is the run's start, which is no later than its first progress.
+    std::vector<std::string> startDates;
+    for (std::time_t t = before; t <= started; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        startDates.push_back(IsoDateTime(local, local.tm_gmtoff));
     }
-    EXPECT_EQ(bench1, complete);
-    EXPECT_EQ(bench2, complete);
-    EXPECT_EQ(failed, 2 * (SpreadTestRuns - complete));
-    EXPECT_EQ(baseline, 2);
+    ASSERT_NE(started, 0);
+    EXPECT_NE(std::find(startDates.begin(), startDates.end(), file.Context.Date), startDates.end())
+        << file.Context.Date << " is not the run's start";
+    EXPECT_TRUE(file.Baseline[Workload::Bench1] && file.Baseline[Workload::Bench2]);
+    int complete1 = 0, complete2 = 0, failed = 0;
+    for (const CandidateResult& candidate : file.Candidates) {
+        EXPECT_EQ(candidate.Name, "UpperCase_RTL_IA32_1");
+        if (!candidate.Complete()) {
+            ++failed;
+            EXPECT_TRUE(candidate.Failed[Workload::Bench1] && candidate.Failed[Workload::Bench2]);
+            EXPECT_EQ(candidate.ErrorMessage, "QueryPerformanceCounter failed");
+            continue;
+        }
+        complete1 += candidate.Workloads[Workload::Bench1]->Figures.RepetitionNs.size() == 8;
+        complete2 += candidate.Workloads[Workload::Bench2]->Figures.RepetitionNs.size() == 8;
+    }
+    EXPECT_EQ(complete1, complete);
+    EXPECT_EQ(complete2, complete);
+    EXPECT_EQ(failed, SpreadTestRuns - complete);
+    // Every repetition of the candidate took as long as the baseline's: nothing net.
+    const nlohmann::json document = nlohmann::json::parse(ReadBytes(files[0]));
+    int net = 0;
+    for (const nlohmann::json& entry : document.at("benchmarks")) {
+        if (!entry.contains("net_ns")) continue;
+        ++net;
+        EXPECT_NEAR(entry.at("net_ns").get<double>(), 0.0, 1e-9) << entry.at("name");
+    }
+    EXPECT_EQ(net, 2 * complete);
 }
 
 TEST_F(BenchmarkRecords, EveryRunCommandWritesOneJsonFileWithAnEntryPerCandidateAndWorkload) {
@@ -110,12 +135,14 @@ TEST_F(BenchmarkRecords, EveryRunCommandWritesOneJsonFileWithAnEntryPerCandidate
         c.button.Click();
         const std::vector<std::string> files = JsonFiles();
         ASSERT_EQ(files.size(), 1u);
-        const BenchmarkJsonFile file = ReadBenchmarkJson(files[0]);
+        const RunResults file = ReadBenchmarkJson(files[0]);
         // Every benchmark failed, and so did the baseline, which then has no entry.
-        ASSERT_EQ(file.Entries.size(), 2u * c.candidates);
-        for (const JsonEntry& entry : file.Entries) {
-            EXPECT_TRUE(entry.Failed) << entry.Name;
-            EXPECT_EQ(entry.ErrorMessage, "QueryPerformanceCounter failed") << entry.Name;
+        EXPECT_FALSE(file.Baseline[Workload::Bench1] || file.Baseline[Workload::Bench2]);
+        ASSERT_EQ(file.Candidates.size(), static_cast<std::size_t>(c.candidates));
+        for (const CandidateResult& candidate : file.Candidates) {
+            EXPECT_TRUE(candidate.Failed[Workload::Bench1] && candidate.Failed[Workload::Bench2])
+                << candidate.Name;
+            EXPECT_EQ(candidate.ErrorMessage, "QueryPerformanceCounter failed") << candidate.Name;
         }
         EXPECT_EQ(LatestBenchmarkRecords().Candidates.size(), static_cast<std::size_t>(c.candidates));
     }
@@ -148,8 +175,7 @@ TEST_F(BenchmarkRecords, AJsonFileThatCannotBeWrittenIsAnErrorAfterTheResultFile
         form->BenchmarkAllButton.Click();
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find(form->BenchmarkFileName.substr(
-                      0, form->BenchmarkFileName.size() - 4) + "_"),
+        EXPECT_NE(std::string(error.what()).find(BenchmarkJsonStem(form->BenchmarkFileName) + "_"),
                   std::string::npos)
             << error.what();
     }

@@ -4,6 +4,8 @@
 #include "benchmark/BenchmarkRuns.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include "benchmark/ResultAnalysis.h"
@@ -160,7 +162,14 @@ TEST_F(BenchmarkRuns, BenchTest2BenchmarksItems1To3BeforeEachBenchmarkAll) {
 
 TEST_F(BenchmarkRuns, APriorityOrFileErrorEndsTheSequenceWithRunning) {
     counter.FailReads = true;
-    form->BenchmarkFileName = directory.File("missing/benchmark.txt");
+    // The directory goes during the first run, after the run has checked that it can write
+    // there.
+    const std::filesystem::path store = directory.Path() / "store";
+    std::filesystem::create_directory(store);
+    form->BenchmarkFileName = (store / "benchmark.txt").string();
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (p.Done == 1) std::filesystem::remove_all(store);
+    };
     EXPECT_THROW(form->BenchTest1Button.Click(), Error);
     EXPECT_EQ(form->ReportRichEdit.Count(), CandidateCount);  // the first run's lines stay
     EXPECT_EQ(form->BenchTest1Button.Caption(), "Running");

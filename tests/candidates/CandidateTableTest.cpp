@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -16,40 +17,84 @@ namespace {
 
 const char* ConstantsOf(int row) { return static_cast<const char*>(CandidateTable()[row].Constants); }
 
+// The 30 groups in list order with the entry offset (address mod 16) of copies _a, _b, _c, _d.
+struct Group {
+    const char* Stem;
+    int Offsets[4];
+};
+constexpr Group kGroups[] = {
+    {"UpperCase_RTL_GEN", {4, 8, 12, 0}},      {"UpperCase_VAM_Gen_32", {12, 4, 0, 8}},
+    {"UpperCase_VAM_IA32_18", {4, 8, 12, 0}},  {"UpperCase_VAM_IA32_21", {4, 8, 12, 0}},
+    {"UpperCase_VAM_MMX_54", {8, 4, 0, 12}},   {"UpperCase_VAM_MMX_56", {8, 12, 0, 4}},
+    {"UpperCase_VAM_MMX_59", {4, 0, 12, 8}},   {"UpperCase_VAM_MMX_62", {4, 8, 12, 0}},
+    {"UpperCase_VAM_SSE_3", {4, 0, 12, 8}},    {"UpperCase_VAM_SSE_4", {4, 0, 12, 8}},
+    {"UpperCase_VAM_SSE2_6", {4, 8, 12, 0}},   {"UpperCase_VAM_SSE2_7", {4, 8, 12, 0}},
+    {"UpperCase_VAM_SSE3_1", {4, 0, 12, 8}},   {"UpperCase_VAM_SSE3_5", {4, 8, 12, 0}},
+    {"UpperCase_RUK_IA32_1", {8, 12, 0, 4}},   {"UpperCase_RUK_IA32_0", {12, 8, 4, 0}},
+    {"UpperCase_RUK_GEN_1", {12, 8, 4, 0}},    {"UpperCase_RUK_MMX_1", {4, 0, 12, 8}},
+    {"UpperCase_RUK_SSE2_1", {4, 0, 12, 8}},   {"UpperCase_RUK_IA32_2", {4, 12, 8, 0}},
+    {"UpperCase_RUK_SSE_2", {8, 0, 12, 4}},    {"UpperCase_RUK_SSE2_2", {12, 0, 4, 8}},
+    {"UpperCase_RUK_MMX_3", {8, 12, 0, 4}},    {"UpperCase_RUK_IA32_3", {4, 8, 12, 0}},
+    {"UpperCase_RUK_IA32_4", {0, 4, 8, 12}},   {"UpperCase_RUK_IA32_5", {12, 4, 0, 8}},
+    {"UpperCase_RUK_IA32_6", {0, 4, 8, 12}},   {"UpperCase_TEP_Gen_1", {0, 4, 8, 12}},
+    {"UpperCase_TEP_Gen_2", {12, 8, 4, 0}},    {"UpperCase_TEP_Gen_3", {12, 0, 4, 8}},
+};
+constexpr const char* kCopies[4] = {"_a", "_b", "_c", "_d"};
+
+// The digit each offset shows.
+const char* DigitOf(int offset) {
+    switch (offset) {
+        case 0: return "0";
+        case 4: return "4";
+        case 8: return "8";
+        case 12: return "C";
+    }
+    return "?";
+}
+
 TEST(CandidateTable, NamesCopiesAndOffsets) {
     const auto& table = CandidateTable();
+    ASSERT_EQ(CandidateCount, 121);
+    ASSERT_EQ(std::size(kGroups), 30u);
     EXPECT_STREQ(table[0].Name, "UpperCase_RTL_IA32_1");
     EXPECT_STREQ(table[0].Copy, "");
-    EXPECT_STREQ(table[CandidateCount - 1].Name, "UpperCase_TEP_Gen_3_d");
+    EXPECT_EQ(table[0].EntryOffset, 8);
     std::set<std::string> names;
-    for (int i = 1; i < CandidateCount; ++i) {
-        const CandidateRow& row = table[i];
-        names.insert(row.Name);
-        std::string name = row.Name;
-        EXPECT_EQ(name.substr(name.size() - 2), row.Copy) << name;
-        EXPECT_EQ(std::string(row.Algorithm) + row.Copy, name);
-        EXPECT_EQ(std::string(row.Copy), std::string("_") + char('a' + (i - 1) % 4)) << name;
-        if ((i - 1) % 4 == 0) {
-            // A group covers every offset once.
-            std::set<int> offsets;
-            for (int k = 0; k < 4; ++k) offsets.insert(table[i + k].EntryOffset);
-            EXPECT_EQ(offsets, (std::set<int>{0, 4, 8, 12})) << name;
+    for (std::size_t g = 0; g < std::size(kGroups); ++g) {
+        const Group& group = kGroups[g];
+        for (int k = 0; k < 4; ++k) {
+            const CandidateRow& row = table[1 + 4 * g + k];
+            const std::string name = std::string(group.Stem) + kCopies[k];
+            EXPECT_EQ(row.Name, name) << "row " << 1 + 4 * g + k;
+            EXPECT_STREQ(row.Algorithm, group.Stem) << name;
+            EXPECT_STREQ(row.Copy, kCopies[k]) << name;
+            EXPECT_EQ(row.EntryOffset, group.Offsets[k]) << name;
+            names.insert(row.Name);
         }
+        // A group covers every offset once.
+        std::set<int> offsets;
+        for (int k = 0; k < 4; ++k) offsets.insert(table[1 + 4 * g + k].EntryOffset);
+        EXPECT_EQ(offsets, (std::set<int>{0, 4, 8, 12})) << group.Stem;
     }
-    EXPECT_EQ(names.size(), static_cast<std::size_t>(CandidateCount - 1));
+    EXPECT_EQ(names.size(), 120u);
+    EXPECT_STREQ(table[120].Name, "UpperCase_TEP_Gen_3_d");
     EXPECT_EQ(CandidateCount, 1 + CopiesPerGroup * GroupCount);
 }
 
+// The entry addresses themselves, not only the table's numbers, sit at the offsets above.
 TEST(CandidateTable, EveryEntrySitsAtItsOffsetAndShowsItsDigit) {
-    for (const CandidateRow& row : CandidateTable()) {
+    const auto& table = CandidateTable();
+    const auto check = [](const CandidateRow& row, int offset) {
         ASSERT_NE(row.Entry, nullptr) << row.Name << " has no entry";
-        auto address = reinterpret_cast<std::uintptr_t>(row.Entry);
-        EXPECT_EQ(static_cast<int>(address % 16), row.EntryOffset) << row.Name;
-        const char digits[] = "0123456789ABCDEF";
-        EXPECT_EQ(AlignmentDigit(row.Entry), std::string(1, digits[row.EntryOffset])) << row.Name;
+        const auto address = reinterpret_cast<std::uintptr_t>(row.Entry);
+        EXPECT_EQ(static_cast<int>(address % 16), offset) << row.Name;
+        EXPECT_EQ(AlignmentDigit(row.Entry), DigitOf(offset)) << row.Name;
         EXPECT_GT(reinterpret_cast<std::uintptr_t>(row.CodeEnd), address) << row.Name;
-    }
-    EXPECT_EQ(AlignmentDigit(CandidateTable()[0].Entry), "8");
+    };
+    check(table[0], 8);
+    EXPECT_EQ(AlignmentDigit(table[0].Entry), "8");
+    for (std::size_t g = 0; g < std::size(kGroups); ++g)
+        for (int k = 0; k < 4; ++k) check(table[1 + 4 * g + k], kGroups[g].Offsets[k]);
 }
 
 TEST(CandidateTable, SelectionByIndex) {

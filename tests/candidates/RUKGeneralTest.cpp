@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,6 +18,7 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
 #include "support/PageSource.h"
+#include "support/UpperCaseTable.h"
 
 namespace casewright {
 namespace {
@@ -55,19 +55,12 @@ protected:
 };
 
 TEST_F(RUKGeneral, UpCaseTableHoldsTheUpperCaseOfEveryByte) {
-    const auto check = [](const char* when) {
-        for (int b = 0; b < 256; ++b) {
-            const int expected = (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b;
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            EXPECT_EQ(UpCaseTable[b], expected) << when << ": UpCaseTable[" << hex << "]";
-        }
-    };
-    check("after start-up");
+    EXPECT_EQ(testing::UpperCaseTableErrors(UpCaseTable, "UpCaseTable"), "") << "after start-up";
     // A rebuild writes every entry, not only the letters.
     std::memset(UpCaseTable, 0xEE, sizeof UpCaseTable);
     BuildUpCaseTable();
-    check("after a rebuild over a scrambled table");
+    EXPECT_EQ(testing::UpperCaseTableErrors(UpCaseTable, "UpCaseTable"), "")
+        << "after a rebuild over a scrambled table";
 }
 
 // The walks read exactly positions 0..L-1 of the source (IA32_0 also position L, the
@@ -212,43 +205,12 @@ TEST_F(RUKGeneral, OnlyIA32_0ConvertsTheByteAfterTheLastCharacter) {
 // on two backgrounds: letters, and the neighbours of the letter range and of 0x80, which
 // would show a carry or borrow between the bytes of a word.
 TEST_F(RUKGeneral, EveryByteValueAtEveryPosition) {
-    std::vector<int> lengths;
-    for (int length = 1; length <= 17; ++length) lengths.push_back(length);
-    for (int length : {32, 33}) lengths.push_back(length);
-    const std::string backgrounds[] = {"azmq", std::string("\x7B\xFF\x60\x80\x7A\x7F\x61\x00", 8)};
-    for (const CandidateRow* row : GeneralRows()) {
-        for (const std::string& background : backgrounds) {
-            for (int length : lengths) {
-                std::string bytes(length, '\0');
-                for (int i = 0; i < length; ++i)
-                    bytes[i] = background[static_cast<std::size_t>(i) % background.size()];
-                StringVar source(StringFromBytes(bytes.data(), length));
-                StringVar result;
-                for (int position = 0; position < length; ++position) {
-                    const char saved = bytes[position];
-                    for (int value = 0; value < 256; ++value) {
-                        bytes[position] = static_cast<char>(value);
-                        source.Get()[position] = static_cast<char>(value);
-                        row->Entry(source.Get(), result.Address());
-                        const std::string actual =
-                            StringLength(result.Get()) == length ? StringBytes(result.Get()) : "";
-                        if (actual != ExpectedUpper(bytes)) {
-                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
-                                          << value << " at position " << position
-                                          << ", source alignment " << AlignmentOf(source.Get())
-                                          << ", result alignment " << AlignmentOf(result.Get())
-                                          << "\n  source   " << HexBytes(bytes)
-                                          << "\n  expected " << HexBytes(ExpectedUpper(bytes))
-                                          << "\n  actual   " << HexBytes(actual);
-                            return;
-                        }
-                    }
-                    bytes[position] = saved;
-                    source.Get()[position] = saved;
-                }
-            }
-        }
-    }
+    testing::ByteSweep sweep;
+    for (int length = 1; length <= 17; ++length) sweep.Lengths.push_back(length);
+    for (int length : {32, 33}) sweep.Lengths.push_back(length);
+    sweep.Backgrounds = {"azmq", std::string("\x7B\xFF\x60\x80\x7A\x7F\x61\x00", 8)};
+    sweep.KeepResult = true;
+    testing::ExpectEveryByteValueAtEveryPosition(GeneralRows(), sweep);
 }
 
 }  // namespace

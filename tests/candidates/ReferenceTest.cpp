@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseFunction.h"
 #include "platform/FaultGuard.h"
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
 #include "support/GuardPageMemoryManager.h"
+#include "support/ModuleChecks.h"
 #include "support/RecordingMemoryManager.h"
 
 namespace casewright {
@@ -17,8 +19,6 @@ namespace {
 
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
-
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 
 TEST(Reference, ReusesAUniqueResultOfCompatibleLengthWithoutAnyMemoryManagerCall) {
     // For each source length, the result lengths n (1..12) that are reused untouched; every
@@ -89,22 +89,15 @@ TEST(Reference, NullAndZeroLengthSourcesReleaseTheResultOnce) {
     }
 }
 
+// Every byte value at every position, one result variable per length: the reference meets its
+// own previous result of the same length each time.
 TEST(Reference, EveryByteValueAtEveryPosition) {
-    for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 64}) {
-        for (int position = 0; position < length; ++position) {
-            std::string bytes(static_cast<std::size_t>(length), 'q');
-            StringVar result;
-            for (int value = 0; value < 256; ++value) {
-                bytes[position] = static_cast<char>(value);
-                StringVar source(StringFromBytes(bytes.data(), length));
-                UpperCase(source.Get(), result.Address());
-                std::string expected = bytes;
-                for (char& c : expected) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
-                ASSERT_EQ(StringBytes(result.Get()), expected)
-                    << "length " << length << ", position " << position << ", byte " << value;
-            }
-        }
-    }
+    ASSERT_EQ(CandidateTable()[0].Entry, &UpperCase);
+    testing::ByteSweep sweep;
+    sweep.Lengths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 64};
+    sweep.Backgrounds = {"q"};
+    sweep.KeepResult = true;
+    testing::ExpectEveryByteValueAtEveryPosition({&CandidateTable()[0]}, sweep);
 }
 
 struct Call {

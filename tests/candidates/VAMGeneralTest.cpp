@@ -7,7 +7,6 @@
 #include <ucontext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "support/GuardPageMemoryManager.h"
 #include "support/ModuleChecks.h"
 #include "support/RecordingMemoryManager.h"
+#include "support/UpperCaseTable.h"
 
 namespace casewright {
 namespace {
@@ -36,12 +36,6 @@ bool IsGeneralRegisterRow(const AlgorithmFacts& facts) {
 }
 std::vector<const CandidateRow*> ModuleRows() { return testing::RowsWhere(IsGeneralRegisterRow); }
 
-std::string Hex(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
-
 // Initializes the module for one test and finalizes it afterwards, so every test starts with
 // the module not yet started.
 class VAMUnit : public ::testing::Test {
@@ -52,11 +46,8 @@ protected:
 
 TEST_F(VAMUnit, BothTablesHoldTheUpperCaseOfEveryByte) {
     ASSERT_NE(RefUpCaseTable, nullptr);
-    for (int b = 0; b < 256; ++b) {
-        const int expected = (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b;
-        EXPECT_EQ(RefUpCaseTable[b], expected) << "RefUpCaseTable[" << Hex(b) << "]";
-        EXPECT_EQ(StaticUpCaseTable[b], expected) << "StaticUpCaseTable[" << Hex(b) << "]";
-    }
+    EXPECT_EQ(testing::UpperCaseTableErrors(RefUpCaseTable, "RefUpCaseTable"), "");
+    EXPECT_EQ(testing::UpperCaseTableErrors(StaticUpCaseTable, "StaticUpCaseTable"), "");
 }
 
 TEST_F(VAMUnit, TheTableHoldsEveryGeneralRegisterCopy) {

@@ -113,5 +113,70 @@ TEST(Button, CaptionRestoresToTheDesignCaption) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A control made from its entry in a control list takes the entry's name, kind, caption or
+// text, tooltip and options.
+TEST(ControlSpec, ControlsTakeTheirEntry) {
+    constexpr ControlPlace nowhere = At(ControlArea::LeftColumn, 0, 0);
+    {
+        constexpr ControlSpec spec{"FieldEdit", ControlKind::Edit, "FieldEdit", "tip", nowhere, ReadOnlyField | NoTabStop};
+        const Edit edit(spec);
+        EXPECT_EQ(edit.Name(), "FieldEdit");
+        EXPECT_EQ(edit.Kind(), ControlKind::Edit);
+        EXPECT_EQ(edit.Text(), "FieldEdit");
+        EXPECT_EQ(edit.Tooltip(), "tip");
+        EXPECT_TRUE(edit.ReadOnly());
+        EXPECT_FALSE(edit.TabStop());
+        const Edit editable(ControlSpec{"Typed", ControlKind::Edit, "Typed", "", nowhere, NoOption});
+        EXPECT_FALSE(editable.ReadOnly());
+        EXPECT_TRUE(editable.TabStop());
+    }
+    {
+        const Button button(ControlSpec{"GoButton", ControlKind::Button, "Go", "Goes", nowhere, NoOption});
+        EXPECT_EQ(button.Caption(), "Go");
+        EXPECT_EQ(button.DesignCaption(), "Go");
+        EXPECT_EQ(button.Tooltip(), "Goes");
+        const Button close(ControlSpec{"Close", ControlKind::CloseButton, "", "", nowhere, NoOption});
+        EXPECT_EQ(close.Kind(), ControlKind::CloseButton);
+    }
+    {
+        const RadioGroup two(ControlSpec{"List", ControlKind::RadioGroup, "Items", "", nowhere, TwoColumns}, {"a", "b"});
+        EXPECT_EQ(two.Columns(), 2);
+        EXPECT_EQ(two.Caption(), "Items");
+        EXPECT_EQ(two.Items(), (std::vector<std::string>{"a", "b"}));
+        const RadioGroup one(ControlSpec{"List", ControlKind::RadioGroup, "Items", "", nowhere, NoOption});
+        EXPECT_EQ(one.Columns(), 1);
+    }
+    {
+        const ReportPane pane(ControlSpec{"Report", ControlKind::ReportPane, "Report", "", nowhere, NoTabStop});
+        EXPECT_EQ(pane.Lines(), std::vector<std::string>{"Report"});
+        const CheckBox box(ControlSpec{"Box", ControlKind::CheckBox, "Box caption", "", nowhere, NoOption});
+        EXPECT_EQ(box.Caption(), "Box caption");
+        EXPECT_FALSE(box.Checked());
+        const StaticControl label(ControlSpec{"Label1", ControlKind::Label, "Validation", "", nowhere, NoOption});
+        EXPECT_EQ(label.Caption(), "Validation");
+        EXPECT_EQ(label.Kind(), ControlKind::Label);
+    }
+}
+
+TEST(ControlSpec, PlacesAreBuiltStepByStep) {
+    constexpr ControlPlace place =
+        At(ControlArea::RightColumn, 9, 1).Span(2, 3).Size(75, 25).Gap(3).AfterStretch(2).Aligned(PlaceAlign::Right);
+    EXPECT_EQ(place.Area, ControlArea::RightColumn);
+    EXPECT_EQ(place.Row, 9);
+    EXPECT_EQ(place.Column, 1);
+    EXPECT_EQ(place.RowSpan, 2);
+    EXPECT_EQ(place.ColumnSpan, 3);
+    EXPECT_EQ(place.Width, 75);
+    EXPECT_EQ(place.Height, 25);
+    EXPECT_EQ(place.SpaceAbove, 3);
+    EXPECT_EQ(place.StretchAbove, 2);
+    EXPECT_EQ(place.Align, PlaceAlign::Right);
+    constexpr ControlPlace plain = At(ControlArea::Report, 1, 0);
+    EXPECT_EQ(plain.RowSpan, 1);
+    EXPECT_EQ(plain.ColumnSpan, 1);
+    EXPECT_EQ(plain.SpaceAbove, 0);
+    EXPECT_EQ(plain.Align, PlaceAlign::Fill);
+}
+
 }  // namespace
 }  // namespace casewright

@@ -2,13 +2,65 @@
 // nothing but the form: selection, Clear, Save and Print.
 #include <gtest/gtest.h>
 
-#include "benchmark/BenchmarkStrings.h"
+#include "harness/BenchmarkStrings.h"
 #include "candidates/CandidateTable.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/form/FormFixture.h"
 
 namespace casewright::testing {
 namespace {
+
+// The form's controls are the list's, in its order, each member the control of its name.
+TEST(MainFormDesign, TheControlsAreTheListsInItsOrder) {
+    RecordingToolkit toolkit;
+    TMainForm form(toolkit);
+    ASSERT_EQ(form.Controls().size(), MainFormControlCount);
+    for (std::size_t i = 0; i < MainFormControlCount; ++i) {
+        const ControlSpec& spec = MainFormControls[i];
+        const Control* control = form.Controls()[i];
+        EXPECT_EQ(control->Name(), spec.Name);
+        EXPECT_EQ(control->Kind(), spec.Kind) << spec.Name;
+        EXPECT_EQ(control->Tooltip(), spec.Tooltip) << spec.Name;
+        EXPECT_EQ(form.FindControl(spec.Name), control) << spec.Name;
+    }
+    EXPECT_EQ(form.FindControl("ValidateButton"), &form.ValidateButton);
+    EXPECT_EQ(form.FindControl("Label12"), &form.Label12);
+    EXPECT_EQ(form.FindControl("BitBtn1"), &form.BitBtn1);
+    EXPECT_EQ(form.FindControl("NoSuchControl"), nullptr);
+}
+
+// Every control says what it does; the long runs say about how long they take.
+TEST(MainFormDesign, EveryControlHasATooltipAndTheLongRunsSayHowLong) {
+    RecordingToolkit toolkit;
+    TMainForm form(toolkit);
+    for (const Control* control : form.Controls())
+        EXPECT_GE(control->Tooltip().size(), 10u) << control->Name() << ": \"" << control->Tooltip() << "\"";
+    struct Duration {
+        const char* name;
+        std::vector<const char*> says;
+    } durations[] = {
+        {"ValidateButton", {"under a second"}},
+        {"BenchmarkButton", {"a few seconds"}},
+        {"AlignCheckButton", {"under a second"}},
+        {"ValidateAllButton", {"a few seconds"}},
+        {"BenchmarkAllButton", {"every candidate", "5 to 10 minutes", "Esc"}},
+        {"SpreadTestButton", {"20 times", "about a minute"}},
+        {"BenchTest1Button", {"Benchmark All three times", "15 to 30 minutes", "Esc"}},
+        {"BenchTest2Button", {"Benchmark All", "15 to 30 minutes", "Esc"}},
+    };
+    for (const auto& d : durations) {
+        const Control* control = form.FindControl(d.name);
+        ASSERT_NE(control, nullptr) << d.name;
+        for (const char* words : d.says)
+            EXPECT_NE(control->Tooltip().find(words), std::string::npos)
+                << d.name << " does not say \"" << words << "\": " << control->Tooltip();
+    }
+    // The design's own tooltips stay word for word.
+    EXPECT_EQ(form.CleanResultsButton.Tooltip(),
+              "Removes multiple results from same function. Preserves the fastest result");
+    EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Tooltip(),
+              "Spread due to differences in code alignment inclusive measurement errors");
+}
 
 TEST(MainFormDesign, EveryControlWithItsDesignState) {
     RecordingToolkit toolkit;
@@ -189,7 +241,7 @@ TEST(MainFormStartUp, AnyParameterPostsTheBatchMessageOnce) {
 TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     ScriptedCounter counter;
     counter.FrequencyAvailable = false;
-    SetBenchmarkCounter(&counter);
+    const BenchmarkCounterOverride counterOverride(counter);
     CounterFrequency = 0;
     RunTimes.clear();
     RecordingToolkit toolkit;
@@ -214,7 +266,6 @@ TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     BenchmarkButtonClick(form);
     EXPECT_EQ(form.ReportRichEdit.Lines(),
               std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999"});
-    SetBenchmarkCounter(nullptr);
     ReleaseBenchmarkData();
 }
 

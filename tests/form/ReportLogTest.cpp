@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "form/ReportLine.h"
 #include "support/ProcessHelpers.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/form/FormFixture.h"
@@ -104,7 +105,9 @@ TEST_F(ResultFiles, TwoRunsGiveTwoBlocksWithTheSecondRepeatingTheReport) {
     form->ReportRichEdit.Add("B\t4\t11\t21\t32");
     AppendResultBlock(*form, path, ResultKind::Benchmark, e);
     EXPECT_EQ(ReadBytes(path), first + header + "A\t8\t10\t20\t30\r\nB\t4\t11\t21\t32\r\n\r\n");
-    EXPECT_EQ(ReadResultFile(path), *form->ResultFileLines);
+    // The buffer holds the block just written, not the file, whose size must not matter.
+    EXPECT_EQ(first + JoinLines(*form->ResultFileLines, LineBreaks::AfterEach), ReadBytes(path));
+    EXPECT_EQ(form->ResultFileLines->size(), 5u);
 }
 
 TEST_F(ResultFiles, ALastLineWithoutBreakIsKeptAndTheBlockStartsOnTheNextLine) {
@@ -125,6 +128,8 @@ TEST_F(ResultFiles, AnEmptyReportStillGivesAWholeBlock) {
     EXPECT_EQ(ReadResultFile(path).size(), 3u);  // header, environment, empty line
 }
 
+// The file is root's and not writable for the writer either: a directory that cannot be written
+// alone does not refuse a writable file (see Files.AnAppendedFileStaysTheSameFile).
 TEST_F(ResultFiles, ADirectoryThatCannotBeWrittenLeavesTheFormerFileAndNamesIt) {
     const std::string path = form->BenchmarkFileName;
     const std::string former = "former block\r\n\r\n";
@@ -369,6 +374,44 @@ TEST_F(ResultFiles, AReplacedFileKeepsItsOwner) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, NobodyId);
     EXPECT_EQ(info.st_gid, NobodyId);
+}
+
+// Validate All and Benchmark All whose result file lies in a directory that was deleted stop
+// before their first candidate, with the message the write of the block would give.
+TEST_F(ResultFiles, ARunInADeletedDirectoryFailsBeforeItsFirstCandidate) {
+    namespace fs = std::filesystem;
+    const fs::path gone = directory.Path() / "gone";
+    fs::create_directory(gone);
+    form->ValidationFileName = (gone / "validation.txt").string();
+    form->BenchmarkFileName = (gone / "benchmark.txt").string();
+    fs::remove(gone);
+    // Were the runs to start, their candidates would be quick: validation fails at once on
+    // the do-nothing candidate, the benchmarks on a counter that cannot be read.
+    form->FunctionSelectionRadioGroup.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
+    SelectedFunction = &DoNothingCandidate;
+    counter.FailReads = true;
+    const struct {
+        Button& button;
+        std::string file;
+    } cases[] = {
+        {form->ValidateAllButton, form->ValidationFileName},
+        {form->BenchmarkAllButton, form->BenchmarkFileName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button.Caption());
+        toolkit.ClearCalls();
+        std::string message;
+        try {
+            c.button.Click();
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "Cannot create file \"" + c.file + "\". No such file or directory");
+        EXPECT_EQ(form->ReportRichEdit.Count(), 0);
+        EXPECT_EQ(toolkit.CountOf("ShowProgress"), 0);
+        EXPECT_EQ(c.button.Caption(), c.button.DesignCaption());
+    }
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(ResultWriters, EachOutputByteForByteAndTheEnvironmentOnlyWhereItIsWritten) 
         "UpperCase_RTL_GEN_a\t4\tFailed\t9999\t9999\r\n"
         "\r\n";
     EXPECT_EQ(ReadBytes(blockFile), block);
-    EXPECT_EQ(JoinLines(buffer, LineBreaks::AfterEach), block);  // the buffer holds the file's lines
+    // The buffer holds the block's lines, not the file's: the former content is never read whole.
+    EXPECT_EQ("former\r\n\r\n" + JoinLines(buffer, LineBreaks::AfterEach), block);
     EXPECT_EQ(ReadBytes(textFile),
               "UpperCase_RTL_IA32_1\t8\t56\t77\t133\r\nUpperCase_RTL_GEN_a\t4\tFailed\t9999\t9999");
     ASSERT_EQ(toolkit.Prints().size(), 1u);

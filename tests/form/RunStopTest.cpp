@@ -1,9 +1,11 @@
 // Stopping the long runs through the form: a stop requested while a candidate runs ends the run
 // after that candidate, keeps the lines so far, writes no block for the stopped run and says so
-// in the progress; the request does not outlast the run.
+// in the progress; the request does not outlast the run. The time left that the progress shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "candidates/CandidateTable.h"
 #include "form/ReportLog.h"
@@ -107,6 +109,83 @@ TEST_F(RunStopRequest, ARequestBeforeTheRunStopsItBeforeItsFirstCandidate) {
     EXPECT_EQ(toolkit.ProgressReports().back(),
               (RunProgress{"Benchmark All", 0, CandidateCount, "", true, true}));
     EXPECT_FALSE(std::filesystem::exists(form->BenchmarkFileName));
+}
+
+TEST(RunTimeLeft, EstimatedFromThePaceOfTheCandidatesDone) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::steady_clock::duration elapsed;
+        int done, total;
+        int expected;
+    } cases[] = {
+        {1999ms, 1, 121, -1},  // too soon
+        {2s, 0, 121, -1},      // nothing done yet
+        {2s, 1, 121, 240},
+        {10s, 5, 121, 232},
+        {2500ms, 3, 4, 1},     // 833 ms, rounded up
+        {3s, 4, 4, -1},        // none left
+        {600s, 1, 363, 217200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EstimatedSecondsLeft(c.elapsed, c.done, c.total), c.expected)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(c.elapsed).count() << " ms, "
+            << c.done << " of " << c.total;
+    }
+}
+
+TEST(RunTimeLeft, TheProgressTextSaysItInStepsOfFiveSecondsThenInMinutes) {
+    const struct {
+        RunProgress progress;
+        const char* text;
+    } cases[] = {
+        {{"Benchmark All", 5, 121, "", false, false, -1}, "Benchmark All: 5 of 121"},
+        {{"Benchmark All", 5, 121, "", false, false, 0}, "Benchmark All: 5 of 121, about 0 s left"},
+        {{"Benchmark All", 5, 121, "", false, false, 1}, "Benchmark All: 5 of 121, about 5 s left"},
+        {{"Validate All", 5, 121, "x", false, false, 45}, "Validate All: 5 of 121, about 45 s left"},
+        {{"Validate All", 5, 121, "", false, false, 46}, "Validate All: 5 of 121, about 50 s left"},
+        {{"Validate All", 5, 121, "", false, false, 56}, "Validate All: 5 of 121, about 1 min left"},
+        {{"Bench Test 1", 5, 363, "", false, false, 89}, "Bench Test 1: 5 of 363, about 1 min left"},
+        {{"Bench Test 1", 5, 363, "", false, false, 90}, "Bench Test 1: 5 of 363, about 2 min left"},
+        {{"Benchmark All", 5, 121, "", false, false, 232}, "Benchmark All: 5 of 121, about 4 min left"},
+        // An ended run says no time left, a stopped one what it always said.
+        {{"Benchmark All", 121, 121, "", true, false, 30}, "Benchmark All: 121 of 121"},
+        {{"Benchmark All", 7, 121, "", true, true, 30}, "Benchmark All: stopped after 7 of 121, no block written"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgressText(c.progress), c.text);
+}
+
+// A run whose candidates take a second each by the toolkit's clock shows no estimate after the
+// first, then the time the rest takes at that pace, and none once it has ended.
+TEST_F(RunStopRequest, TheProgressOfARunShowsTheTimeLeftOnceItCanBeEstimated) {
+    using namespace std::chrono_literals;
+    RadioGroup& list = form->FunctionSelectionRadioGroup;
+    list.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
+    SelectedFunction = &DoNothingCandidate;
+    counter.FailReads = true;
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (!p.Running.empty()) toolkit.AdvanceClock(1s);
+    };
+    for (Button* button : {&form->ValidateAllButton, &form->BenchmarkAllButton}) {
+        const std::string command = button->Caption();
+        SCOPED_TRACE(command);
+        const std::size_t first = toolkit.ProgressReports().size();
+        button->Click();
+        std::map<int, std::string> afterCandidate;  // the text once that many are done
+        for (std::size_t i = first; i < toolkit.ProgressReports().size(); ++i) {
+            const RunProgress& p = toolkit.ProgressReports()[i];
+            if (p.Running.empty() && !p.Finished) afterCandidate[p.Done] = ProgressText(p);
+        }
+        const std::string total = " of " + std::to_string(CandidateCount);
+        EXPECT_EQ(afterCandidate[1], command + ": 1" + total);
+        EXPECT_EQ(afterCandidate[2], command + ": 2" + total + ", about 2 min left");  // 119 s
+        EXPECT_EQ(afterCandidate[61], command + ": 61" + total + ", about 1 min left");  // 60 s
+        EXPECT_EQ(afterCandidate[100], command + ": 100" + total + ", about 25 s left");  // 21 s
+        EXPECT_EQ(afterCandidate[CandidateCount - 1],
+                  command + ": " + std::to_string(CandidateCount - 1) + total + ", about 5 s left");
+        EXPECT_EQ(toolkit.ProgressReports().back().SecondsLeft, -1);
+        EXPECT_EQ(ProgressText(toolkit.ProgressReports().back()),
+                  command + ": " + std::to_string(CandidateCount) + total);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "validation/ValidationRuns.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include "candidates/CandidateTable.h"
@@ -147,7 +149,13 @@ TEST_F(ValidationRuns, AFileErrorLeavesTheHandlerAfterTheRunWithEveryLine) {
     RadioGroup& list = form->FunctionSelectionRadioGroup;
     list.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
     SelectedFunction = &DoNothingCandidate;
-    form->ValidationFileName = directory.File("missing/validation.txt");
+    // The directory goes during the run, after the run has checked that it can write there.
+    const std::filesystem::path store = directory.Path() / "store";
+    std::filesystem::create_directory(store);
+    form->ValidationFileName = (store / "validation.txt").string();
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (p.Done == 1) std::filesystem::remove_all(store);
+    };
     try {
         form->ValidateAllButton.Click();
         ADD_FAILURE() << "no file error";

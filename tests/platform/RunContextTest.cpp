@@ -1,5 +1,5 @@
-// The run context from scripted system files and answers (governor, boost, load, caches and the
-// warnings they give), the parsers of the kernel's files, and one context of the real system.
+// The run context from scripted system files and answers (governor, boost, load and caches),
+// the parsers of the kernel's files, and one context of the real system.
 #include "platform/RunContext.h"
 
 #include <gtest/gtest.h>
@@ -70,13 +70,12 @@ TEST(RunContext, FieldsFromTheSystemFiles) {
     EXPECT_EQ(context.Caches[1].SizeBytes, 30720 * 1024);
     EXPECT_EQ(context.Caches[1].NumSharing, 8);
     EXPECT_EQ(context.ProgramVersion, "3.6.5.129");
-    EXPECT_TRUE(context.Warnings.empty());
+    EXPECT_TRUE(context.Warnings.empty()) << "the benchmark code gives the warnings";
 
     readings.Files[LoadAverageFile] = "1.75 0.9 0.6 2/390 12399\n";
     FinishRunContext(context, readings);
     ASSERT_TRUE(context.LoadAtEnd);
     EXPECT_DOUBLE_EQ(context.LoadAtEnd->OneMinute, 1.75);
-    EXPECT_TRUE(context.Warnings.empty()) << "only the load at the start warns";
 }
 
 TEST(RunContext, GovernorOfTheCurrentCpuWhenNotPinnedToOne) {
@@ -89,37 +88,6 @@ TEST(RunContext, GovernorOfTheCurrentCpuWhenNotPinnedToOne) {
     EXPECT_FALSE(context.Boost);
     EXPECT_FALSE(context.LoadAtStart);
     EXPECT_TRUE(context.Caches.empty());
-}
-
-TEST(RunContext, Warnings) {
-    struct Case {
-        std::optional<std::string> governor;
-        std::string load;
-        bool refused;
-        std::vector<std::string> parts;  // a text each warning holds, in order
-    } cases[] = {
-        {"performance", "0.10 0.10 0.10 1/1 1", false, {}},
-        {std::nullopt, "1.00 0.10 0.10 1/1 1", false, {}},  // no governor file, load exactly 1
-        {"powersave", "0.10 0.10 0.10 1/1 1", false, {"\"powersave\", not \"performance\""}},
-        {"performance", "1.01 0.10 0.10 1/1 1", false, {"load average was 1.01"}},
-        {"performance", "0.10 0.10 0.10 1/1 1", true, {"could not be given the raised priority"}},
-        {"ondemand", "3.50 2.0 1.0 1/1 1", true,
-         {"\"ondemand\"", "load average was 3.50", "nice -5"}},
-    };
-    for (const Case& c : cases) {
-        ScriptedReadings readings;
-        readings.Affinity = {2};
-        if (c.governor) readings.Files[GovernorFile(2)] = *c.governor;
-        readings.Files[LoadAverageFile] = c.load;
-        const RunContext context = StartRunContext(readings, 1'000'000'000, "v", c.refused);
-        EXPECT_EQ(context.Warnings, RunContextWarnings(context));
-        EXPECT_EQ(context.PriorityRaiseRefused, c.refused);
-        const std::vector<std::string>& w = context.Warnings;
-        ASSERT_EQ(w.size(), c.parts.size()) << c.load;
-        for (std::size_t i = 0; i < w.size(); ++i) {
-            EXPECT_NE(w[i].find(c.parts[i]), std::string::npos) << w[i];
-        }
-    }
 }
 
 TEST(RunContext, BoostFromEitherFile) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -24,8 +25,19 @@ namespace {
 
 const MemoryManager SizeClass{&SizeClassAllocate, &SizeClassFree, &SizeClassResize};
 
-std::size_t Usable(std::int32_t size) {
-    return std::max<std::size_t>(12, (static_cast<std::size_t>(size) + 3) / 4 * 4);
+// Every class size (header included), smallest first: steps of 8 up to 160, then 192, 224,
+// 256, and four classes per doubling up to 4096.
+constexpr std::size_t kClasses[] = {
+    16,   24,   32,   40,   48,   56,   64,   72,   80,   88,   96,   104,  112,
+    120,  128,  136,  144,  152,  160,  192,  224,  256,  320,  384,  448,  512,
+    640,  768,  896,  1024, 1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096,
+};
+
+// A usable size the manager reports for a request: a multiple of 4 that holds the request and
+// at least 12 bytes, with less than 4 bytes to spare.
+bool UsableFits(std::size_t usable, std::int32_t size) {
+    const std::size_t least = std::max<std::size_t>(12, static_cast<std::size_t>(size));
+    return usable % 4 == 0 && usable >= least && usable < least + 4;
 }
 
 // Fills a block's usable bytes with a pattern of its own.
@@ -42,22 +54,42 @@ std::size_t Intact(const void* block, std::size_t usable, std::uint32_t seed) {
     return usable;
 }
 
+// A request of size bytes needs size + 4 with the header, at least 16: class C serves the
+// requests up to C - 4, and C - 3 goes to the next class (after 4096 to a mapping of its own).
+TEST(SizeClassManager, EveryClassServesRequestsUpToItsSizeLessTheHeader) {
+    EXPECT_EQ(SizeClassOf(1), 16u);
+    for (std::size_t i = 0; i < std::size(kClasses); ++i) {
+        const auto top = static_cast<std::int32_t>(kClasses[i] - 4);
+        const std::size_t next = i + 1 < std::size(kClasses) ? kClasses[i + 1] : 0;
+        EXPECT_EQ(SizeClassOf(top), kClasses[i]) << "request " << top;
+        EXPECT_EQ(SizeClassOf(top + 1), next) << "request " << top + 1;
+    }
+    EXPECT_EQ(SizeClassOf(100000), 0u);
+}
+
 TEST(SizeClassManager, ClassesAndUsableSizes) {
     struct Case {
         std::int32_t Request;
         std::size_t Class;
+        std::size_t Usable;  // the request rounded up to a multiple of 4, at least 12
     };
-    const Case cases[] = {{1, 16},      {12, 16},     {13, 24},     {20, 24},    {21, 32},
-                          {100, 104},   {156, 160},   {157, 192},   {188, 192},  {189, 224},
-                          {252, 256},   {253, 320},   {508, 512},   {509, 640},  {1020, 1024},
-                          {1021, 1280}, {2044, 2048}, {2045, 2560}, {4092, 4096}, {4093, 0}};
+    const Case cases[] = {
+        {1, 16, 12},         {2, 16, 12},         {11, 16, 12},        {12, 16, 12},
+        {13, 24, 16},        {14, 24, 16},        {17, 24, 20},        {20, 24, 20},
+        {21, 32, 24},        {99, 104, 100},      {100, 104, 100},     {101, 112, 104},
+        {156, 160, 156},     {157, 192, 160},     {188, 192, 188},     {189, 224, 192},
+        {252, 256, 252},     {253, 320, 256},     {508, 512, 508},     {509, 640, 512},
+        {1020, 1024, 1020},  {1021, 1280, 1024},  {2044, 2048, 2044},  {2045, 2560, 2048},
+        {4092, 4096, 4092},  {4093, 0, 4096},     {5001, 0, 5004},
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(SizeClassOf(c.Request), c.Class) << "request " << c.Request;
         void* block = SizeClassAllocate(c.Request);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(SizeClassUsableSize(block), Usable(c.Request)) << "request " << c.Request;
+        EXPECT_EQ(SizeClassUsableSize(block), c.Usable) << "request " << c.Request;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0u) << "request " << c.Request;
-        Fill(block, Usable(c.Request), 1);
+        Fill(block, c.Usable, 1);
+        EXPECT_EQ(Intact(block, c.Usable, 1), c.Usable) << "request " << c.Request;
         EXPECT_EQ(SizeClassFree(block), 0);
     }
 }
@@ -68,27 +100,30 @@ TEST(SizeClassManager, ResizeStaysInPlaceWithinTheClassAndAboveAQuarterOfIt) {
         std::int32_t From;   // first request
         std::int32_t To;     // resized to
         bool Stays;
+        std::size_t UsableFrom, UsableTo;
     };
     const Case cases[] = {
-        {12, 1, true},      {12, 12, true},     {12, 13, false},   // class 16: every small size stays
-        {20, 1, true},      {20, 21, false},                       // class 24, quarter below 16
-        {156, 156, true},   {156, 157, false},                     // class 160: the top edge
-        {156, 36, true},    {156, 35, false},                      // 160 / 4 = 40 = 36 + 4
-        {100, 22, true},    {100, 21, false},                      // class 104: 26 = 22 + 4
-        {4092, 4092, true}, {4092, 4093, false},                   // the largest class
-        {4092, 1020, true}, {4092, 1019, false},                   // 4096 / 4 = 1024
-        {3000, 3068, true}, {3000, 3069, false},                   // class 3072
+        {12, 1, true, 12, 12},        {12, 12, true, 12, 12},       // class 16: every small size
+        {12, 13, false, 12, 16},                                    // stays
+        {20, 1, true, 20, 12},        {20, 21, false, 20, 24},      // class 24, quarter below 16
+        {156, 156, true, 156, 156},   {156, 157, false, 156, 160},  // class 160: the top edge
+        {156, 36, true, 156, 36},     {156, 35, false, 156, 36},    // 160 / 4 = 40 = 36 + 4
+        {100, 22, true, 100, 24},     {100, 21, false, 100, 24},    // class 104: 26 = 22 + 4
+        {4092, 4092, true, 4092, 4092}, {4092, 4093, false, 4092, 4096},  // the largest class
+        {4092, 1020, true, 4092, 1020}, {4092, 1019, false, 4092, 1020},  // 4096 / 4 = 1024
+        {3000, 3068, true, 3000, 3068}, {3000, 3069, false, 3000, 3072},  // class 3072
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.From << " -> " << c.To);
         void* block = SizeClassAllocate(c.From);
         ASSERT_NE(block, nullptr);
-        Fill(block, Usable(c.From), 7);
+        ASSERT_EQ(SizeClassUsableSize(block), c.UsableFrom);
+        Fill(block, c.UsableFrom, 7);
         void* resized = SizeClassResize(block, c.To);
         ASSERT_NE(resized, nullptr);
         EXPECT_EQ(resized == block, c.Stays);
-        EXPECT_EQ(SizeClassUsableSize(resized), Usable(c.To));
-        const std::size_t kept = std::min(Usable(c.From), Usable(c.To));
+        EXPECT_EQ(SizeClassUsableSize(resized), c.UsableTo);
+        const std::size_t kept = std::min(c.UsableFrom, c.UsableTo);
         EXPECT_EQ(Intact(resized, kept, 7), kept);
         // A moved block lands in the class of its new size and stays there for that size.
         if (resized != block && SizeClassOf(c.To) != 0) {
@@ -215,6 +250,7 @@ TEST(SizeClassManager, ThreadsAllocatingResizingAndFreeingEachOthersBlocksKeepEv
         void* Block;
         std::int32_t Size;
         std::uint32_t Seed;
+        std::size_t Usable;  // as the manager gave it
     };
     constexpr int Threads = 6;
     constexpr int Steps = 150000;
@@ -224,9 +260,15 @@ TEST(SizeClassManager, ThreadsAllocatingResizingAndFreeingEachOthersBlocksKeepEv
     std::atomic<std::uint32_t> nextSeed{1};
 
     auto check = [&](const Live& l) {
-        const std::size_t usable = Usable(l.Size);
-        if (Intact(l.Block, usable, l.Seed) != usable || SizeClassUsableSize(l.Block) != usable)
+        if (Intact(l.Block, l.Usable, l.Seed) != l.Usable ||
+            SizeClassUsableSize(l.Block) != l.Usable)
             failures.fetch_add(1);
+    };
+    // Takes the usable size of a block just handed out and fills it.
+    auto take = [&](Live& l) {
+        l.Usable = SizeClassUsableSize(l.Block);
+        if (!UsableFits(l.Usable, l.Size)) failures.fetch_add(1);
+        Fill(l.Block, l.Usable, l.Seed);
     };
     auto work = [&](unsigned seed) {
         std::mt19937 random(seed);
@@ -242,13 +284,13 @@ TEST(SizeClassManager, ThreadsAllocatingResizingAndFreeingEachOthersBlocksKeepEv
         for (int step = 0; step < Steps; ++step) {
             const int a = action(random);
             if (a < 30 || mine.empty()) {
-                Live l{nullptr, pickSize(), nextSeed.fetch_add(1)};
+                Live l{nullptr, pickSize(), nextSeed.fetch_add(1), 0};
                 l.Block = SizeClassAllocate(l.Size);
                 if (l.Block == nullptr) {
                     failures.fetch_add(1);
                     continue;
                 }
-                Fill(l.Block, Usable(l.Size), l.Seed);
+                take(l);
                 mine.push_back(l);
             } else if (a < 55) {
                 Live& l = mine[random() % mine.size()];
@@ -259,10 +301,11 @@ TEST(SizeClassManager, ThreadsAllocatingResizingAndFreeingEachOthersBlocksKeepEv
                     failures.fetch_add(1);
                     continue;
                 }
-                const std::size_t kept = std::min(Usable(l.Size), Usable(size));
+                const std::size_t usable = SizeClassUsableSize(resized);
+                const std::size_t kept = std::min(l.Usable, usable);
                 if (Intact(resized, kept, l.Seed) != kept) failures.fetch_add(1);
-                l = Live{resized, size, nextSeed.fetch_add(1)};
-                Fill(l.Block, Usable(l.Size), l.Seed);
+                l = Live{resized, size, nextSeed.fetch_add(1), 0};
+                take(l);
             } else if (a < 75) {
                 const std::size_t i = random() % mine.size();
                 check(mine[i]);
@@ -299,7 +342,7 @@ TEST(SizeClassManager, ThreadsAllocatingResizingAndFreeingEachOthersBlocksKeepEv
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
     for (const Live& l : exchange) {
         const auto start = reinterpret_cast<std::uintptr_t>(l.Block);
-        ranges.emplace_back(start, start + Usable(l.Size));
+        ranges.emplace_back(start, start + l.Usable);
     }
     std::sort(ranges.begin(), ranges.end());
     for (std::size_t i = 1; i < ranges.size(); ++i)

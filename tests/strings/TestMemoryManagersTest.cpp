@@ -41,7 +41,6 @@ bool WriteFaults(void* address) {
     return false;
 }
 
-std::size_t Expected(std::size_t requested) { return std::max<std::size_t>(12, (requested + 3) / 4 * 4); }
 
 bool AllFill(const std::uint8_t* from, std::size_t count) {
     return std::all_of(from, from + count, [](std::uint8_t b) { return b == Fill; });
@@ -51,7 +50,15 @@ TEST(GuardPageMemoryManagerTest, BlocksEndAgainstAGuardPageAndStartFilled) {
     GuardPageMemoryManager guard;
     for (int alignment = -1; alignment < 16; ++alignment) {
         guard.SetCharacterAlignment(alignment);
-        for (std::int32_t size : {1, 9, 10, 11, 12, 13, 15, 16, 17, 100, 4095, 4096, 4097, 10000}) {
+        // Each request with its usable size: rounded up to a multiple of 4, at least 12.
+        struct Case {
+            std::int32_t Size;
+            std::size_t Usable;
+        };
+        for (const auto [size, usable] :
+             {Case{1, 12}, Case{9, 12}, Case{10, 12}, Case{11, 12}, Case{12, 12}, Case{13, 16},
+              Case{15, 16}, Case{16, 16}, Case{17, 20}, Case{100, 100}, Case{4095, 4096},
+              Case{4096, 4096}, Case{4097, 4100}, Case{10000, 10000}}) {
             SCOPED_TRACE("alignment " + std::to_string(alignment) + ", request " + std::to_string(size));
             auto* start = static_cast<std::uint8_t*>(AllocateMemory(size));
             const auto* block = guard.Find(start + 8);
@@ -59,10 +66,10 @@ TEST(GuardPageMemoryManagerTest, BlocksEndAgainstAGuardPageAndStartFilled) {
             EXPECT_EQ(block->Start, start);
             EXPECT_EQ(block->Requested, static_cast<std::size_t>(size));
             if (alignment < 0) {
-                EXPECT_EQ(block->Usable, Expected(size));
+                EXPECT_EQ(block->Usable, usable);
             } else {
-                EXPECT_GE(block->Usable, Expected(size));
-                EXPECT_LT(block->Usable, Expected(size) + 16);
+                EXPECT_GE(block->Usable, usable);
+                EXPECT_LT(block->Usable, usable + 16);
                 EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start + 8) % 16,
                           static_cast<std::uintptr_t>(alignment));
             }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/FaultGuard.h"
@@ -10,46 +11,72 @@
 #include "support/CandidateChecks.h"
 #include "support/PageSource.h"
 #include "support/RecordingMemoryManager.h"
+#include "support/UpperCaseTable.h"
 
 namespace casewright::testing {
 
 std::string ExpectedUpper(const std::string& bytes) {
     std::string upper = bytes;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    for (char& c : upper) c = static_cast<char>(UpperCaseOfByte[static_cast<unsigned char>(c)]);
     return upper;
+}
+
+namespace {
+int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % 16); }
+}  // namespace
+
+void ExpectEveryByteValueAtEveryPosition(const std::vector<const CandidateRow*>& rows,
+                                         const ByteSweep& sweep) {
+    for (const CandidateRow* row : rows) {
+        bool failed = false;
+        for (int length : sweep.Lengths) {
+            for (const std::string& background : sweep.Backgrounds) {
+                std::string bytes(static_cast<std::size_t>(length), '\0');
+                for (int i = 0; i < length; ++i)
+                    bytes[i] = background[static_cast<std::size_t>(i) % background.size()];
+                StringVar kept;
+                for (int position = 0; position < length && !failed; ++position) {
+                    const char saved = bytes[position];
+                    for (int value = 0; value < 256 && !failed; ++value) {
+                        bytes[position] = static_cast<char>(value);
+                        StringVar source(StringFromBytes(bytes.data(), length));
+                        StringVar fresh;
+                        StringVar& result = sweep.KeepResult ? kept : fresh;
+                        row->Entry(source.Get(), result.Address());
+                        const std::string expected = ExpectedUpper(bytes);
+                        const bool rightLength = StringLength(result.Get()) == length;
+                        const std::string actual = rightLength ? StringBytes(result.Get()) : "";
+                        if (!rightLength || actual != expected || result.Get()[length] != 0) {
+                            ADD_FAILURE()
+                                << row->Name << ", length " << length << ", byte "
+                                << HexBytes(std::string(1, static_cast<char>(value)))
+                                << " at position " << position << ", source alignment "
+                                << AlignmentOf(source.Get()) << ", result alignment "
+                                << AlignmentOf(result.Get()) << ", result Length "
+                                << StringLength(result.Get()) << "\n  source   "
+                                << HexBytes(bytes) << "\n  expected " << HexBytes(expected)
+                                << "\n  actual   " << HexBytes(actual) << "\n  terminator "
+                                << (rightLength ? int(static_cast<unsigned char>(result.Get()[length]))
+                                                : -1);
+                            failed = true;
+                        }
+                    }
+                    bytes[position] = saved;
+                }
+                if (failed) break;
+            }
+            if (failed) break;
+        }
+    }
 }
 
 void ExpectEveryByteValueAtEveryPositionOfShortStrings(const std::vector<const CandidateRow*>& rows) {
     // One byte value at one position, between neighbours that are letters at the ends of the
     // range and bytes just outside it, so each lane of a word meets every value.
-    const char backgrounds[] = {'z', '`', '\x80'};
-    for (const CandidateRow* row : rows) {
-        bool failed = false;
-        for (int length = 1; length <= 16 && !failed; ++length) {
-            for (char background : backgrounds) {
-                for (int position = 0; position < length && !failed; ++position) {
-                    for (int value = 0; value < 256 && !failed; ++value) {
-                        std::string bytes(static_cast<std::size_t>(length), background);
-                        bytes[position] = static_cast<char>(value);
-                        StringVar source(StringFromBytes(bytes.data(), length));
-                        StringVar result;
-                        row->Entry(source.Get(), result.Address());
-                        const std::string actual = StringBytes(result.Get());
-                        if (actual != ExpectedUpper(bytes) || result.Get()[length] != 0) {
-                            ADD_FAILURE() << row->Name << ", length " << length << ", byte "
-                                          << HexBytes(std::string(1, char(value)))
-                                          << " at position " << position << ": expected "
-                                          << HexBytes(ExpectedUpper(bytes)) << ", actual "
-                                          << HexBytes(actual) << ", terminator "
-                                          << int(static_cast<unsigned char>(result.Get()[length]));
-                            failed = true;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    ByteSweep sweep;
+    for (int length = 1; length <= 16; ++length) sweep.Lengths.push_back(length);
+    sweep.Backgrounds = {"z", "`", "\x80"};
+    ExpectEveryByteValueAtEveryPosition(rows, sweep);
 }
 
 void ExpectNoSourceReadBeyondTheLastCharacter(const std::vector<const CandidateRow*>& rows,

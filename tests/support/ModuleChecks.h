@@ -44,9 +44,25 @@ inline std::vector<const CandidateRow*> RowsNamed(std::initializer_list<const ch
     return rows;
 }
 
-// The bytes with 'a'..'z' lowered by 0x20 and every other byte as it is, written out plainly
-// as the tests' own expectation.
+// The bytes with 'a'..'z' lowered by 0x20 and every other byte as it is, each taken from the
+// written-out table UpperCaseOfByte (support/UpperCaseTable.h).
 std::string ExpectedUpper(const std::string& bytes);
+
+// One sweep of every byte value at every position: for each length and background (repeated
+// over the string), each position in turn takes the values 0..255 while the others keep the
+// background. With KeepResult one result variable serves all calls of a length and background,
+// so each call meets the previous result; without it each call gets a null result variable.
+struct ByteSweep {
+    std::vector<int> Lengths;
+    std::vector<std::string> Backgrounds;
+    bool KeepResult = false;
+};
+
+// Runs the sweep for every row: expects the upper-case bytes (UpperCaseOfByte), the Length and
+// the terminator. Reports (with gtest's ADD_FAILURE) the first wrong case of each row: its
+// length, byte, position, source and result alignment, and the bytes in hex.
+void ExpectEveryByteValueAtEveryPosition(const std::vector<const CandidateRow*>& rows,
+                                         const ByteSweep& sweep);
 
 // Every byte value at every position of strings of 1 to 16 characters, on backgrounds of 'z',
 // '`' and 0x80 (the ends of the letter range and the bytes just outside it), into a null result

@@ -2,6 +2,7 @@
 // file name, and lets a test look at the form whenever the window would repaint.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -36,6 +37,9 @@ public:
     std::string ExecutableFileName() override { return executable_; }
     std::vector<std::string> CommandLineParameters() override { return parameters_; }
     void ShowProgress(const RunProgress& progress) override;
+    // A clock that stands still unless a test moves it, so that runs show no time left.
+    std::chrono::steady_clock::time_point Now() override { return now_; }
+    void AdvanceClock(std::chrono::steady_clock::duration by) { now_ += by; }
 
     // Every call by name, in order: "Repaint", "ShowMessage", "CopyToClipboard",
     // "AskSaveFileName", "PrintReport", "PostBatchMessage", "Quit", "ShowProgress".
@@ -77,6 +81,7 @@ private:
     int batchMessages_ = 0;
     std::vector<int> quitCodes_;
     std::vector<RunProgress> progress_;
+    std::chrono::steady_clock::time_point now_{};
     std::string executable_ = "/opt/casewright/bin/casewright";
     std::vector<std::string> parameters_;
     std::optional<SaveDialogAnswer> saveAnswer_;

@@ -24,10 +24,10 @@
 
 #include "app/Modules.h"
 #include "candidates/CandidateTable.h"
-#include "benchmark/BenchmarkJson.h"
+#include "results/BenchmarkJson.h"
 #include "form/MainForm.h"
 #include "sysinfo/WindowTitle.h"
-#include "tests/benchmark/ScriptedExport.h"
+#include "tests/results/ScriptedExport.h"
 
 namespace casewright {
 namespace {

@@ -29,7 +29,7 @@
 
 #include "app/Modules.h"
 #include "candidates/CandidateTable.h"
-#include "tests/benchmark/ChartFixture.h"
+#include "tests/results/ChartFixture.h"
 #include "tests/form/FormFixture.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -112,7 +112,7 @@ const QStringList Bench2Order = {"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7
                                  "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
 
 TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAndSpread) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Candidates);
     window.SaveChart(BuildDir + "/chart-candidates.png");
 
@@ -195,10 +195,10 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
 TEST_F(ChartWindowTest, ACandidateFasterThanTheBaselineKeepsItsFamilyColourLeftOfTheLine) {
     // A baseline of 15 ns: VAM_SSE2_7_a (14.1 ns on Bench 1) and RUK_SSE2_1_a (14.5 ns) are
     // faster than it, TEP_Gen_1_b (25 ns) slower.
-    BenchmarkExport fixture = ChartRunFixture();
-    fixture.Baseline = CandidateFigures{ScriptedFigures(15.0, 0.001, Bench1CallsPerRepetition),
-                                        ScriptedFigures(15.0, 0.001, Bench2CallsPerRepetition)};
-    window.SetRun(ChartRunFromExport(fixture));
+    RunResults fixture = ChartRunFixture();
+    fixture.Baseline[Workload::Bench1] = ScriptedFigures(15.0, 0.001, Bench1CallsPerRepetition);
+    fixture.Baseline[Workload::Bench2] = ScriptedFigures(15.0, 0.001, Bench2CallsPerRepetition);
+    window.SetRun(ChartRunOf(fixture));
     window.SetWorkload(ChartWorkload::Bench1);
     window.SaveChart(BuildDir + "/chart-candidates-negative-net.png");
     const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
@@ -248,11 +248,13 @@ TEST_F(ChartWindowTest, ACandidateFasterThanTheBaselineKeepsItsFamilyColourLeftO
 
 TEST_F(ChartWindowTest, EachAlignmentChartNamesItsOwnWorkloadsBestCopy) {
     // On Bench 2 copy d is the fastest of VAM_SSE2_7 (15.9 ns against a's 16.1 ns); on Bench 1 a.
-    BenchmarkExport fixture = ChartRunFixture();
-    for (CandidateRecord& c : fixture.Candidates) {
-        if (c.Name == "UpperCase_VAM_SSE2_7_d") c.Bench2 = ScriptedResult(30, 15.9, 0.002, Bench2CallsPerRepetition);
+    RunResults fixture = ChartRunFixture();
+    for (CandidateResult& c : fixture.Candidates) {
+        if (c.Name == "UpperCase_VAM_SSE2_7_d") {
+            c.Workloads[Workload::Bench2] = ScriptedResult(30, 15.9, 0.002, Bench2CallsPerRepetition);
+        }
     }
-    window.SetRun(ChartRunFromExport(fixture));
+    window.SetRun(ChartRunOf(fixture));
     window.ShowView(ChartViewKind::Alignment);
     const QList<QChart*> charts = window.Charts(ChartViewKind::Alignment);
     ASSERT_EQ(charts.size(), 2);
@@ -274,7 +276,7 @@ TEST_F(ChartWindowTest, EachAlignmentChartNamesItsOwnWorkloadsBestCopy) {
 }
 
 TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     OpenFixtureComparison();
     const struct {
         char Separator;
@@ -305,7 +307,7 @@ TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
 }
 
 TEST_F(ChartWindowTest, AlignmentViewCopiesAgainstTheirBestCopyWithTheNoiseMarker) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Alignment);
     window.SaveChart(BuildDir + "/chart-alignment.png");
 
@@ -412,7 +414,7 @@ TEST_F(ChartWindowTest, FilesThatHoldNoResultsGiveTheirMessageAndNoChart) {
     WriteBytes(foreign, "{\"name\": \"a settings file\"}");
     const std::string foreignMessage =
         "File \"" + foreign + "\" holds no benchmark results: it has no \"benchmarks\" list.";
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
 
     EXPECT_FALSE(window.OpenRun(missing));
     for (ChartViewKind v : {ChartViewKind::Candidates, ChartViewKind::Alignment}) {
@@ -464,7 +466,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 }
 
 TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     OpenFixtureComparison();
     auto header = [](char workload) {
         const std::string w = std::string("Bench ") + workload;
@@ -508,7 +510,7 @@ TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
 }
 
 TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Candidates);
     const std::string png = BuildDir + "/chart-save.png";
     const std::string svg = BuildDir + "/chart-save.svg";
@@ -553,7 +555,7 @@ TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
 
 TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
     const std::string candidates = directory.File("candidates.svg");
-    SaveCandidatesChart(ChartRunFromExport(ChartRunFixture()), candidates);
+    SaveCandidatesChart(ChartRunOf(ChartRunFixture()), candidates);
     EXPECT_TRUE(QSvgRenderer(QString::fromStdString(candidates)).isValid());
 
     WriteBenchmarkJson(older, ChartRunFixture());
@@ -588,7 +590,7 @@ QString HoverToolTip(QChart* chart, const QString& set, const QString& category)
 }
 
 TEST_F(ChartWindowTest, BarsShowTheirFiguresAsTooltips) {
-    window.SetRun(ChartRunFromExport(ChartRunFixture()));
+    window.SetRun(ChartRunOf(ChartRunFixture()));
     OpenFixtureComparison();
     window.show();
     const struct {
@@ -651,20 +653,20 @@ TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
         const ChartStyle style{',', points};
         window.SetStyle(style);
         const int line = QFontMetrics(ChartFont(style)).height();
-        BenchmarkExport run = ChartRunFixture();
+        RunResults run = ChartRunFixture();
         run.Candidates.clear();
         std::vector<std::string> names;
         for (int row = 0; row < count; ++row) {
             names.push_back(CandidateTable()[static_cast<std::size_t>(row)].Name);
             run.Candidates.push_back(ScriptedCandidate(names.back(), row, "0", 14 + 0.2 * row, 15 + 0.3 * row, 0.002));
         }
-        window.SetRun(ChartRunFromExport(run));
+        window.SetRun(ChartRunOf(run));
         window.ShowView(ChartViewKind::Candidates);
         const std::string stem = BuildDir + "/chart-save-" + std::to_string(count) + "-" + std::to_string(points) + "pt";
         window.SaveChart(stem + ".png");
         window.SaveChart(stem + ".svg");
         const std::string batch = directory.File("batch.png");
-        SaveCandidatesChart(ChartRunFromExport(run), batch, style);
+        SaveCandidatesChart(ChartRunOf(run), batch, style);
 
         const QImage image(QString::fromStdString(stem + ".png"));
         const QImage batchImage(QString::fromStdString(batch));
@@ -690,7 +692,7 @@ TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
 
 TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     // Every row of the table, each a little slower than the one before.
-    BenchmarkExport run = ChartRunFixture();
+    RunResults run = ChartRunFixture();
     run.Candidates.clear();
     int row = 0;
     for (const CandidateRow& candidate : CandidateTable()) {
@@ -698,7 +700,7 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
                                                    0.003 + 0.01 * (row % 5)));
         ++row;
     }
-    window.SetRun(ChartRunFromExport(run));
+    window.SetRun(ChartRunOf(run));
     window.ShowView(ChartViewKind::Candidates);
     const std::string png = BuildDir + "/chart-candidates-121.png";
     window.SaveChart(png);
@@ -794,10 +796,10 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     QApplication application(argc, argv);
     StartModules();
 
-    BenchmarkExport run = ChartRunFixture();
+    RunResults run = ChartRunFixture();
     ChartWindow window;
     window.SetStyle({',', QApplication::font().pointSize()});
-    window.SetRun(ChartRunFromExport(run));
+    window.SetRun(ChartRunOf(run));
     window.show();
     // Time for a window manager to frame the window and for the window to fit itself again.
     QElapsedTimer waited;

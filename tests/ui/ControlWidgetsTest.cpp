@@ -38,6 +38,64 @@ TEST(ControlWidgets, EveryControlOfTheWindowHasTheWidgetOfItsNameAndKind) {
     EXPECT_EQ(window.Widgets().FunctionNameEdit->text(), "UpperCase_VAM_SSE2_6_c");
 }
 
+// The window's widgets are the list's: each with its tooltip, and laid out by its place: in
+// an area, a control of a later row lies below one of an earlier row, and of a later column in
+// the same row to its right.
+TEST(ControlWidgets, EachWidgetHasItsEntrysTooltipAndPlace) {
+    TestApplication();
+    TMainWindow window(std::vector<std::string>{});
+    window.resize(1009, 644);
+    window.show();
+    QCoreApplication::processEvents();
+    const MainWidgets& w = window.Widgets();
+    std::size_t withWidget = 0;
+    for (std::size_t i = 0; i < MainFormControlCount; ++i) {
+        const ControlSpec& spec = MainFormControls[i];
+        QWidget* widget = w.Of(static_cast<ControlId>(i));
+        if (spec.Place.Area == ControlArea::None) {
+            EXPECT_EQ(widget, nullptr) << spec.Name;
+            continue;
+        }
+        ++withWidget;
+        ASSERT_NE(widget, nullptr) << spec.Name;
+        EXPECT_EQ(widget->objectName().toStdString(), spec.Name);
+        EXPECT_EQ(widget->toolTip().toStdString(), spec.Tooltip) << spec.Name;
+        EXPECT_FALSE(widget->toolTip().isEmpty()) << spec.Name;
+        EXPECT_EQ(widget->focusPolicy() == Qt::ClickFocus, spec.Has(NoTabStop)) << spec.Name;
+    }
+    EXPECT_EQ(withWidget, MainFormControlCount - 1);  // all but the save dialog
+    // The members are the widgets of their names.
+    EXPECT_EQ(w.ValidateButton, w.Of(ControlId::ValidateButton));
+    EXPECT_EQ(w.Label12, w.Of(ControlId::Label12));
+    EXPECT_EQ(w.Label12->text(), "ShowError Dialog");
+    EXPECT_EQ(w.FunctionSelectionRadioGroup->title(), "Function Selection");
+
+    auto at = [&](std::size_t i) {
+        QWidget* widget = w.Of(static_cast<ControlId>(i));
+        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    for (std::size_t a = 0; a < MainFormControlCount; ++a) {
+        for (std::size_t b = 0; b < MainFormControlCount; ++b) {
+            const ControlPlace& pa = MainFormControls[a].Place;
+            const ControlPlace& pb = MainFormControls[b].Place;
+            if (pa.Area != pb.Area || pa.Area == ControlArea::None || pa.Area == ControlArea::Window) continue;
+            const std::string pair = std::string(MainFormControls[a].Name) + " / " + MainFormControls[b].Name;
+            if (pa.Row + pa.RowSpan <= pb.Row) {
+                EXPECT_LE(at(a).bottom(), at(b).top()) << pair;
+            }
+            if (pa.Row == pb.Row && pa.Column + pa.ColumnSpan <= pb.Column) {
+                EXPECT_LE(at(a).right(), at(b).left()) << pair;
+            }
+        }
+    }
+    // The body's columns from left to right: the left column, the list, the report, the right
+    // column.
+    EXPECT_LT(at(static_cast<std::size_t>(ControlId::ValidationEdit)).right(), w.FunctionSelectionRadioGroup->x());
+    EXPECT_LT(w.FunctionSelectionRadioGroup->geometry().right(), w.ReportRichEdit->mapTo(&window, QPoint(0, 0)).x());
+    EXPECT_LT(w.ReportRichEdit->mapTo(&window, QPoint(w.ReportRichEdit->width(), 0)).x(),
+              w.SpreadBench1Edit->mapTo(&window, QPoint(0, 0)).x());
+}
+
 struct WidgetFault {
     const char* what;
     std::function<void(QWidget& root)> spoil;

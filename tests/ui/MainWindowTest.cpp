@@ -1,4 +1,5 @@
 // The real window under Qt's offscreen platform, driven through its widgets.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -27,6 +29,7 @@
 #include "candidates/Selection.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FiguresStatus.h"
 #include "ui/MainUnit.h"
 
 namespace casewright {
@@ -49,8 +52,9 @@ QString LastName() { return CandidateTable()[CandidateCount - 1].Name; }
 
 // Answers the next save dialog as its user would: a file name, taken in the directory the
 // dialog shows, and Save; or Cancel when there is none. `shown` receives the dialog first.
-void AnswerSaveDialog(std::optional<QString> name, std::function<void(QFileDialog*)> shown = {}) {
-    WhenModalShows([name, shown](QWidget* modal) {
+[[nodiscard]] testing::ModalAnswer AnswerSaveDialog(std::optional<QString> name,
+                                                    std::function<void(QFileDialog*)> shown = {}) {
+    return WhenModalShows([name, shown](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         if (shown) shown(dialog);
@@ -147,31 +151,58 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
     W().ValidateButton->click();
     const std::string path = directory.filePath("saved.txt").toStdString();
     QStringList filters;
-    AnswerSaveDialog("saved.txt", [&](QFileDialog* dialog) { filters = dialog->nameFilters(); });
-    W().SaveReportSpeedButton->click();
+    {
+        const auto answer = AnswerSaveDialog("saved.txt", [&](QFileDialog* dialog) { filters = dialog->nameFilters(); });
+        W().SaveReportSpeedButton->click();
+    }
     EXPECT_EQ(ReadFile(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
     // The dialog shows the filter's text; its pattern is the part after the bar.
     EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
 
     // Cancel writes nothing.
     std::filesystem::remove(path);
-    AnswerSaveDialog(std::nullopt);
-    W().SaveReportSpeedButton->click();
+    {
+        const auto answer = AnswerSaveDialog(std::nullopt);
+        W().SaveReportSpeedButton->click();
+    }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A name typed without an extension gets the filter's; one typed with an extension keeps it.
+TEST_F(MainWindowTest, ANameTypedWithoutAnExtensionIsSavedAsTxt) {
+    W().FunctionSelectionItems[1]->click();
+    W().ValidateButton->click();
+    const struct {
+        const char* Typed;
+        const char* Written;
+    } cases[] = {{"typed", "typed.txt"}, {"typed.TXT", "typed.TXT"}, {"notes.log", "notes.log"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        {
+            const auto answer = AnswerSaveDialog(c.Typed);
+            W().SaveReportSpeedButton->click();
+        }
+        EXPECT_EQ(ReadFile(directory.filePath(c.Written).toStdString()), "UpperCase_RTL_GEN_a\t4\tPassed");
+        EXPECT_FALSE(QFileInfo::exists(directory.filePath(c.Typed)) && QString(c.Typed) != c.Written);
+    }
 }
 
 TEST_F(MainWindowTest, AnErrorFromAHandlerIsShownInAMessageBoxAndTheWindowStaysUsable) {
     W().AlignCheckButton->click();
     QString shown;
-    AnswerSaveDialog("no-such-directory/saved.txt", [&](QFileDialog*) {
-        WhenModalShows([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            shown = box->text();
-            box->accept();
+    {
+        // The message box opens once the dialog has closed: its answer starts from the dialog's.
+        std::optional<testing::ModalAnswer> message;
+        const auto answer = AnswerSaveDialog("no-such-directory/saved.txt", [&](QFileDialog*) {
+            message.emplace([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                shown = box->text();
+                box->accept();
+            });
         });
-    });
-    W().SaveReportSpeedButton->click();
+        W().SaveReportSpeedButton->click();
+    }
     EXPECT_TRUE(shown.contains("saved.txt")) << shown.toStdString();
     EXPECT_TRUE(window->isEnabled());
     W().ClearButton->click();
@@ -183,13 +214,15 @@ TEST_F(MainWindowTest, AnAllocationFailureInAHandlerShowsOutOfMemoryAndTheWindow
     auto validate = window->Form().ValidateButton.OnClick;
     window->Form().ValidateButton.OnClick = [] { throw std::bad_alloc(); };
     QString shown;
-    WhenModalShows([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        shown = box->text();
-        box->accept();
-    });
-    W().ValidateButton->click();
+    {
+        const auto answer = WhenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
+        W().ValidateButton->click();
+    }
     EXPECT_EQ(shown, "Out of memory");
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(window->ExitCode(), -1);
@@ -242,13 +275,15 @@ TEST_F(MainWindowTest, AClickOnTheLargestSpreadCopiesItToTheClipboard) {
 TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
     QString product;
     bool wasModal = false, okDefault = false;
-    WhenModalShows([&](QWidget* modal) {
-        wasModal = modal == &window->About();
-        product = window->About().ProductName->text();
-        okDefault = window->About().OKButton->isDefault();
-        window->About().OKButton->click();
-    });
-    W().AboutSpeedButton->click();
+    {
+        const auto answer = WhenModalShows([&](QWidget* modal) {
+            wasModal = modal == &window->About();
+            product = window->About().ProductName->text();
+            okDefault = window->About().OKButton->isDefault();
+            window->About().OKButton->click();
+        });
+        W().AboutSpeedButton->click();
+    }
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(product, "Product Name: Casewright");
     EXPECT_TRUE(okDefault);
@@ -279,7 +314,7 @@ TEST_F(MainWindowTest, ReturnAndEnterOnAFocusedButtonPressItAsSpaceDoes) {
         EXPECT_EQ(window->Form().ReportRichEdit.Count(), CandidateCount);
         // A speed button: About opens.
         bool shown = false;
-        WhenModalShows([&](QWidget* modal) {
+        const auto answer = WhenModalShows([&](QWidget* modal) {
             shown = modal == &window->About();
             window->About().OKButton->click();
         });
@@ -290,13 +325,16 @@ TEST_F(MainWindowTest, ReturnAndEnterOnAFocusedButtonPressItAsSpaceDoes) {
     }
 }
 
+// Whether the item lies whole in the part of the list on show.
+bool ItemInSight(MainWidgets& w, int item) {
+    QWidget* viewport = w.FunctionSelectionScroll->viewport();
+    QWidget* button = w.FunctionSelectionItems.at(static_cast<std::size_t>(item));
+    const QRect at(button->mapTo(viewport, QPoint(0, 0)), button->size());
+    return viewport->rect().contains(at);
+}
+
 TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
-    QScrollArea* list = W().FunctionSelectionScroll;
-    auto inSight = [&](int item) {
-        QWidget* button = W().FunctionSelectionItems[item];
-        const QRect at(button->mapTo(list->viewport(), QPoint(0, 0)), button->size());
-        return list->viewport()->rect().contains(at);
-    };
+    auto inSight = [&](int item) { return ItemInSight(W(), item); };
     ASSERT_TRUE(inSight(0));
     const int last = CandidateCount - 1;
     ASSERT_FALSE(inSight(last));  // the list is longer than its part on show
@@ -305,22 +343,173 @@ TEST_F(MainWindowTest, AfterARunOverAllCandidatesTheChosenOneIsInSight) {
     EXPECT_TRUE(inSight(last));
 }
 
+// The list shows its two columns where each has the width of the longest name, else one; a
+// name is never cut.
+TEST_F(MainWindowTest, TheListHasTwoColumnsWhereTheyFitAndOneElse) {
+    const int half = (CandidateCount + 1) / 2;
+    const struct {
+        const char* Width;
+        int Pixels;
+        bool TwoColumns;
+    } widths[] = {{"wide", 2400, true}, {"its smallest", 0, false}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.Width);
+        window->resize(std::max(w.Pixels, window->minimumSizeHint().width()), window->height());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QRadioButton* first = W().FunctionSelectionItems[0];
+        QRadioButton* secondColumnsFirst = W().FunctionSelectionItems[static_cast<std::size_t>(half)];
+        if (w.TwoColumns) {
+            EXPECT_EQ(secondColumnsFirst->y(), first->y());
+            EXPECT_GE(secondColumnsFirst->x(), first->x() + first->sizeHint().width());
+        } else {
+            EXPECT_EQ(secondColumnsFirst->x(), first->x());
+            EXPECT_GT(secondColumnsFirst->y(), first->y());
+        }
+        QWidget* viewport = W().FunctionSelectionScroll->viewport();
+        for (QRadioButton* item : W().FunctionSelectionItems) {
+            EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString();
+            EXPECT_LE(item->mapTo(viewport, QPoint(item->width(), 0)).x(), viewport->width())
+                << item->text().toStdString();
+        }
+    }
+}
+
+// However an item is chosen, the list scrolls to show it whole.
+TEST_F(MainWindowTest, TheChosenItemIsScrolledIntoSightHoweverItWasChosen) {
+    const int last = CandidateCount - 1;
+    ASSERT_FALSE(ItemInSight(W(), last));  // the list is longer than its part on show
+    // The arrow keys: Down from the first item moves the check down the list, past the part
+    // on show; every item it lands on is in sight.
+    W().FunctionSelectionItems[0]->setFocus();
+    int lastChecked = 0;
+    for (int step = 0; step < 70; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        const int checked = W().FunctionSelectionButtons->checkedId();
+        ASSERT_GE(checked, 0);
+        EXPECT_TRUE(ItemInSight(W(), checked)) << "item " << checked << " after " << step + 1 << " Down";
+        EXPECT_EQ(window->Form().FunctionSelectionRadioGroup.ItemIndex(), checked);
+        lastChecked = checked;
+    }
+    EXPECT_GT(lastChecked, 30);  // the keys did move far down the list
+    // Code: the form's index.
+    window->Form().FunctionSelectionRadioGroup.SetItemIndex(0);
+    EXPECT_TRUE(ItemInSight(W(), 0));
+    window->Form().FunctionSelectionRadioGroup.SetItemIndex(last);
+    EXPECT_TRUE(ItemInSight(W(), last));
+    // A click on an item only partly on show: scroll back to the top, click the first item
+    // cut by the bottom edge.
+    W().FunctionSelectionScroll->verticalScrollBar()->setValue(0);
+    QWidget* viewport = W().FunctionSelectionScroll->viewport();
+    int partly = -1;
+    for (int i = 0; i < CandidateCount && partly < 0; ++i) {
+        QWidget* b = W().FunctionSelectionItems[static_cast<std::size_t>(i)];
+        const QRect at(b->mapTo(viewport, QPoint(0, 0)), b->size());
+        if (at.top() < viewport->height() && at.bottom() >= viewport->height()) partly = i;
+    }
+    ASSERT_GE(partly, 0);
+    QTest::mouseClick(W().FunctionSelectionItems[static_cast<std::size_t>(partly)], Qt::LeftButton, {}, QPoint(8, 2));
+    EXPECT_EQ(window->Form().FunctionSelectionRadioGroup.ItemIndex(), partly);
+    EXPECT_TRUE(ItemInSight(W(), partly));
+}
+
 TEST_F(MainWindowTest, TheSaveDialogOpensWhereTheResultFilesAreWritten) {
     QString shownDirectory, proposed;
     QStringList filters;
-    WhenModalShows([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        filters = dialog->nameFilters();
-        shownDirectory = dialog->directory().canonicalPath();
-        proposed = dialog->selectedFiles().value(0);
-        dialog->reject();
-    });
-    W().SaveReportSpeedButton->click();
+    {
+        const auto answer = WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            filters = dialog->nameFilters();
+            shownDirectory = dialog->directory().canonicalPath();
+            proposed = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        W().SaveReportSpeedButton->click();
+    }
     EXPECT_EQ(shownDirectory, QDir(directory.path()).canonicalPath());
     EXPECT_NE(shownDirectory, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), window->Form().ResultsFileName);
     EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
+}
+
+// The status line: the figures come first and keep their whole width where the line has it,
+// a warning gets the room they leave; a part that does not fit ends in an ellipsis, and each
+// part's tooltip is its whole text.
+TEST_F(MainWindowTest, TheStatusLineShowsTheFiguresFirstAndElidesWhatDoesNotFit) {
+    const std::string figures = "UpperCase_VAM_SSE2_6_c  Bench 1: 8.82 ns/call, median 8.84, err 0.1 %, net 2.44 ns"
+                                "  Bench 2: 28.35 ns/call, median 28.69, err 1.2 %, net 23.71 ns";
+    const std::string warning = "the processor's frequency changed during the run: the scores of this run are not "
+                                "comparable with others; the machine was under load (load average 7.5)";
+    window->Form().Figures.Show("UpperCase_VAM_SSE2_6_c	8	100	200	300", figures);
+    window->Form().Figures.SetWarnings({warning});
+    QCoreApplication::processEvents();
+    auto* figuresLabel = static_cast<ElidedLabel*>(W().FiguresLabel);
+    auto* warningsLabel = static_cast<ElidedLabel*>(W().WarningsLabel);
+    ASSERT_TRUE(warningsLabel->isVisible());
+    const struct {
+        const char* Width;
+        int Pixels;  // the window's width
+        bool FiguresWhole;
+    } widths[] = {{"wide", 3000, true}, {"the design's", 1009, false}, {"narrow", 700, false}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.Width);
+        window->resize(std::max(w.Pixels, window->minimumSizeHint().width()), window->height());
+        QCoreApplication::processEvents();
+        // The figures first, the warning after them, both inside the status line.
+        EXPECT_EQ(figuresLabel->x(), 0);
+        EXPECT_GE(warningsLabel->x(), figuresLabel->x() + figuresLabel->width());
+        EXPECT_LE(warningsLabel->x() + warningsLabel->width(), W().Status->width());
+        const QString shownFigures = figuresLabel->ShownText();
+        if (w.FiguresWhole) {
+            // The whole of the Bench 2 figures shows, whatever the warning's length.
+            EXPECT_LE(figuresLabel->WholeWidth(), W().Status->width());
+            EXPECT_EQ(shownFigures.toStdString(), figures);
+            EXPECT_FALSE(warningsLabel->ShownText().isEmpty());
+        } else {
+            EXPECT_TRUE(shownFigures.endsWith(QChar(0x2026))) << shownFigures.toStdString();
+            EXPECT_TRUE(QString::fromStdString(figures).startsWith(shownFigures.chopped(1)));
+        }
+        const QString shownWarning = warningsLabel->ShownText();
+        // However narrow, the warning keeps a word in sight.
+        EXPECT_GE(shownWarning.size(), 2) << shownWarning.toStdString();
+        if (shownWarning.toStdString() != warning) {
+            EXPECT_TRUE(shownWarning.endsWith(QChar(0x2026))) << shownWarning.toStdString();
+        }
+        EXPECT_EQ(figuresLabel->toolTip().toStdString(), figures);
+        EXPECT_EQ(warningsLabel->toolTip().toStdString(), warning);
+        EXPECT_EQ(figuresLabel->text().toStdString(), figures);
+    }
+    window->grab().save(CASEWRIGHT_BINARY_DIR "/main-window-status-line.png");
+}
+
+// The dialog helper of these tests fails clearly instead of hanging or writing through gone
+// references.
+TEST(ModalAnswer, NoWindowWithinTheDeadlineIsAFailure) {
+    TestApplication();
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const auto answer = WhenModalShows([](QWidget*) {}, std::chrono::milliseconds(50));
+            QTest::qWait(200);
+        },
+        "no modal window opened within 50 ms");
+}
+
+TEST(ModalAnswer, NoWindowBeforeItsEndIsAFailure) {
+    TestApplication();
+    EXPECT_NONFATAL_FAILURE({ const auto answer = WhenModalShows([](QWidget*) {}); },
+                            "no modal window opened while the answer was waiting");
+}
+
+TEST(ModalAnswer, AnAnswerThatLeavesTheWindowOpenFailsAndTheWindowIsClosed) {
+    TestApplication();
+    EXPECT_NONFATAL_FAILURE(
+        {
+            QMessageBox box(QMessageBox::NoIcon, "Casewright", "left open", QMessageBox::Ok);
+            const auto answer = WhenModalShows([](QWidget*) {});  // returns without closing it
+            box.exec();  // returns: the helper closed the box
+        },
+        "the answer left the modal window QMessageBox open");
 }
 
 }  // namespace

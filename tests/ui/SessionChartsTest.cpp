@@ -14,7 +14,7 @@
 #include <QToolTip>
 
 #include "benchmark/BenchmarkRecords.h"
-#include "benchmark/HarnessBaseline.h"
+#include "results/Baseline.h"
 #include "tests/form/FormFixture.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FiguresStatus.h"
@@ -25,7 +25,6 @@ namespace {
 class SessionChartsTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        SetBenchmarkCounter(&counter);
         MainWindowFixture::SetUp();
         ClearBenchmarkRecords();
         InvalidateBaselineFigures();
@@ -34,7 +33,6 @@ protected:
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        SetBenchmarkCounter(nullptr);
         ClearBenchmarkRecords();
         InvalidateBaselineFigures();
         SelectedFunction = &UpperCase;
@@ -54,6 +52,7 @@ protected:
     ChartWindow* Charts() { return window->Charts().Window(); }
 
     ScriptedCounter counter;
+    BenchmarkCounterOverride counterOverride{counter};
 };
 
 TEST_F(SessionChartsTest, ABenchmarksFiguresShowInTheStatusLineAndAsItsReportLinesTooltip) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,19 +36,63 @@ inline QApplication& TestApplication() {
     return *application;
 }
 
-// Runs `inspect` on the next modal window once it is shown (a message box or a dialog), then
-// closes it with `close`, so a test can go through a modal exec().
-inline void WhenModalShows(std::function<void(QWidget*)> inspect) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            inspect(modal);
+// Answers the next modal window (a message box or a dialog) once it is shown, so a test can go
+// through a modal exec(): `answer` inspects it and closes it. The answer is scoped: keep the
+// returned object while the command that opens the window runs. Its polling timer belongs to
+// it, so nothing the answer captured is used after the object is gone. It fails the test
+//  - when no modal window has opened within the deadline, or by the object's end;
+//  - when the answer leaves the window open (a failed assertion inside it returns early):
+//    the window is then closed, so exec() returns instead of waiting for ctest's timeout.
+class [[nodiscard]] ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget*)> answer,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10))
+        : answer_(std::move(answer)) {
+        started_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, deadline] { Poll(deadline); });
+        timer_.start();
+    }
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+    ~ModalAnswer() {
+        timer_.stop();
+        if (!answered_ && !timedOut_) ADD_FAILURE() << "no modal window opened while the answer was waiting";
+    }
+    bool Answered() const { return answered_; }
+
+private:
+    void Poll(std::chrono::milliseconds deadline) {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (started_.elapsed() > deadline.count()) {
+                timer_.stop();
+                timedOut_ = true;
+                ADD_FAILURE() << "no modal window opened within " << deadline.count() << " ms";
+            }
+            return;
         }
-    });
-    timer->start();
+        timer_.stop();
+        answered_ = true;
+        answer_(modal);
+        if (modal != nullptr && modal->isVisible()) {
+            ADD_FAILURE() << "the answer left the modal window " << modal->metaObject()->className()
+                          << " open; closed it";
+            if (auto* dialog = qobject_cast<QDialog*>(modal.data())) dialog->reject();
+            else modal->close();
+        }
+    }
+
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QElapsedTimer started_;
+    bool answered_ = false;
+    bool timedOut_ = false;
+};
+
+inline ModalAnswer WhenModalShows(std::function<void(QWidget*)> answer,
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    return ModalAnswer(std::move(answer), deadline);
 }
 
 // A window created as the program creates it, without parameters, and shown.

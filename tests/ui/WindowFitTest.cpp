@@ -3,6 +3,11 @@
 // the size it opens with, at its minimum size and at the room the screen leaves. Each case has
 // an application of its own on an offscreen screen of the case's size; the renderings are saved
 // in the build directory.
+//
+// The same on a real X server with a window manager (Xvfb and openbox, when installed): there
+// the frame and title bar are the window manager's, known only once it has framed the window,
+// and the window with its frame must lie inside the screen's free room. Each case starts its
+// own Xvfb on a free display and openbox on it; the screen with the framed window is saved.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,12 +17,24 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <QRadioButton>
+#include <QThread>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,16 +61,107 @@ std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out <<
 
 // Names the case a child process runs.
 constexpr const char* ChildCaseVariable = "CASEWRIGHT_WINDOW_FIT_CASE";
+// Set for a child that runs on a real X server (DISPLAY) instead of the offscreen platform.
+constexpr const char* RealXVariable = "CASEWRIGHT_WINDOW_FIT_REAL_X";
+
+// The program of that name in PATH, or nothing.
+std::optional<std::string> FindProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string all = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= all.size();) {
+        const std::size_t end = std::min(all.find(':', at), all.size());
+        const std::string candidate = all.substr(at, end - at) + "/" + name;
+        if (end > at && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A program started for a test, ended (SIGTERM, then waited for) when the object goes.
+class StartedProgram {
+public:
+    // Starts `argv` with the extra environment; `keepOpen` is a descriptor the program
+    // inherits (all others it gets as the test has them).
+    StartedProgram(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> environment,
+                   int keepOpen = -1) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+            if (keepOpen >= 0) ::fcntl(keepOpen, F_SETFD, 0);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            std::vector<char*> args;
+            for (std::string& arg : argv) args.push_back(arg.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    ~StartedProgram() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool Started() const { return pid_ > 0; }
+    // Whether it still runs.
+    bool Running() const {
+        int status = 0;
+        return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// An X server of its own (Xvfb on a free display, the screen of the case's size) with the
+// openbox window manager on it.
+class XServerWithWindowManager {
+public:
+    XServerWithWindowManager(const std::string& xvfb, const std::string& openbox, int width, int height) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        server_.emplace(std::vector<std::string>{xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                                 screen, "-nolisten", "tcp"},
+                        std::vector<std::pair<std::string, std::string>>{}, ready[1]);
+        ::close(ready[1]);
+        // Xvfb writes the display's number once it accepts connections.
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&wait, 1, 10000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(ready[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        manager_.emplace(std::vector<std::string>{openbox}, std::vector<std::pair<std::string, std::string>>{
+                                                                {"DISPLAY", display_}});
+        // openbox takes the screen in well under a second; the window test waits for the frame.
+        QThread::msleep(700);
+    }
+    // The display, empty when the server did not start.
+    const std::string& Display() const { return display_; }
+    bool ManagerRunning() const { return manager_ && manager_->Running(); }
+
+private:
+    std::optional<StartedProgram> server_;   // ended last: declared first
+    std::optional<StartedProgram> manager_;
+    std::string display_;
+};
 
 class WindowFit : public ::testing::TestWithParam<ScreenCase> {
 protected:
     // Scaling and font settings are read once per process, when its first application starts,
     // so each case runs in a process of its own: this test program started again for the case.
     static bool InChild() { return std::getenv(ChildCaseVariable) != nullptr; }
-    void RunInChild() {
+    void RunInChild(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
         ::setenv(ChildCaseVariable, GetParam().Name, 1);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         std::string command = "'";
         command += std::filesystem::read_symlink("/proc/self/exe").string();
         command += "' --gtest_filter='";
@@ -61,6 +169,7 @@ protected:
         command += "' 2>&1";
         FILE* child = ::popen(command.c_str(), "r");
         ::unsetenv(ChildCaseVariable);
+        for (const auto& [name, value] : environment) ::unsetenv(name.c_str());
         ASSERT_NE(child, nullptr);
         std::string output;
         char buffer[4096];
@@ -68,12 +177,27 @@ protected:
         const int status = ::pclose(child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        // What the case measured, for the test's log.
+        for (std::size_t at = output.find("free room"); at != std::string::npos; at = output.find("free room", at + 1)) {
+            const std::size_t begin = output.rfind('\n', at) + 1;
+            std::printf("%s\n", output.substr(begin, output.find('\n', at) - begin).c_str());
+        }
     }
+
+    static bool OnRealX() { return std::getenv(RealXVariable) != nullptr; }
 
     void SetUp() override {
         if (!InChild()) return;
         ASSERT_TRUE(directory.isValid());
         const ScreenCase& c = GetParam();
+        for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"})
+            qunsetenv(name);
+        for (const auto& [name, value] : c.Environment) qputenv(name, value);
+        if (OnRealX()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            StartApplication();
+            return;
+        }
         const QString config = directory.filePath("screen.json");
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -83,10 +207,10 @@ protected:
                        .arg(c.Height)
                        .toUtf8());
         file.close();
-        for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"})
-            qunsetenv(name);
-        for (const auto& [name, value] : c.Environment) qputenv(name, value);
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+        StartApplication();
+    }
+    void StartApplication() {
         application = std::make_unique<QApplication>(argc, argv);
         static const bool started = [] {
             StartModules();
@@ -106,25 +230,15 @@ protected:
                      static_cast<int>(logical.height() * Ratio() + 0.5));
     }
 
-    // Every control of the form as a widget, and the two progress fields.
+    // Every control of the window's control list as a widget, and the two progress fields.
     std::vector<QWidget*> Controls() {
         MainWidgets& w = window->Widgets();
-        return {w.Panel1, w.SaveReportSpeedButton, w.PrintReportSpeedButton, w.AboutSpeedButton,
-                window->findChild<QWidget*>("Label1"), w.ValidationEdit, w.ValidateButton,
-                window->findChild<QWidget*>("Label2"), w.RuntimeEdit, w.BenchmarkButton,
-                w.AlignCheckEdit, w.AlignCheckButton, window->findChild<QWidget*>("Label12"),
-                w.ShowErrorDialogCheckBox, w.FunctionSelectionRadioGroup, w.ReportRichEdit,
-                w.ClearButton, w.CleanResultsButton, w.ValidateAllButton, w.BenchmarkAllButton,
-                window->findChild<QWidget*>("Label3"), w.SpreadBench1Edit,
-                window->findChild<QWidget*>("Label4"), w.SpreadBench2Edit,
-                window->findChild<QWidget*>("Label5"), w.MaxSpreadBenchPercentageEdit,
-                window->findChild<QWidget*>("Label6"), w.FunctionNameEdit, w.SpreadTestButton,
-                w.BenchTest1Button, w.BenchTest2Button, window->findChild<QWidget*>("Label10"),
-                w.AlignSpreadBench1Edit, window->findChild<QWidget*>("Label11"),
-                w.AlignSpreadBench2Edit, window->findChild<QWidget*>("Label7"),
-                w.AlignMaxSpreadBenchPercentageEdit, window->findChild<QWidget*>("Label8"),
-                w.AlignFunctionName1Edit, window->findChild<QWidget*>("Label9"),
-                w.AlignFunctionName2Edit, w.BitBtn1, w.Progress, w.ProgressLabel};
+        std::vector<QWidget*> all;
+        for (std::size_t i = 0; i < MainFormControlCount; ++i)
+            if (MainFormControls[i].Place.Area != ControlArea::None) all.push_back(w.Of(static_cast<ControlId>(i)));
+        all.push_back(w.Progress);
+        all.push_back(w.ProgressLabel);
+        return all;
     }
 
     // At the window's present size: every control shown whole inside the window and inside
@@ -180,6 +294,13 @@ protected:
         const QRect firstItem(first->mapTo(viewport, QPoint(0, 0)), first->size());
         EXPECT_GE(viewport->width(), firstItem.right() + 1);
         EXPECT_GE(viewport->height(), 5 * first->height());
+        // Every name of the list shows whole: each item as wide as its name, and the items of
+        // a row inside the width the list shows.
+        for (QRadioButton* item : w.FunctionSelectionItems) {
+            EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString() << " cut";
+            const int right = item->mapTo(viewport, QPoint(item->width(), 0)).x();
+            EXPECT_LE(right, viewport->width()) << item->text().toStdString() << " reaches past the list";
+        }
         const int lineHeight = w.ReportRichEdit->fontMetrics().lineSpacing();
         EXPECT_GE(w.ReportRichEdit->viewport()->height(), 5 * lineHeight);
     }
@@ -243,6 +364,59 @@ INSTANTIATE_TEST_SUITE_P(
                                  1366,
                                  768,
                                  {{"QT_FONT_DPI", "144"}, {"QT_ENABLE_HIGHDPI_SCALING", "0"}}}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.Name); });
+
+using WindowFitOnX = WindowFit;
+
+TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
+    if (!InChild()) {
+        const std::optional<std::string> xvfb = FindProgram("Xvfb");
+        const std::optional<std::string> openbox = FindProgram("openbox");
+        if (!xvfb || !openbox) GTEST_SKIP() << "Xvfb and openbox are not installed (scripts/install-deps)";
+        const XServerWithWindowManager server(*xvfb, *openbox, GetParam().Width, GetParam().Height);
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(server.ManagerRunning()) << "openbox did not start on " << server.Display();
+        RunInChild({{"DISPLAY", server.Display()}, {RealXVariable, "1"}});
+        return;
+    }
+    const ScreenCase& c = GetParam();
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    QScreen* screen = window->screen();
+    const QSize screenPixels = DevicePixels(screen->geometry().size());
+    EXPECT_NEAR(screenPixels.width(), c.Width, 1);
+    EXPECT_NEAR(screenPixels.height(), c.Height, 1);
+    // The window manager frames the window a moment after it is shown; the window is fitted
+    // again then. Wait for the frame, then for the fitting to settle.
+    QElapsedTimer waited;
+    waited.start();
+    auto framed = [&] {
+        return window->windowHandle()->frameMargins().top() > 0 &&
+               window->frameGeometry().height() > window->height();
+    };
+    while (!framed() && waited.elapsed() < 10000) QTest::qWait(20);
+    QTest::qWait(1500);
+    ASSERT_TRUE(framed()) << "the window manager did not frame the window";
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QRect room = screen->availableGeometry();
+    const QRect outline = window->frameGeometry();
+    const std::string picture =
+        std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + ".png";
+    EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(picture))) << picture;
+    std::printf("%s: screen %dx%d, free room %d,%d %dx%d, window with frame %d,%d %dx%d (frame %dx%d)\n",
+                c.Name, c.Width, c.Height, room.x(), room.y(), room.width(), room.height(), outline.x(),
+                outline.y(), outline.width(), outline.height(), frame.width(), frame.height());
+    EXPECT_TRUE(room.contains(outline)) << "the window with its frame, " << outline.x() << "," << outline.y()
+                                        << " " << outline.width() << "x" << outline.height()
+                                       << ", reaches outside the free room " << room.width() << "x"
+                                       << room.height();
+    ExpectEveryControlInside("framed by the window manager");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallScreens, WindowFitOnX,
+    ::testing::Values(ScreenCase{"normal_font_1024x768", 1024, 768, {}},
+                      ScreenCase{"scale_1_5_1366x768", 1366, 768, {{"QT_SCALE_FACTOR", "1.5"}}},
+                      ScreenCase{"font_dpi_144_1366x768", 1366, 768, {{"QT_FONT_DPI", "144"}}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

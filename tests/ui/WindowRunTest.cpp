@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
-#include "benchmark/Workloads.h"
+#include "harness/Workloads.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/Selection.h"
 #include "platform/Error.h"
+#include "support/ScriptedCounter.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace casewright {
@@ -61,10 +63,6 @@ private:
 
 class WindowRun : public testing::MainWindowFixture {
 protected:
-    void TearDown() override {
-        SetBenchmarkCounter(nullptr);
-        MainWindowFixture::TearDown();
-    }
     int ReportLines() { return window->Form().ReportRichEdit.Count(); }
     // Runs `action` once, when the report reaches `lines` lines during a run.
     void AtLine(int lines, std::function<void()> action) {
@@ -93,7 +91,7 @@ protected:
 TEST_F(WindowRun, ASingleBenchmarkPaintsItsCaptionAndCandidateBeforeItsWorkloads) {
     // A finished run leaves its progress on show.
     HookCounter failing(nullptr);
-    SetBenchmarkCounter(&failing);
+    std::optional<testing::BenchmarkCounterOverride> counterOverride(std::in_place, failing);
     W().SpreadTestButton->click();
     ASSERT_EQ(W().Progress->text(), "Spread Test: 20 of 20");
 
@@ -108,7 +106,8 @@ TEST_F(WindowRun, ASingleBenchmarkPaintsItsCaptionAndCandidateBeforeItsWorkloads
         beforeWork = {recorder.Painted(W().BenchmarkButton), recorder.Painted(W().Progress),
                       recorder.Painted(W().ProgressLabel)};
     });
-    SetBenchmarkCounter(&counter);
+    counterOverride.reset();
+    const testing::BenchmarkCounterOverride hookOverride(counter);
     const int row = 57;  // UpperCase_RUK_IA32_1_a
     W().FunctionSelectionItems[row]->click();
     QCoreApplication::processEvents();

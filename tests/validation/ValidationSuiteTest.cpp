@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,15 +218,29 @@ struct Outcome {
     bool ProcessorFaultLeft = false;
 };
 
+// The suite's twelve tests in the order they run.
+const char* const kTestNames[] = {
+    "ValidateEmptySource",    "ValidateLengthField",     "ValidateSingleBytes",
+    "ValidateBytePairs",      "ValidateByteTriples",     "ValidateGrowingRun",
+    "ValidateGrowingTriples", "ValidateRandomSuffixes",  "ValidateIsolatedByte",
+    "ValidateReferenceCounts", "ValidateTerminator",     "ValidateResultOverrun",
+};
+
 // The names of the tests that run before the named one.
 std::vector<std::string> TestsBefore(const std::string& name) {
     std::vector<std::string> names;
-    for (const ValidationTest& test : ValidationTests()) {
-        if (name == test.Name) return names;
-        names.push_back(test.Name);
+    for (const char* test : kTestNames) {
+        if (name == test) return names;
+        names.push_back(test);
     }
     ADD_FAILURE() << "no test " << name;
     return names;
+}
+
+TEST(ValidationTests, TheTwelveTestsInTheirOrder) {
+    ASSERT_EQ(ValidationTestCount, 12);
+    for (int i = 0; i < ValidationTestCount; ++i)
+        EXPECT_EQ(ValidationTests()[i].Name, std::string(kTestNames[i])) << "test " << i;
 }
 
 std::string Printable(const std::string& text) {
@@ -307,23 +322,30 @@ TEST_F(ValidationSuiteTest, CorrectCandidatesPassEveryTest) {
         const Outcome outcome = Run(c.candidate);
         EXPECT_TRUE(outcome.Verdict);
         EXPECT_EQ(outcome.Error, "");
-        EXPECT_EQ(host.Passed.size(), static_cast<std::size_t>(ValidationTestCount));
+        EXPECT_EQ(host.Passed,
+                  std::vector<std::string>(std::begin(kTestNames), std::end(kTestNames)));
         EXPECT_TRUE(host.Messages.empty());
     }
 }
 
-// The bytes of test 7 after n steps.
-std::string GrowingTriples(int steps) {
-    std::string s;
-    for (int x = 60; x <= 70; ++x)
-        for (int y = 90; y <= 98; ++y)
-            for (int z = 245; z <= 255; ++z) {
-                if (static_cast<int>(s.size()) == 3 * steps) return s;
-                s += static_cast<char>(x);
-                s += static_cast<char>(y);
-                s += static_cast<char>(z);
-            }
-    return s;
+// The first 99 steps of test 7's growing string: the triples x, y, z with x = 0x3C ('<'),
+// y from 0x5A to 0x62 (one line each), z from 0xF5 to 0xFF.
+const std::string kTriplesOf3C =
+    "<Z\xF5<Z\xF6<Z\xF7<Z\xF8<Z\xF9<Z\xFA<Z\xFB<Z\xFC<Z\xFD<Z\xFE<Z\xFF"  // 0x5A
+    "<[\xF5<[\xF6<[\xF7<[\xF8<[\xF9<[\xFA<[\xFB<[\xFC<[\xFD<[\xFE<[\xFF"  // 0x5B
+    "<\\\xF5<\\\xF6<\\\xF7<\\\xF8<\\\xF9<\\\xFA<\\\xFB<\\\xFC<\\\xFD<\\\xFE<\\\xFF"  // 0x5C
+    "<]\xF5<]\xF6<]\xF7<]\xF8<]\xF9<]\xFA<]\xFB<]\xFC<]\xFD<]\xFE<]\xFF"  // 0x5D
+    "<^\xF5<^\xF6<^\xF7<^\xF8<^\xF9<^\xFA<^\xFB<^\xFC<^\xFD<^\xFE<^\xFF"  // 0x5E
+    "<_\xF5<_\xF6<_\xF7<_\xF8<_\xF9<_\xFA<_\xFB<_\xFC<_\xFD<_\xFE<_\xFF"  // 0x5F
+    "<`\xF5<`\xF6<`\xF7<`\xF8<`\xF9<`\xFA<`\xFB<`\xFC<`\xFD<`\xFE<`\xFF"  // 0x60
+    "<a\xF5<a\xF6<a\xF7<a\xF8<a\xF9<a\xFA<a\xFB<a\xFC<a\xFD<a\xFE<a\xFF"  // 0x61
+    "<b\xF5<b\xF6<b\xF7<b\xF8<b\xF9<b\xFA<b\xFB<b\xFC<b\xFD<b\xFE<b\xFF";  // 0x62
+
+// FNV-1a (64 bits) of the bytes, to fix a long string by one number.
+std::uint64_t Fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001B3u;
+    return hash;
 }
 
 TEST_F(ValidationSuiteTest, BrokenCandidatesFailInTheirTestWithItsMessage) {
@@ -347,7 +369,7 @@ TEST_F(ValidationSuiteTest, BrokenCandidatesFailInTheirTestWithItsMessage) {
         {"nothing past position 4 converted", &Spoiled<NothingPastFourConverted>,
          "ValidateGrowingRun", prefix + "6 String: "},
         {"nothing past position 256 converted", &Spoiled<NothingPast256Converted>,
-         "ValidateGrowingTriples", prefix + "7 String: " + GrowingTriples(86)},
+         "ValidateGrowingTriples", prefix + "7 String: " + kTriplesOf3C.substr(0, 3 * 86)},  // 'a' at 256
         {"eight bytes starting with FF wrong", &Spoiled<EightStartingFFWrong>,
          "ValidateIsolatedByte", prefix + "10 String: \xFF"},
         {"converted in place into a shared result", &InPlaceIntoSharedResult,
@@ -494,7 +516,7 @@ TEST_F(ValidationSuiteTest, EveryTestMakesItsCallsWithItsStrings) {
     records.assign(1, CallRecord{});
     host.OnFinished = [](const ValidationTest&) { records.emplace_back(); };
     ASSERT_TRUE(Run(&RecordingCandidate).Verdict);
-    ASSERT_EQ(records.size(), static_cast<std::size_t>(ValidationTestCount) + 1);
+    ASSERT_EQ(records.size(), 13u);
 
     const std::string zero(1, '\0');
     struct Expected {
@@ -509,7 +531,7 @@ TEST_F(ValidationSuiteTest, EveryTestMakesItsCallsWithItsStrings) {
         {"ValidateBytePairs", 65536, std::string(2, '\0'), "\xFF\xFF", true},
         {"ValidateByteTriples", 101 * 121 * 76, std::string("\0\x50\xB4", 3), "\x64\xC8\xFF", true},
         {"ValidateGrowingRun", 256, zero, "", true},
-        {"ValidateGrowingTriples", 1089, GrowingTriples(1), GrowingTriples(1089), true},
+        {"ValidateGrowingTriples", 1089, "<Z\xF5", "", true},  // last: see below
         {"ValidateRandomSuffixes", 33152, "", "", true},
         {"ValidateIsolatedByte", 2048, std::string(8, '\0'), std::string(7, '\0') + "\xFF", true},
         {"ValidateReferenceCounts", 4, "abcde", "abc", false},
@@ -521,14 +543,21 @@ TEST_F(ValidationSuiteTest, EveryTestMakesItsCallsWithItsStrings) {
     expected[5].last = growingRun;
 
     int total = 0;
-    for (int i = 0; i < ValidationTestCount; ++i) {
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         const CallRecord& r = records[i];
         SCOPED_TRACE(e.test);
         ASSERT_EQ(ValidationTests()[i].Name, std::string(e.test));
         EXPECT_EQ(r.Calls, e.calls);
         total += r.Calls;
-        if (std::string(e.test) != "ValidateRandomSuffixes") {
+        if (std::string(e.test) == "ValidateGrowingTriples") {
+            // 11 x 9 x 11 triples, x from '<' to 'F': 3267 bytes, the last triple F b FF.
+            EXPECT_EQ(r.FirstSource, e.first) << testing::HexBytes(r.FirstSource);
+            EXPECT_EQ(r.LastSource.size(), 3267u);
+            EXPECT_EQ(r.LastSource.substr(0, kTriplesOf3C.size()), kTriplesOf3C);
+            EXPECT_EQ(r.LastSource.substr(r.LastSource.size() - 3), "Fb\xFF");
+            EXPECT_EQ(Fnv1a(r.LastSource), 0x6EDB0B94D14782E0u);
+        } else if (std::string(e.test) != "ValidateRandomSuffixes") {
             EXPECT_EQ(r.FirstSource, e.first) << testing::HexBytes(r.FirstSource);
             EXPECT_EQ(r.LastSource, e.last) << testing::HexBytes(r.LastSource);
         } else {

@@ -1,7 +1,7 @@
 // The comparison of two benchmark files: the Mann-Whitney U test against known p values and a
 // brute-force count, matching and grouping of entries, the order by change, and the command's
 // output and exit codes on real files.
-#include "benchmark/CompareRuns.h"
+#include "results/CompareRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <numeric>
 #include <sstream>
 
-#include "tests/benchmark/ScriptedExport.h"
-#include "tests/form/FormFixture.h"
+#include "tests/results/ScriptedExport.h"
+#include "support/TemporaryFiles.h"
 
 namespace casewright::testing {
 namespace {
@@ -93,7 +93,7 @@ TEST(MannWhitney, NormalApproximationBeyondSixtyValues) {
     EXPECT_NEAR(MannWhitneyPValue(a, b), 0.0007620504042063007, 1e-12);
 }
 
-BenchmarkJsonFile Parsed(const BenchmarkExport& run) {
+RunResults Parsed(const RunResults& run) {
     return ParseBenchmarkJson(BenchmarkJsonText(run), "run.json");
 }
 
@@ -130,8 +130,8 @@ TEST(CompareRuns, ChangesSortedWithErrAndUTest) {
 }
 
 TEST(CompareRuns, ChangeWithinTheErrIsNotBeyondIt) {
-    BenchmarkExport older = ScriptedExport(1.0);
-    BenchmarkExport newer = ScriptedExport(1.0);
+    RunResults older = ScriptedExport(1.0);
+    RunResults newer = ScriptedExport(1.0);
     older.Candidates.resize(2);
     newer.Candidates.resize(2);
     // Spread 2 % of each repetition: err% around 2, a change of 1 % stays within it.
@@ -154,8 +154,8 @@ TEST(CompareRuns, ChangeWithinTheErrIsNotBeyondIt) {
 }
 
 TEST(CompareRuns, RepeatedEntriesCountAsOneAndUnpairedOnesAreListed) {
-    BenchmarkExport older = ScriptedExport(1.0);
-    BenchmarkExport newer = ScriptedExport(1.0);
+    RunResults older = ScriptedExport(1.0);
+    RunResults newer = ScriptedExport(1.0);
     // The old run benchmarked the SSE2 candidate twice, the second time faster.
     older.Candidates.push_back(ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 13.0, 15.0, 0.002));
     newer.Candidates.erase(newer.Candidates.begin());  // the reference only in the old run
@@ -168,16 +168,19 @@ TEST(CompareRuns, RepeatedEntriesCountAsOneAndUnpairedOnesAreListed) {
     EXPECT_NEAR(entry->NewBestNs, 14.1, 1e-6);
     ASSERT_TRUE(entry->PValue);
     // Sixteen old repetitions (eight near 14.1, eight near 13) against eight new near 14.1.
-    const BenchmarkJsonFile oldFile = Parsed(older);
+    const RunResults oldFile = Parsed(older);
     std::vector<double> pooled;
-    for (const JsonEntry& e : oldFile.Entries) {
-        if (e.Name == entry->Name) pooled.insert(pooled.end(), e.RepetitionNs.begin(), e.RepetitionNs.end());
+    for (const CandidateResult& c : oldFile.Candidates) {
+        if (c.Name != "UpperCase_VAM_SSE2_7_a") continue;
+        const std::vector<double>& times = c.Workloads[Workload::Bench1]->Figures.RepetitionNs;
+        pooled.insert(pooled.end(), times.begin(), times.end());
     }
     ASSERT_EQ(pooled.size(), 16u);
-    const BenchmarkJsonFile newFile = Parsed(newer);
-    const JsonEntry& newEntry = newFile.Entries[2];
-    ASSERT_EQ(newEntry.Name, entry->Name);
-    EXPECT_DOUBLE_EQ(*entry->PValue, MannWhitneyPValue(pooled, newEntry.RepetitionNs));
+    const RunResults newFile = Parsed(newer);
+    const CandidateResult& newEntry = newFile.Candidates[0];
+    ASSERT_EQ(newEntry.Name, "UpperCase_VAM_SSE2_7_a");
+    EXPECT_DOUBLE_EQ(*entry->PValue,
+                     MannWhitneyPValue(pooled, newEntry.Workloads[Workload::Bench1]->Figures.RepetitionNs));
 
     std::vector<std::string> unmatched;
     for (const UnmatchedEntry& u : comparison.Unmatched) unmatched.push_back(u.Name + ": " + u.Why);
@@ -251,6 +254,8 @@ TEST_F(CompareCommand, MissingUnreadableOrForeignFilesExitWithTwo) {
     WriteBytes(text, "UpperCase\t0\t45\t40\t85\r\n");
     const std::string empty = directory.File("empty.json");
     WriteBytes(empty, "{}");
+    const std::string emptyList = directory.File("empty-list.json");
+    WriteBytes(emptyList, R"({"context": {"date": "2026-12-23T15:53:19+01:00"}, "benchmarks": []})");
     const std::string missing = directory.File("missing.json");
     struct Case {
         std::string older, newer, message;
@@ -260,6 +265,10 @@ TEST_F(CompareCommand, MissingUnreadableOrForeignFilesExitWithTwo) {
         {good, directory.Path().string(), "Cannot read file \"" + directory.Path().string() + "\". Is a directory\n"},
         {text, good, "File \"" + text + "\" is not a JSON file: "},
         {good, empty, "File \"" + empty + "\" holds no benchmark results: it has no \"benchmarks\" list.\n"},
+        {emptyList, good,
+         "File \"" + emptyList + "\" holds no benchmark results: its \"benchmarks\" list is empty.\n"},
+        {good, emptyList,
+         "File \"" + emptyList + "\" holds no benchmark results: its \"benchmarks\" list is empty.\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.older, c.newer), 2) << c.message;

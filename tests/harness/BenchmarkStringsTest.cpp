@@ -1,5 +1,5 @@
 // The two benchmark string sets: the listed elements of set 1 and the growth rule of set 2.
-#include "benchmark/BenchmarkStrings.h"
+#include "harness/BenchmarkStrings.h"
 
 #include <gtest/gtest.h>
 

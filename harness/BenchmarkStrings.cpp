@@ -1,4 +1,4 @@
-#include "benchmark/BenchmarkStrings.h"
+#include "harness/BenchmarkStrings.h"
 
 #include <string>
 

@@ -1,26 +1,19 @@
-// The harness baseline: a routine with the candidate signature that only sizes its result, run
-// through both workloads so that each candidate's time can be given net of what every candidate
-// pays at least. It is no candidate: it has no table row, report line or result file entry.
+// The harness baseline's figures: measured through both workloads, and kept for the session
+// while the priority and affinity they were measured under hold.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include "benchmark/RunFigures.h"
-#include "strings/CountedString.h"
-
-// Sizes *result to the source's length through SetStringLength and converts nothing.
-extern "C" void HarnessBaseline(casewright::CountedString source, casewright::CountedString* result);
+#include "harness/HarnessBaseline.h"
+#include "results/RunFigures.h"
 
 namespace casewright {
 
-// The baseline's name where its figures are shown or exported.
-inline constexpr char BaselineName[] = "HarnessBaseline";
-
-// Runs both workloads with HarnessBaseline (through the benchmark counter) and returns its
-// figures. SelectedFunction, RunTimes and the kept copies of the workloads' counts are what they
-// were before, also when a workload fails; its error passes to the caller.
+// Times HarnessBaseline through both workloads (TimeBaseline) and gives its figures at
+// CounterFrequency. Errors as TimeBaseline, and "QueryPerformanceFrequency failed" without a
+// frequency.
 CandidateFigures MeasureBaselineFigures();
 
 // Figures kept until invalidated or until the calling thread's nice value or the process's

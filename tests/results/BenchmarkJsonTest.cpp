@@ -1,7 +1,8 @@
 // The benchmark JSON file: Google Benchmark's schema with this run's context and figures, read
 // back by Google Benchmark's own compare.py and by the program's reader, its name beside the
-// result file, and the reader's errors for files that are not such a file.
-#include "benchmark/BenchmarkJson.h"
+// result file, and the reader's errors for files that are not such a file (an empty list
+// included).
+#include "results/BenchmarkJson.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,13 +12,10 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "benchmark/BenchmarkStrings.h"
-#include "benchmark/Workloads.h"
-#include "candidates/Selection.h"
 #include "platform/Error.h"
+#include "support/TemporaryFiles.h"
 #include "sysinfo/WindowTitle.h"
-#include "tests/benchmark/ScriptedExport.h"
-#include "tests/form/FormFixture.h"
+#include "tests/results/ScriptedExport.h"
 
 namespace casewright::testing {
 namespace {
@@ -54,7 +52,7 @@ std::string ErrorOf(const std::function<void()>& action) {
 }
 
 TEST(BenchmarkJson, ContextAndEntriesInGoogleBenchmarksSchema) {
-    const BenchmarkExport run = ScriptedExport(1.0);
+    const RunResults run = ScriptedExport(1.0);
     const nlohmann::json document = nlohmann::json::parse(BenchmarkJsonText(run));
 
     const nlohmann::json& context = document.at("context");
@@ -92,24 +90,29 @@ TEST(BenchmarkJson, ContextAndEntriesInGoogleBenchmarksSchema) {
     EXPECT_EQ(benchmarks[1].at("iterations"), Bench2CallsPerRepetition);
     EXPECT_FALSE(benchmarks[1].contains("net_ns"));
 
+    // UpperCase_VAM_SSE2_7_a's Bench 1: eight repetitions of about 14.1 ns over 13500075 calls,
+    // the baseline's best 12.5 ns.
     const nlohmann::json& sse = benchmarks[4];
-    const WorkloadResult& result = *run.Candidates[1].Bench1;
-    const WorkloadFigures& base = run.Baseline->Bench1;
     EXPECT_EQ(sse.at("name"), "UpperCase_VAM_SSE2_7_a/Bench1");
     EXPECT_EQ(sse.at("run_name"), "UpperCase_VAM_SSE2_7_a/Bench1");
     EXPECT_EQ(sse.at("run_type"), "iteration");
     EXPECT_EQ(sse.at("repetitions"), 8);
     EXPECT_EQ(sse.at("threads"), 1);
     EXPECT_EQ(sse.at("iterations"), 13'500'075);
-    EXPECT_EQ(sse.at("real_time").get<double>(), result.Figures.BestNs);
-    EXPECT_EQ(sse.at("cpu_time").get<double>(), result.Figures.BestNs);
+    EXPECT_NEAR(sse.at("real_time").get<double>(), 14.100000037036832, 1e-9);
+    EXPECT_NEAR(sse.at("cpu_time").get<double>(), 14.100000037036832, 1e-9);
     EXPECT_EQ(sse.at("time_unit"), "ns");
-    EXPECT_EQ(sse.at("score"), result.Score);
-    EXPECT_EQ(sse.at("median_ns").get<double>(), result.Figures.MedianNs);
-    EXPECT_EQ(sse.at("err_pct").get<double>(), result.Figures.ErrPercent);
-    EXPECT_EQ(sse.at("net_ns").get<double>(), result.Figures.BestNs - base.BestNs);
+    EXPECT_EQ(sse.at("score"), 21);
+    EXPECT_NEAR(sse.at("median_ns").get<double>(), 14.12820002851836, 1e-9);
+    EXPECT_NEAR(sse.at("err_pct").get<double>(), 0.19960073770618963, 1e-9);
+    EXPECT_NEAR(sse.at("net_ns").get<double>(), 1.6, 1e-9);
     EXPECT_EQ(sse.at("alignment_digit"), 0);
-    EXPECT_EQ(sse.at("repetition_times_ns").get<std::vector<double>>(), result.Figures.RepetitionNs);
+    const std::vector<double> repetitions = sse.at("repetition_times_ns").get<std::vector<double>>();
+    const double expectedRepetitions[] = {14.100000037036832, 14.12820002851836, 14.15640001999989,
+                                          14.114100032777596, 14.184600011481418, 14.100000037036832,
+                                          14.12820002851836,  14.212800002962947};
+    ASSERT_EQ(repetitions.size(), 8u);
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(repetitions[k], expectedRepetitions[k], 1e-9) << k;
     EXPECT_FALSE(sse.contains("error_occurred"));
     EXPECT_EQ(benchmarks[7].at("alignment_digit"), 8);
     EXPECT_EQ(benchmarks[7].at("iterations"), 8'995'499);
@@ -124,33 +127,69 @@ TEST(BenchmarkJson, ContextAndEntriesInGoogleBenchmarksSchema) {
 }
 
 TEST(BenchmarkJson, TheReaderGivesBackWhatWasWritten) {
-    const BenchmarkExport run = ScriptedExport(1.0);
-    const BenchmarkJsonFile file = ParseBenchmarkJson(BenchmarkJsonText(run), "run.json");
-    EXPECT_EQ(file.Path, "run.json");
-    EXPECT_EQ(file.Date, run.Context.Date);
-    EXPECT_EQ(file.Executable, run.Context.Executable);
-    EXPECT_EQ(file.Warnings, run.Context.Run.Warnings);
-    ASSERT_EQ(file.Entries.size(), 10u);
-    EXPECT_TRUE(file.Entries[0].Baseline);
-    EXPECT_FALSE(file.Entries[2].Baseline);
+    const RunResults run = ScriptedExport(1.0);
+    const RunResults file = ParseBenchmarkJson(BenchmarkJsonText(run), "run.json");
+    EXPECT_EQ(file.Source, "run.json");
+    EXPECT_EQ(file.Context.Date, "2026-12-23T15:53:19+01:00");
+    EXPECT_EQ(file.Context.Executable, "/opt/casewright/casewright");
+    EXPECT_EQ(file.Context.Run.Warnings, run.Context.Run.Warnings);
+    EXPECT_TRUE(file.Others.empty());
+    for (Workload w : AllWorkloads) {
+        ASSERT_TRUE(file.Baseline[w]);
+        EXPECT_NEAR(file.Baseline[w]->BestNs, 12.5, 1e-6);
+        EXPECT_EQ(file.Baseline[w]->RepetitionNs, run.Baseline[w]->RepetitionNs);
+    }
+    ASSERT_EQ(file.Candidates.size(), 4u);
+    const struct {
+        const char* name;
+        const char* digit;
+        int row;
+        int score1, score2;
+        double best1, best2;
+    } expected[] = {
+        {"UpperCase", "0", 0, 60, 84, 40.0, 60.0},
+        {"UpperCase_VAM_SSE2_7_a", "0", 70, 21, 22, 14.1, 16.1},
+        {"UpperCase_VAM_SSE2_7_c", "8", 72, 21, 22, 14.3, 16.4},
+    };
     for (std::size_t c = 0; c < 3; ++c) {
-        const CandidateRecord& record = run.Candidates[c];
-        const WorkloadResult* results[] = {&*record.Bench1, &*record.Bench2};
-        for (int w = 0; w < 2; ++w) {
-            const JsonEntry& entry = file.Entries[2 + 2 * c + static_cast<std::size_t>(w)];
-            const WorkloadFigures& figures = results[w]->Figures;
-            EXPECT_EQ(entry.Name, record.Name + (w == 0 ? "/Bench1" : "/Bench2"));
-            EXPECT_FALSE(entry.Failed);
-            EXPECT_EQ(entry.Iterations, figures.CallsPerRepetition);
-            EXPECT_EQ(entry.BestNs, figures.BestNs);
-            EXPECT_EQ(entry.MedianNs, figures.MedianNs);
-            EXPECT_EQ(entry.ErrPercent, figures.ErrPercent);
-            EXPECT_EQ(entry.Score, results[w]->Score);
-            EXPECT_EQ(entry.RepetitionNs, figures.RepetitionNs) << entry.Name;
+        const CandidateResult& read = file.Candidates[c];
+        const CandidateResult& written = run.Candidates[c];
+        EXPECT_EQ(read.Name, expected[c].name);
+        EXPECT_EQ(read.Digit, expected[c].digit) << read.Name;
+        EXPECT_EQ(read.Row, expected[c].row) << read.Name;
+        ASSERT_TRUE(read.Complete()) << read.Name;
+        EXPECT_EQ(read.Workloads[Workload::Bench1]->Score, expected[c].score1) << read.Name;
+        EXPECT_EQ(read.Workloads[Workload::Bench2]->Score, expected[c].score2) << read.Name;
+        EXPECT_NEAR(read.Workloads[Workload::Bench1]->Figures.BestNs, expected[c].best1, 1e-6) << read.Name;
+        EXPECT_NEAR(read.Workloads[Workload::Bench2]->Figures.BestNs, expected[c].best2, 1e-6) << read.Name;
+        for (Workload w : AllWorkloads) {
+            const WorkloadFigures& got = read.Workloads[w]->Figures;
+            const WorkloadFigures& put = written.Workloads[w]->Figures;
+            EXPECT_EQ(got.CallsPerRepetition, w == Workload::Bench1 ? 13'500'075 : 8'995'499);
+            EXPECT_EQ(got.MedianNs, put.MedianNs) << read.Name;
+            EXPECT_EQ(got.ErrPercent, put.ErrPercent) << read.Name;
+            EXPECT_TRUE(got.SpreadKnown);
+            EXPECT_EQ(got.RepetitionNs, put.RepetitionNs) << read.Name;
         }
     }
-    EXPECT_TRUE(file.Entries[9].Failed);
-    EXPECT_EQ(file.Entries[9].ErrorMessage, "Illegal instruction at address 00007F0000001234");
+    const CandidateResult& failed = file.Candidates[3];
+    EXPECT_EQ(failed.Name, "UpperCase_RUK_SSE3_1_a");
+    EXPECT_FALSE(failed.Workloads[Workload::Bench1]);
+    EXPECT_TRUE(failed.Failed[Workload::Bench1]);
+    EXPECT_TRUE(failed.Failed[Workload::Bench2]);
+    EXPECT_EQ(failed.ErrorMessage, "Illegal instruction at address 00007F0000001234");
+}
+
+// A candidate benchmarked twice (a Spread Test) is two records, each with its two workloads.
+TEST(BenchmarkJson, RepeatedBenchmarksOfACandidateAreReadAsTheirOwnRecords) {
+    RunResults run = ScriptedExport(1.0);
+    run.Candidates.push_back(ScriptedCandidate("UpperCase", 0, "0", 41.0, 61.0, 0.002));
+    const RunResults file = ParseBenchmarkJson(BenchmarkJsonText(run), "run.json");
+    ASSERT_EQ(file.Candidates.size(), 5u);
+    EXPECT_EQ(file.Candidates[4].Name, "UpperCase");
+    ASSERT_TRUE(file.Candidates[4].Complete());
+    EXPECT_NEAR(file.Candidates[4].Workloads[Workload::Bench1]->Figures.BestNs, 41.0, 1e-6);
+    EXPECT_NEAR(file.Candidates[0].Workloads[Workload::Bench1]->Figures.BestNs, 40.0, 1e-6);
 }
 
 TEST(BenchmarkJson, GoogleBenchmarksCompareScriptReadsTwoFiles) {
@@ -164,10 +203,12 @@ TEST(BenchmarkJson, GoogleBenchmarksCompareScriptReadsTwoFiles) {
     const ProcessResult result = RunProcess(std::string(DebianPython) + " " + ComparePy +
                                             " benchmarks " + older + " " + newer);
     EXPECT_EQ(result.Status, 0) << result.Output;
-    const BenchmarkJsonFile file = ReadBenchmarkJson(older);
-    ASSERT_EQ(file.Entries.size(), 10u);
-    for (const JsonEntry& entry : file.Entries) {
-        EXPECT_NE(result.Output.find(entry.Name), std::string::npos) << entry.Name << "\n" << result.Output;
+    for (const char* name : {"HarnessBaseline/Bench1", "HarnessBaseline/Bench2", "UpperCase/Bench1",
+                             "UpperCase/Bench2", "UpperCase_VAM_SSE2_7_a/Bench1",
+                             "UpperCase_VAM_SSE2_7_a/Bench2", "UpperCase_VAM_SSE2_7_c/Bench1",
+                             "UpperCase_VAM_SSE2_7_c/Bench2", "UpperCase_RUK_SSE3_1_a/Bench1",
+                             "UpperCase_RUK_SSE3_1_a/Bench2"}) {
+        EXPECT_NE(result.Output.find(name), std::string::npos) << name << "\n" << result.Output;
     }
 }
 
@@ -184,6 +225,27 @@ TEST(BenchmarkJson, FileNameBesideTheBenchmarkResultFile) {
               "UpperCase_3.6.5_Benchmark_SSE2_GenuineIntel_F6_M85_20261223-050309.json");
     EXPECT_EQ(BenchmarkJsonFileName("results/UpperCase_3.6.5_Benchmark_Prescott.txt", local),
               "results/UpperCase_3.6.5_Benchmark_Prescott_20261223-050309.json");
+    EXPECT_EQ(BenchmarkJsonStem("results/UpperCase_3.6.5_Benchmark_Prescott.txt"),
+              "results/UpperCase_3.6.5_Benchmark_Prescott");
+    EXPECT_EQ(BenchmarkJsonStem("benchmark"), "benchmark");
+
+    // The names the charts look for beside a result file, and near misses.
+    const std::string resultFile = "UpperCase_3.6.5_Benchmark_Prescott.txt";
+    const struct {
+        const char* name;
+        bool matches;
+    } jsonNames[] = {
+        {"UpperCase_3.6.5_Benchmark_Prescott_20261223-050309.json", true},
+        {"UpperCase_3.6.5_Benchmark_Prescott_20261223-05030.json", false},
+        {"UpperCase_3.6.5_Benchmark_Prescott_20261223_050309.json", false},
+        {"UpperCase_3.6.5_Benchmark_Prescott_2026122x-050309.json", false},
+        {"UpperCase_3.6.5_Benchmark_Prescott_20261223-050309.txt", false},
+        {"UpperCase_3.6.5_Benchmark_Other_20261223-050309.json", false},
+        {"UpperCase_3.6.5_Benchmark_Prescott.json", false},
+    };
+    for (const auto& n : jsonNames) {
+        EXPECT_EQ(IsBenchmarkJsonFileName(n.name, resultFile), n.matches) << n.name;
+    }
 
     EXPECT_EQ(IsoDateTime(local, 0), "2026-12-23T05:03:09+00:00");
     EXPECT_EQ(IsoDateTime(local, 3600), "2026-12-23T05:03:09+01:00");
@@ -206,44 +268,28 @@ TEST(BenchmarkJson, WrittenBesideTheResultFileUnderTodaysName) {
     EXPECT_EQ(ReadBytes(path), BenchmarkJsonText(ScriptedExport(1.0)));
 }
 
-TEST(BenchmarkJson, TheRecordOfTheLastBenchmarkHasTheFiguresOfTheWorkloadsThatRan) {
-    ScriptedCounter counter;
-    SetBenchmarkCounter(&counter);
-    BuildBench1Strings();
-    BuildBench2Strings();
-    ReadCounterFrequency();
-    SizeRunTimes();
-    SelectedFunction = &DoNothingCandidate;
-    const int bench1 = RunBenchmark1();
-    const int bench2 = RunBenchmark2();
-    const CandidateRecord done = RecordOfLastBenchmark("UpperCase_X_b", "4", 5, bench1, bench2);
-    ASSERT_TRUE(done.Bench1 && done.Bench2);
-    EXPECT_EQ(done.Bench1->Score, bench1);
-    EXPECT_EQ(done.Bench2->Score, bench2);
-    EXPECT_EQ(done.Bench1->Figures.RepetitionNs,
-              FiguresFromCounts(Bench1RunTimes, CounterFrequency, Bench1CallsPerRepetition).RepetitionNs);
-    EXPECT_EQ(done.Bench2->Figures.CallsPerRepetition, Bench2CallsPerRepetition);
-    EXPECT_EQ(done.Row, 5);
-    EXPECT_EQ(done.Digit, "4");
-
-    // The next candidate's second workload fails.
-    counter.FailReads = false;
-    RunBenchmark1();
-    counter.FailReads = true;
-    EXPECT_THROW(RunBenchmark2(), Error);
-    const CandidateRecord failed =
-        RecordOfLastBenchmark("UpperCase_X_c", "8", 6, std::nullopt, std::nullopt, "QueryPerformanceCounter failed");
-    EXPECT_FALSE(failed.Bench1) << "no score was given for it";
-    EXPECT_FALSE(failed.Bench2);
-    const CandidateRecord half = RecordOfLastBenchmark("UpperCase_X_c", "8", 6, 56, 77, "failed");
-    EXPECT_TRUE(half.Bench1);
-    EXPECT_FALSE(half.Bench2) << "its counts were not kept";
-    EXPECT_EQ(half.ErrorMessage, "failed");
-
-    SetBenchmarkCounter(nullptr);
-    ReleaseBenchmarkStrings();
-    ReleaseRunTimes();
-    SelectedFunction = &UpperCase;
+// The date of the context is the run's start, given in local time with its offset.
+TEST(BenchmarkJson, TheContextsDateIsTheRunsStart) {
+    const char* const former = std::getenv("TZ");
+    const std::string kept = former ? former : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::time_t start = 1'798'000'000;  // 2026-12-23T04:26:40 UTC
+    RunContext run;
+    run.LogicalCpus = 4;
+    const ExportContext context = CurrentExportContext("/opt/casewright/casewright", run, start);
+    EXPECT_EQ(context.Date, "2026-12-23T04:26:40+00:00");
+    EXPECT_EQ(context.Executable, "/opt/casewright/casewright");
+    EXPECT_EQ(context.NumCpus, 4);
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    EXPECT_EQ(CurrentExportContext("x", run, start).Date, "2026-12-23T05:26:40+01:00");
+    if (former) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST(BenchmarkJson, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
@@ -268,6 +314,8 @@ TEST(BenchmarkJson, ReaderErrorsForFilesThatAreNoBenchmarkResults) {
         {"[1, 2]", "\" holds no benchmark results: its top level is not an object."},
         {"{\"context\": {}}", "\" holds no benchmark results: it has no \"benchmarks\" list."},
         {"{\"benchmarks\": {}}", "\" holds no benchmark results: it has no \"benchmarks\" list."},
+        {"{\"context\": {}, \"benchmarks\": []}",
+         "\" holds no benchmark results: its \"benchmarks\" list is empty."},
         {"{\"benchmarks\": [7]}", "\" holds no benchmark results: entry 0 is not an object."},
         {"{\"benchmarks\": [{\"real_time\": 1}]}", "\" holds no benchmark results: entry 0 has no name."},
         {"{\"benchmarks\": [{\"name\": \"a\", \"time_unit\": \"ns\"}]}",
@@ -288,7 +336,7 @@ TEST(BenchmarkJson, ReaderErrorsForFilesThatAreNoBenchmarkResults) {
 }
 
 TEST(BenchmarkJson, GoogleBenchmarkOutputInOtherTimeUnitsIsRead) {
-    const BenchmarkJsonFile file = ParseBenchmarkJson(R"({
+    const RunResults file = ParseBenchmarkJson(R"({
         "context": {"date": "2026-01-01T00:00:00+00:00", "executable": "./bench"},
         "benchmarks": [
           {"name": "BM_a", "run_type": "iteration", "iterations": 1000, "real_time": 1.5,
@@ -298,17 +346,23 @@ TEST(BenchmarkJson, GoogleBenchmarkOutputInOtherTimeUnitsIsRead) {
           {"name": "BM_d", "real_time": 4},
           {"name": "BM_e", "error_occurred": true, "error_message": "boom"}
         ]})", "gb.json");
-    ASSERT_EQ(file.Entries.size(), 5u);
-    EXPECT_DOUBLE_EQ(file.Entries[0].BestNs, 1500);
-    EXPECT_EQ(file.Entries[0].Iterations, 1000);
-    EXPECT_FALSE(file.Entries[0].ErrPercent);
-    EXPECT_TRUE(file.Entries[0].RepetitionNs.empty());
-    EXPECT_DOUBLE_EQ(file.Entries[1].BestNs, 2e6);
-    EXPECT_DOUBLE_EQ(file.Entries[2].BestNs, 3e9);
-    EXPECT_DOUBLE_EQ(file.Entries[3].BestNs, 4);
-    EXPECT_TRUE(file.Entries[4].Failed);
-    EXPECT_EQ(file.Entries[4].ErrorMessage, "boom");
-    EXPECT_EQ(file.Executable, "./bench");
+    EXPECT_TRUE(file.Candidates.empty());
+    ASSERT_EQ(file.Others.size(), 5u);
+    const struct {
+        const char* name;
+        double bestNs;
+    } times[] = {{"BM_a", 1500}, {"BM_b", 2e6}, {"BM_c", 3e9}, {"BM_d", 4}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(file.Others[i].Name, times[i].name);
+        ASSERT_TRUE(file.Others[i].Figures) << times[i].name;
+        EXPECT_DOUBLE_EQ(file.Others[i].Figures->BestNs, times[i].bestNs) << times[i].name;
+        EXPECT_FALSE(file.Others[i].Figures->SpreadKnown) << "no median or err% in the file";
+    }
+    EXPECT_EQ(file.Others[0].Figures->CallsPerRepetition, 1000);
+    EXPECT_TRUE(file.Others[0].Figures->RepetitionNs.empty());
+    EXPECT_FALSE(file.Others[4].Figures);
+    EXPECT_EQ(file.Others[4].ErrorMessage, "boom");
+    EXPECT_EQ(file.Context.Executable, "./bench");
 }
 
 }  // namespace

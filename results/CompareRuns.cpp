@@ -1,4 +1,4 @@
-#include "benchmark/CompareRuns.h"
+#include "results/CompareRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <exception>
 #include <map>
 #include <ostream>
+
+#include "harness/HarnessBaseline.h"
 
 namespace casewright {
 
@@ -17,30 +19,68 @@ constexpr std::size_t ExactTestLimit = 60;
 // Several entries of one name as one.
 struct Group {
     std::string Name;
-    std::optional<JsonEntry> Best;  // the successful entry with the smallest time
+    std::optional<WorkloadFigures> Best;  // the successful entry with the smallest time
     std::vector<double> RepetitionNs;
     bool AllHaveRepetitions = true;
     std::string Failure;  // the first error message, when no entry succeeded
 };
 
+// One entry of a file: figures, or the failure's message.
+struct Entry {
+    std::string Name;
+    const WorkloadFigures* Figures = nullptr;
+    std::string ErrorMessage;
+};
+
+// The file's entries in the order it lists them: the baseline, the candidates' workloads, the
+// other entries.
+std::vector<Entry> EntriesOf(const RunResults& file) {
+    std::vector<Entry> entries;
+    for (Workload w : AllWorkloads) {
+        if (const std::optional<WorkloadFigures>& base = file.Baseline[w]) {
+            entries.push_back({std::string(BaselineName) + "/" + ShapeOf(w).Name, &*base, {}});
+        }
+    }
+    for (const CandidateResult& candidate : file.Candidates) {
+        for (Workload w : AllWorkloads) {
+            const std::string name = candidate.Name + "/" + ShapeOf(w).Name;
+            if (const std::optional<WorkloadResult>& result = candidate.Workloads[w]) {
+                entries.push_back({name, &result->Figures, {}});
+            } else if (candidate.Failed[w]) {
+                entries.push_back({name, nullptr, candidate.ErrorMessage});
+            }
+        }
+    }
+    for (const OtherEntry& other : file.Others) {
+        entries.push_back({other.Name, other.Figures ? &*other.Figures : nullptr, other.ErrorMessage});
+    }
+    return entries;
+}
+
 // Groups by name, in the order names first appear.
-std::vector<Group> GroupEntries(const BenchmarkJsonFile& file) {
+std::vector<Group> GroupEntries(const RunResults& file) {
     std::vector<Group> groups;
     std::map<std::string, std::size_t> index;
-    for (const JsonEntry& entry : file.Entries) {
+    for (const Entry& entry : EntriesOf(file)) {
         auto [at, added] = index.try_emplace(entry.Name, groups.size());
         if (added) groups.push_back(Group{entry.Name, std::nullopt, {}, true, {}});
         Group& group = groups[at->second];
-        if (entry.Failed) {
+        if (!entry.Figures) {
             if (group.Failure.empty()) group.Failure = entry.ErrorMessage;
             continue;
         }
-        if (!group.Best || entry.BestNs < group.Best->BestNs) group.Best = entry;
-        if (entry.RepetitionNs.empty()) group.AllHaveRepetitions = false;
-        group.RepetitionNs.insert(group.RepetitionNs.end(), entry.RepetitionNs.begin(),
-                                  entry.RepetitionNs.end());
+        const WorkloadFigures& figures = *entry.Figures;
+        if (!group.Best || figures.BestNs < group.Best->BestNs) group.Best = figures;
+        if (figures.RepetitionNs.empty()) group.AllHaveRepetitions = false;
+        group.RepetitionNs.insert(group.RepetitionNs.end(), figures.RepetitionNs.begin(),
+                                  figures.RepetitionNs.end());
     }
     return groups;
+}
+
+std::optional<double> ErrPercentOf(const WorkloadFigures& figures) {
+    if (!figures.SpreadKnown) return std::nullopt;
+    return figures.ErrPercent;
 }
 
 std::string Number(const char* format, double value) {
@@ -123,7 +163,7 @@ double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
     return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
 }
 
-RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer) {
+RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
     const std::vector<Group> oldGroups = GroupEntries(older);
     const std::vector<Group> newGroups = GroupEntries(newer);
     std::map<std::string, const Group*> newByName;
@@ -151,8 +191,8 @@ RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFil
         entry.OldBestNs = o.Best->BestNs;
         entry.NewBestNs = n.Best->BestNs;
         entry.Change = entry.OldBestNs != 0 ? (entry.NewBestNs - entry.OldBestNs) / entry.OldBestNs : 0;
-        entry.OldErrPercent = o.Best->ErrPercent;
-        entry.NewErrPercent = n.Best->ErrPercent;
+        entry.OldErrPercent = ErrPercentOf(*o.Best);
+        entry.NewErrPercent = ErrPercentOf(*n.Best);
         if (entry.OldErrPercent && entry.NewErrPercent) {
             const double changePercent = std::fabs(entry.Change) * 100;
             entry.BeyondErr = changePercent > *entry.OldErrPercent && changePercent > *entry.NewErrPercent;
@@ -173,8 +213,8 @@ RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFil
 
 int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostream& out,
                std::ostream& err) {
-    BenchmarkJsonFile older;
-    BenchmarkJsonFile newer;
+    RunResults older;
+    RunResults newer;
     try {
         older = ReadBenchmarkJson(oldPath);
         newer = ReadBenchmarkJson(newPath);
@@ -184,10 +224,12 @@ int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostr
     }
     const RunComparison comparison = CompareRuns(older, newer);
 
-    out << "Old: " << oldPath << (older.Date.empty() ? "" : " (" + older.Date + ")") << '\n';
-    out << "New: " << newPath << (newer.Date.empty() ? "" : " (" + newer.Date + ")") << '\n';
-    for (const std::string& w : older.Warnings) out << "Old run warning: " << w << '\n';
-    for (const std::string& w : newer.Warnings) out << "New run warning: " << w << '\n';
+    const std::string& oldDate = older.Context.Date;
+    const std::string& newDate = newer.Context.Date;
+    out << "Old: " << oldPath << (oldDate.empty() ? "" : " (" + oldDate + ")") << '\n';
+    out << "New: " << newPath << (newDate.empty() ? "" : " (" + newDate + ")") << '\n';
+    for (const std::string& w : older.Context.Run.Warnings) out << "Old run warning: " << w << '\n';
+    for (const std::string& w : newer.Context.Run.Warnings) out << "New run warning: " << w << '\n';
 
     std::size_t nameWidth = 9;
     for (const ComparedEntry& e : comparison.Entries) nameWidth = std::max(nameWidth, e.Name.size());

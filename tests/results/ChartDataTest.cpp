@@ -1,13 +1,13 @@
 // The chart window's data without a toolkit: the Candidates view's order and net times, the
 // Alignment view's differences against the noise, the Compare view from two real files, the
 // tab-separated text, and the errors for files that hold no candidates' results.
-#include "benchmark/ChartData.h"
+#include "results/ChartData.h"
 
 #include <gtest/gtest.h>
 
 #include "candidates/CandidateTable.h"
-#include "tests/benchmark/ChartFixture.h"
-#include "tests/form/FormFixture.h"
+#include "tests/results/ChartFixture.h"
+#include "support/TemporaryFiles.h"
 
 namespace casewright::testing {
 namespace {
@@ -39,7 +39,7 @@ TEST(ChartData, FamilyFromTheName) {
 }
 
 TEST(ChartData, CandidatesFastestFirstByNetTimeOfTheChosenWorkload) {
-    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    const ChartRun run = ChartRunOf(ChartRunFixture());
     const struct {
         ChartWorkload Workload;
         std::vector<std::string> Order;
@@ -77,7 +77,7 @@ TEST(ChartData, CandidatesFastestFirstByNetTimeOfTheChosenWorkload) {
 }
 
 TEST(ChartData, EachWorkloadsChartRowsFastestFirstByThatWorkloadsNetTime) {
-    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    const ChartRun run = ChartRunOf(ChartRunFixture());
     const std::vector<std::string> bench1 = {
         "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_b",
         "UpperCase_VAM_SSE2_7_d", "UpperCase_TEP_Gen_1_b",  "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
@@ -109,30 +109,31 @@ TEST(ChartData, EachWorkloadsChartRowsFastestFirstByThatWorkloadsNetTime) {
 }
 
 TEST(ChartData, WithoutABaselineTheNetTimeIsTheBestTime) {
-    BenchmarkExport fixture = ChartRunFixture();
-    fixture.Baseline.reset();
-    const CandidatesView view = BuildCandidatesView(ChartRunFromExport(fixture), ChartWorkload::Bench1);
+    RunResults fixture = ChartRunFixture();
+    fixture.Baseline = {};
+    const CandidatesView view = BuildCandidatesView(ChartRunOf(fixture), ChartWorkload::Bench1);
     EXPECT_FALSE(view.BaselineBench1Ns);
     EXPECT_NEAR(view.Rows.front().NetBench1Ns, 14.1, 1e-6);
 }
 
 TEST(ChartData, ACandidateRecordedSeveralTimesKeepsItsBestRepetitionSet) {
-    BenchmarkExport fixture = ChartRunFixture();
+    RunResults fixture = ChartRunFixture();
     // A Spread Test records the same candidate again: slower once, faster once on Bench 2 only.
     fixture.Candidates.push_back(ScriptedCandidate("UpperCase_TEP_Gen_1_b", 110, "4", 26.0, 19.0, 0.01));
     fixture.Candidates.push_back(ScriptedCandidate("UpperCase_TEP_Gen_1_b", 110, "4", 0, 0, 0, "Access violation"));
-    const ChartRun run = ChartRunFromExport(fixture);
+    const ChartRun run = ChartRunOf(fixture);
     ASSERT_EQ(run.Candidates.size(), 9u);
-    const ChartCandidate& tep = run.Candidates[7];
+    const CandidateResult& tep = run.Candidates[7];
     ASSERT_EQ(tep.Name, "UpperCase_TEP_Gen_1_b");
-    EXPECT_FALSE(tep.Failed());
-    EXPECT_NEAR(tep.Bench1->BestNs, 25.0, 1e-6);
-    EXPECT_NEAR(tep.Bench2->BestNs, 19.0, 1e-6);
-    EXPECT_NEAR(tep.Bench2->MedianNs, 19.0 * 1.01, 1e-6);
+    ASSERT_TRUE(tep.Complete());
+    EXPECT_EQ(tep.ErrorMessage, "") << "a later failure does not hide the figures";
+    EXPECT_NEAR(tep.Workloads[Workload::Bench1]->Figures.BestNs, 25.0, 1e-6);
+    EXPECT_NEAR(tep.Workloads[Workload::Bench2]->Figures.BestNs, 19.0, 1e-6);
+    EXPECT_NEAR(tep.Workloads[Workload::Bench2]->Figures.MedianNs, 19.19, 1e-6);
 }
 
 TEST(ChartData, AlignmentDifferencesFromTheBestCopyAgainstTheNoise) {
-    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    const ChartRun run = ChartRunOf(ChartRunFixture());
     const AlignmentView view = BuildAlignmentView(run, ChartWorkload::Bench1);
     // Table order: RTL_GEN, VAM_SSE2_7, VAM_SSE3_5 (failed copy only), RUK_SSE2_1, TEP_Gen_1; no
     // reference.
@@ -172,7 +173,7 @@ TEST(ChartData, AJsonFileGivesTheSameViewsAsTheSessionsRecords) {
     const std::string path = directory.File("run.json");
     WriteBenchmarkJson(path, ChartRunFixture());
     const ChartRun fromFile = ReadChartRun(path);
-    const ChartRun fromSession = ChartRunFromExport(ChartRunFixture());
+    const ChartRun fromSession = ChartRunOf(ChartRunFixture());
     EXPECT_EQ(fromFile.Source, path);
     EXPECT_EQ(CandidatesViewText(BuildCandidatesView(fromFile, ChartWorkload::Both), '.'),
               CandidatesViewText(BuildCandidatesView(fromSession, ChartWorkload::Both), '.'));
@@ -250,7 +251,7 @@ TEST(ChartData, FilesWithoutCandidatesResultsGiveAClearMessage) {
 }
 
 TEST(ChartData, TabSeparatedTextWithTheDecimalSeparator) {
-    const ChartRun run = ChartRunFromExport(ChartRunFixture());
+    const ChartRun run = ChartRunOf(ChartRunFixture());
     const std::string text = CandidatesViewText(BuildCandidatesView(run, ChartWorkload::Bench1), ',');
     const auto firstBreak = text.find('\n');
     EXPECT_EQ(text.substr(0, firstBreak),

@@ -1,4 +1,4 @@
-#include "benchmark/RunFigures.h"
+#include "results/RunFigures.h"
 
 #include <algorithm>
 #include <clocale>
@@ -24,13 +24,14 @@ std::string Fixed(double value, int decimals, char separator) {
     return result;
 }
 
-std::string WorkloadText(const char* label, const WorkloadFigures& figures,
-                         const double* baselineBestNs, char separator) {
-    std::string text = std::string(label) + ": " + Fixed(figures.BestNs, 2, separator) +
-                       " ns/call, median " + Fixed(figures.MedianNs, 2, separator) + ", err " +
+std::string WorkloadText(Workload workload, const WorkloadFigures& figures,
+                         const std::optional<WorkloadFigures>& baseline, char separator) {
+    std::string text = std::string(ShapeOf(workload).Caption) + ": " +
+                       Fixed(figures.BestNs, 2, separator) + " ns/call, median " +
+                       Fixed(figures.MedianNs, 2, separator) + ", err " +
                        Fixed(figures.ErrPercent, 1, separator) + " %";
-    if (baselineBestNs) {
-        text += ", net " + Fixed(figures.BestNs - *baselineBestNs, 2, separator) + " ns";
+    if (const std::optional<double> net = NetNs(figures, baseline)) {
+        text += ", net " + Fixed(*net, 2, separator) + " ns";
     }
     if (figures.Unstable()) text += " (unstable)";
     return text;
@@ -73,26 +74,56 @@ WorkloadFigures FiguresFromCounts(std::span<const std::int64_t> counts, std::int
     return figures;
 }
 
-std::optional<CandidateFigures> LastBenchmarkFigures() {
-    if (Bench1RunTimes.empty() || Bench2RunTimes.empty() || CounterFrequency <= 0) {
-        return std::nullopt;
-    }
-    return CandidateFigures{
-        FiguresFromCounts(Bench1RunTimes, CounterFrequency, Bench1CallsPerRepetition),
-        FiguresFromCounts(Bench2RunTimes, CounterFrequency, Bench2CallsPerRepetition)};
+WorkloadFigures FiguresOfWorkload(std::span<const std::int64_t> counts, std::int64_t frequency,
+                                  Workload workload) {
+    return FiguresFromCounts(counts, frequency, ShapeOf(workload).CallsPerRepetition);
 }
 
-NetTimes NetTimesOf(const CandidateFigures& candidate, const CandidateFigures& baseline) {
-    return {candidate.Bench1.BestNs - baseline.Bench1.BestNs,
-            candidate.Bench2.BestNs - baseline.Bench2.BestNs};
+bool CandidateResult::Complete() const {
+    for (Workload workload : AllWorkloads) {
+        if (!Workloads[workload]) return false;
+    }
+    return true;
+}
+
+CandidateResult ResultOfBenchmark(const std::string& name, const std::string& digit, int row,
+                                  const PerWorkload<std::optional<WorkloadRun>>& runs,
+                                  std::int64_t frequency, const std::string& error) {
+    CandidateResult result;
+    result.Name = name;
+    result.Digit = digit;
+    result.Row = row;
+    result.ErrorMessage = error;
+    for (Workload workload : AllWorkloads) {
+        const std::optional<WorkloadRun>& run = runs[workload];
+        if (run && !run->Counts.empty() && frequency > 0) {
+            result.Workloads[workload] =
+                WorkloadResult{run->Score, FiguresOfWorkload(run->Counts, frequency, workload)};
+        } else {
+            result.Failed[workload] = true;
+        }
+    }
+    return result;
+}
+
+std::optional<double> NetNs(const WorkloadFigures& figures, const std::optional<WorkloadFigures>& baseline) {
+    if (!baseline) return std::nullopt;
+    return figures.BestNs - baseline->BestNs;
+}
+
+BaselineResults BaselineResultsOf(const CandidateFigures& figures) {
+    BaselineResults baseline;
+    for (Workload workload : AllWorkloads) baseline[workload] = figures[workload];
+    return baseline;
 }
 
 std::string FiguresLine(const std::string& name, const CandidateFigures& figures,
-                        const std::optional<CandidateFigures>& baseline, char decimalSeparator) {
-    const double* base1 = baseline ? &baseline->Bench1.BestNs : nullptr;
-    const double* base2 = baseline ? &baseline->Bench2.BestNs : nullptr;
-    return name + "  " + WorkloadText("Bench 1", figures.Bench1, base1, decimalSeparator) + "  " +
-           WorkloadText("Bench 2", figures.Bench2, base2, decimalSeparator);
+                        const BaselineResults& baseline, char decimalSeparator) {
+    std::string line = name;
+    for (Workload workload : AllWorkloads) {
+        line += "  " + WorkloadText(workload, figures[workload], baseline[workload], decimalSeparator);
+    }
+    return line;
 }
 
 char LocaleDecimalSeparator() {

@@ -1,11 +1,11 @@
-#include "benchmark/ChartData.h"
+#include "results/ChartData.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
 
-#include "benchmark/HarnessBaseline.h"
+#include "harness/HarnessBaseline.h"
 #include "candidates/CandidateTable.h"
 #include "platform/Error.h"
 
@@ -46,33 +46,19 @@ ChartFigures FiguresOf(const WorkloadFigures& f) {
     return {f.BestNs, f.MedianNs, f.ErrPercent};
 }
 
-// Keeps the figures with the better best time.
-void KeepBest(std::optional<ChartFigures>& kept, const ChartFigures& offered) {
-    if (!kept || offered.BestNs < kept->BestNs) kept = offered;
+// Keeps the result with the better best time.
+void KeepBest(std::optional<WorkloadResult>& kept, const WorkloadResult& offered) {
+    if (!kept || offered.Figures.BestNs < kept->Figures.BestNs) kept = offered;
 }
 
-// Collects candidates by name in the order first seen.
-class RunBuilder {
-public:
-    ChartCandidate& Candidate(const std::string& name) {
-        auto [at, added] = index_.try_emplace(name, run_.Candidates.size());
-        if (added) {
-            ChartCandidate c;
-            c.Name = name;
-            c.Family = FamilyOfName(name);
-            run_.Candidates.push_back(std::move(c));
-        }
-        return run_.Candidates[at->second];
-    }
-    ChartRun& Run() { return run_; }
+// The view's net time: best less the baseline, or the best itself without a baseline.
+double NetOf(const WorkloadFigures& f, const std::optional<WorkloadFigures>& baseline) {
+    return NetNs(f, baseline).value_or(f.BestNs);
+}
 
-private:
-    ChartRun run_;
-    std::map<std::string, std::size_t> index_;
-};
-
-double NetOf(const ChartFigures& f, const std::optional<double>& baseline) {
-    return baseline ? f.BestNs - *baseline : f.BestNs;
+std::optional<double> BestOf(const std::optional<WorkloadFigures>& figures) {
+    if (!figures) return std::nullopt;
+    return figures->BestNs;
 }
 
 std::string Yes(bool value) { return value ? "yes" : "no"; }
@@ -100,89 +86,74 @@ CandidateFamily FamilyOfName(const std::string& name) {
     return CandidateFamily::Other;
 }
 
-ChartRun ChartRunFromExport(const BenchmarkExport& run) {
-    RunBuilder builder;
-    for (const CandidateRecord& record : run.Candidates) {
-        ChartCandidate& c = builder.Candidate(record.Name);
+ChartRun ChartRunOf(const RunResults& run) {
+    ChartRun chart;
+    chart.Source = run.Source;
+    chart.Context = run.Context;
+    chart.Baseline = run.Baseline;
+    std::map<std::string, std::size_t> index;
+    for (const CandidateResult& record : run.Candidates) {
+        auto [at, added] = index.try_emplace(record.Name, chart.Candidates.size());
+        if (added) {
+            CandidateResult& c = chart.Candidates.emplace_back();
+            c.Name = record.Name;
+            c.Row = record.Row;
+        }
+        CandidateResult& c = chart.Candidates[at->second];
         if (c.Digit.empty()) c.Digit = record.Digit;
-        if (record.Bench1) KeepBest(c.Bench1, FiguresOf(record.Bench1->Figures));
-        if (record.Bench2) KeepBest(c.Bench2, FiguresOf(record.Bench2->Figures));
-        if ((!record.Bench1 || !record.Bench2) && c.ErrorMessage.empty()) {
-            c.ErrorMessage = record.ErrorMessage;
+        for (Workload w : AllWorkloads) {
+            if (record.Workloads[w]) KeepBest(c.Workloads[w], *record.Workloads[w]);
+            if (record.Failed[w]) c.Failed[w] = true;
         }
+        if (!record.Complete() && c.ErrorMessage.empty()) c.ErrorMessage = record.ErrorMessage;
     }
-    ChartRun& result = builder.Run();
-    if (run.Baseline) {
-        result.BaselineBench1Ns = run.Baseline->Bench1.BestNs;
-        result.BaselineBench2Ns = run.Baseline->Bench2.BestNs;
-    }
-    return std::move(result);
-}
-
-ChartRun ChartRunFromJson(const BenchmarkJsonFile& file) {
-    RunBuilder builder;
-    ChartRun& result = builder.Run();
-    for (const JsonEntry& entry : file.Entries) {
-        const auto slash = entry.Name.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string workload = entry.Name.substr(slash + 1);
-        if (workload != "Bench1" && workload != "Bench2") continue;
-        const std::string name = entry.Name.substr(0, slash);
-        const bool first = workload == "Bench1";
-        if (entry.Baseline || name == BaselineName) {
-            if (!entry.Failed) (first ? result.BaselineBench1Ns : result.BaselineBench2Ns) = entry.BestNs;
-            continue;
-        }
-        ChartCandidate& c = builder.Candidate(name);
+    for (CandidateResult& c : chart.Candidates) {
         if (c.Digit.empty()) {
-            // The file does not carry the digit back; every copy starts at its table offset,
-            // which Align Check proves.
-            if (const CandidateRow* row = TableRowOf(name)) c.Digit = HexDigit(row->EntryOffset);
+            // A file of another program does not carry the digit; every copy starts at its
+            // table offset, which Align Check proves.
+            if (const CandidateRow* row = TableRowOf(c.Name)) c.Digit = HexDigit(row->EntryOffset);
         }
-        if (entry.Failed) {
-            if (c.ErrorMessage.empty()) c.ErrorMessage = entry.ErrorMessage;
-            continue;
+        // A failure in one repetition set does not hide a later success of the same workload.
+        if (c.Complete()) {
+            c.ErrorMessage.clear();
+            c.Failed = {};
+        } else if (c.ErrorMessage.empty()) {
+            c.ErrorMessage = "no figures for one of the workloads";
         }
-        const ChartFigures figures{entry.BestNs, entry.MedianNs.value_or(entry.BestNs),
-                                   entry.ErrPercent.value_or(0)};
-        KeepBest(first ? c.Bench1 : c.Bench2, figures);
     }
-    if (result.Candidates.empty()) {
-        throw Error("File \"" + file.Path +
-                    "\" holds no results of UpperCase candidates: no entry is named "
-                    "\"<candidate>/Bench1\" or \"<candidate>/Bench2\".");
-    }
-    result.Source = file.Path;
-    // A failure in one repetition set does not hide a later success of the same workload.
-    for (ChartCandidate& c : result.Candidates) {
-        if (!c.Failed()) c.ErrorMessage.clear();
-        else if (c.ErrorMessage.empty()) c.ErrorMessage = "no figures for one of the workloads";
-    }
-    return std::move(result);
+    return chart;
 }
 
 ChartRun ReadChartRun(const std::string& path) {
-    return ChartRunFromJson(ReadBenchmarkJson(path));
+    ChartRun run = ChartRunOf(ReadBenchmarkJson(path));
+    if (run.Candidates.empty()) {
+        throw Error("File \"" + path +
+                    "\" holds no results of UpperCase candidates: no entry is named "
+                    "\"<candidate>/Bench1\" or \"<candidate>/Bench2\".");
+    }
+    return run;
 }
 
 CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload) {
     CandidatesView view;
     view.Workload = workload;
-    view.BaselineBench1Ns = run.BaselineBench1Ns;
-    view.BaselineBench2Ns = run.BaselineBench2Ns;
-    for (const ChartCandidate& c : run.Candidates) {
-        if (c.Failed()) {
+    view.BaselineBench1Ns = BestOf(run.Baseline[Workload::Bench1]);
+    view.BaselineBench2Ns = BestOf(run.Baseline[Workload::Bench2]);
+    for (const CandidateResult& c : run.Candidates) {
+        if (!c.Complete()) {
             view.Failed.push_back({c.Name, c.ErrorMessage});
             continue;
         }
+        const WorkloadFigures& bench1 = c.Workloads[Workload::Bench1]->Figures;
+        const WorkloadFigures& bench2 = c.Workloads[Workload::Bench2]->Figures;
         CandidateBar bar;
         bar.Name = c.Name;
-        bar.Family = c.Family;
+        bar.Family = FamilyOfName(c.Name);
         bar.Digit = c.Digit;
-        bar.Bench1 = *c.Bench1;
-        bar.Bench2 = *c.Bench2;
-        bar.NetBench1Ns = NetOf(bar.Bench1, run.BaselineBench1Ns);
-        bar.NetBench2Ns = NetOf(bar.Bench2, run.BaselineBench2Ns);
+        bar.Bench1 = FiguresOf(bench1);
+        bar.Bench2 = FiguresOf(bench2);
+        bar.NetBench1Ns = NetOf(bench1, run.Baseline[Workload::Bench1]);
+        bar.NetBench2Ns = NetOf(bench2, run.Baseline[Workload::Bench2]);
         view.Rows.push_back(std::move(bar));
     }
     auto key = [workload](const CandidateBar& b) {
@@ -231,7 +202,8 @@ AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload) {
         rank.try_emplace(name.substr(0, name.size() - 2), rank.size());
     }
     std::map<std::string, std::size_t> rowOf;
-    for (const ChartCandidate& c : run.Candidates) {
+    const Workload shown = workload == ChartWorkload::Bench1 ? Workload::Bench1 : Workload::Bench2;
+    for (const CandidateResult& c : run.Candidates) {
         const int copy = CopyIndexOf(c.Name);
         if (copy < 0) continue;
         const std::string algorithm = c.Name.substr(0, c.Name.size() - 2);
@@ -244,7 +216,9 @@ AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload) {
         }
         CopyFigures& figures = view.Rows[at->second].Copies[copy];
         figures.Digit = c.Digit;
-        figures.Figures = workload == ChartWorkload::Bench1 ? c.Bench1 : c.Bench2;
+        if (const std::optional<WorkloadResult>& result = c.Workloads[shown]) {
+            figures.Figures = FiguresOf(result->Figures);
+        }
     }
     std::stable_sort(view.Rows.begin(), view.Rows.end(),
                      [&](const AlgorithmRow& x, const AlgorithmRow& y) {
@@ -274,12 +248,12 @@ AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload) {
     return view;
 }
 
-CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer,
+CompareView BuildCompareView(const RunResults& older, const RunResults& newer,
                              ChartWorkload workload) {
     RunComparison comparison = CompareRuns(older, newer);
     CompareView view;
-    view.OldSource = older.Path;
-    view.NewSource = newer.Path;
+    view.OldSource = older.Source;
+    view.NewSource = newer.Source;
     view.Workload = workload;
     // The baseline is no candidate: its change shows in the candidates' own figures.
     const std::string baselinePrefix = std::string(BaselineName) + "/";
@@ -295,7 +269,7 @@ CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJson
     const bool anyInCommon = std::any_of(comparison.Entries.begin(), comparison.Entries.end(),
                                          [&](const ComparedEntry& e) { return !StartsWith(e.Name, baselinePrefix); });
     if (!anyInCommon) {
-        throw Error("Files \"" + older.Path + "\" and \"" + newer.Path +
+        throw Error("Files \"" + older.Source + "\" and \"" + newer.Source +
                     "\" have no benchmark result in common to compare.");
     }
     for (ComparedEntry& e : comparison.Entries) {
@@ -309,27 +283,20 @@ CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJson
 
 CompareView ReadCompareView(const std::string& oldPath, const std::string& newPath,
                             ChartWorkload workload) {
-    const BenchmarkJsonFile older = ReadBenchmarkJson(oldPath);
-    const BenchmarkJsonFile newer = ReadBenchmarkJson(newPath);
+    const RunResults older = ReadBenchmarkJson(oldPath);
+    const RunResults newer = ReadBenchmarkJson(newPath);
     return BuildCompareView(older, newer, workload);
 }
 
 std::vector<std::string> LatestJsonFiles(const std::string& directory,
                                          const std::string& benchmarkFileName) {
-    std::string stem = benchmarkFileName;
-    if (EndsWith(stem, ".txt")) stem.resize(stem.size() - 4);
-    const std::string prefix = stem + "_";
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = item.path().filename().string();
-        if (!StartsWith(name, prefix) || !EndsWith(name, ".json")) continue;
-        // The stamp yyyymmdd-hhmmss sorts by time as text.
-        const std::string stamp = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        const bool stampShape =
-            stamp.size() == 15 && stamp[8] == '-' &&
-            std::all_of(stamp.begin(), stamp.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-        if (stampShape && item.is_regular_file(error)) names.push_back(name);
+        if (IsBenchmarkJsonFileName(name, benchmarkFileName) && item.is_regular_file(error)) {
+            names.push_back(name);  // the stamp yyyymmdd-hhmmss sorts by time as text
+        }
     }
     std::sort(names.begin(), names.end());
     if (names.size() > 2) names.erase(names.begin(), names.end() - 2);

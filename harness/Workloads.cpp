@@ -1,19 +1,15 @@
-#include "benchmark/Workloads.h"
+#include "harness/Workloads.h"
 
 #include <cfenv>
 #include <cmath>
 #include <limits>
 
-#include "benchmark/BenchmarkStrings.h"
-#include "candidates/Selection.h"
 #include "platform/Error.h"
 #include "platform/FaultGuard.h"
 
 namespace casewright {
 
 std::vector<std::int64_t> RunTimes;
-std::vector<std::int64_t> Bench1RunTimes;
-std::vector<std::int64_t> Bench2RunTimes;
 std::int64_t CounterFrequency = 0;
 
 namespace {
@@ -52,6 +48,11 @@ std::int64_t ReadTicks(CounterSource& counter) {
 
 }  // namespace
 
+std::span<const CountedString> WorkloadStrings(Workload workload) {
+    if (workload == Workload::Bench1) return {Bench1Strings.data(), Bench1StringCount};
+    return {Bench2Strings.data(), static_cast<std::size_t>(Bench2ConvertedStrings)};
+}
+
 CounterSource& BenchmarkCounter() {
     return benchmarkCounter ? *benchmarkCounter : SystemCounter();
 }
@@ -67,10 +68,8 @@ void ReadCounterFrequency() {
 void SizeRunTimes() { RunTimes.assign(BenchRepeats, 0); }
 
 void ReleaseRunTimes() {
-    for (std::vector<std::int64_t>* times : {&RunTimes, &Bench1RunTimes, &Bench2RunTimes}) {
-        times->clear();
-        times->shrink_to_fit();
-    }
+    RunTimes.clear();
+    RunTimes.shrink_to_fit();
 }
 
 int RoundScore(long double product) {
@@ -88,15 +87,24 @@ int ScoreFromTicks(std::int64_t best, std::int64_t frequency, double scale) {
     return RoundScore(static_cast<long double>(seconds) * scale);
 }
 
-int RunWorkload(const CountedString* set, int count, int passes, double scale) {
-    // Without a frequency (start-up stopped at its query) there is no score to give.
-    if (CounterFrequency <= 0 || RunTimes.size() != static_cast<std::size_t>(BenchRepeats)) {
-        throw Error("QueryPerformanceFrequency failed");
+std::int64_t BestCount(std::span<const std::int64_t> counts) {
+    if (counts.empty()) throw Error("No repetitions to take the best of");
+    std::int64_t best = counts[0];
+    for (std::int64_t count : counts.subspan(1)) {
+        if (count < best) best = count;
     }
+    return best;
+}
+
+std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload workload, int passes,
+                                       int repetitions) {
+    const std::span<const CountedString> set = WorkloadStrings(workload);
     CounterSource& counter = BenchmarkCounter();
+    std::vector<std::int64_t> counts;
+    counts.reserve(static_cast<std::size_t>(repetitions > 0 ? repetitions : 0));
     StringVar result;
-    Repetition repetition{SelectedFunction, set, count, passes, result.Address()};
-    for (int k = 0; k < BenchRepeats; ++k) {
+    Repetition repetition{candidate, set.data(), static_cast<int>(set.size()), passes, result.Address()};
+    for (int k = 0; k < repetitions; ++k) {
         const std::int64_t start = ReadTicks(counter);
         GuardedCall(&RunPasses, &repetition);
         const std::int64_t end = ReadTicks(counter);
@@ -104,28 +112,31 @@ int RunWorkload(const CountedString* set, int count, int passes, double scale) {
         const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(end) -
                                                        static_cast<std::uint64_t>(start));
         if (elapsed < 0) throw Error("Tick counter wrapped around");
-        RunTimes[static_cast<std::size_t>(k)] = elapsed;
+        counts.push_back(elapsed);
     }
-    std::int64_t best = RunTimes[0];
-    for (int k = 1; k < BenchRepeats; ++k) {
-        if (RunTimes[static_cast<std::size_t>(k)] < best) best = RunTimes[static_cast<std::size_t>(k)];
-    }
-    return ScoreFromTicks(best, CounterFrequency, scale);
+    return counts;
 }
 
-int RunBenchmark1() {
-    Bench1RunTimes.clear();
-    const int score = RunWorkload(Bench1Strings.data(), Bench1StringCount, Bench1Passes, Bench1Scale);
-    Bench1RunTimes = RunTimes;
-    return score;
+WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload) {
+    // Without a frequency (start-up stopped at its query) there is no score to give.
+    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    const WorkloadShape shape = ShapeOf(workload);
+    WorkloadRun run;
+    run.Counts = TimeWorkload(candidate, workload, shape.Passes, BenchRepeats);
+    run.Score = ScoreFromTicks(BestCount(run.Counts), CounterFrequency, shape.Scale);
+    return run;
 }
 
-int RunBenchmark2() {
-    Bench2RunTimes.clear();
-    const int score =
-        RunWorkload(Bench2Strings.data(), Bench2ConvertedStrings, Bench2Passes, Bench2Scale);
-    Bench2RunTimes = RunTimes;
-    return score;
+WorkloadRun RunBenchmark1(UpperCaseFunction candidate) {
+    WorkloadRun run = RunWorkload(candidate, Workload::Bench1);
+    RunTimes = run.Counts;
+    return run;
+}
+
+WorkloadRun RunBenchmark2(UpperCaseFunction candidate) {
+    WorkloadRun run = RunWorkload(candidate, Workload::Bench2);
+    RunTimes = run.Counts;
+    return run;
 }
 
 }  // namespace casewright

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkJson.h"
+#include "results/BenchmarkJson.h"
+#include "results/RunWarnings.h"
 
 namespace casewright::testing {
 
@@ -24,18 +25,22 @@ inline WorkloadResult ScriptedResult(int score, double ns, double spread, std::i
     return {score, ScriptedFigures(ns, spread, calls)};
 }
 
-// A candidate record with both workloads, or with none when `error` is given.
-inline CandidateRecord ScriptedCandidate(const std::string& name, int row, const std::string& digit,
+// A candidate record with both workloads, or with both failed when `error` is given.
+inline CandidateResult ScriptedCandidate(const std::string& name, int row, const std::string& digit,
                                          double ns1, double ns2, double spread,
                                          const std::string& error = {}) {
-    CandidateRecord record;
+    CandidateResult record;
     record.Name = name;
     record.Row = row;
     record.Digit = digit;
     if (error.empty()) {
-        record.Bench1 = ScriptedResult(static_cast<int>(ns1 * 1.5), ns1, spread, Bench1CallsPerRepetition);
-        record.Bench2 = ScriptedResult(static_cast<int>(ns2 * 1.4), ns2, spread, Bench2CallsPerRepetition);
+        record.Workloads[Workload::Bench1] =
+            ScriptedResult(static_cast<int>(ns1 * 1.5), ns1, spread, Bench1CallsPerRepetition);
+        record.Workloads[Workload::Bench2] =
+            ScriptedResult(static_cast<int>(ns2 * 1.4), ns2, spread, Bench2CallsPerRepetition);
     } else {
+        record.Failed[Workload::Bench1] = true;
+        record.Failed[Workload::Bench2] = true;
         record.ErrorMessage = error;
     }
     return record;
@@ -43,8 +48,8 @@ inline CandidateRecord ScriptedCandidate(const std::string& name, int row, const
 
 // A run of the reference, two fast candidates and a failed one, plus the baseline;
 // `factor` scales the fast candidates' times.
-inline BenchmarkExport ScriptedExport(double factor) {
-    BenchmarkExport run;
+inline RunResults ScriptedExport(double factor) {
+    RunResults run;
     ExportContext& c = run.Context;
     c.Date = "2026-12-23T15:53:19+01:00";
     c.HostName = "testhost";
@@ -67,8 +72,8 @@ inline BenchmarkExport ScriptedExport(double factor) {
     r.Caches = {{"Data", 1, 32768, 2}, {"Unified", 3, 8388608, 8}};
     r.ProgramVersion = "3.6.5.129";
     r.Warnings = RunContextWarnings(r);
-    run.Baseline = CandidateFigures{ScriptedFigures(12.5, 0.001, Bench1CallsPerRepetition),
-                                    ScriptedFigures(12.5, 0.001, Bench2CallsPerRepetition)};
+    run.Baseline[Workload::Bench1] = ScriptedFigures(12.5, 0.001, Bench1CallsPerRepetition);
+    run.Baseline[Workload::Bench2] = ScriptedFigures(12.5, 0.001, Bench2CallsPerRepetition);
     run.Candidates.push_back(ScriptedCandidate("UpperCase", 0, "0", 40.0, 60.0, 0.002));
     run.Candidates.push_back(
         ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * factor, 16.1 * factor, 0.002));

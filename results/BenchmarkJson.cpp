@@ -1,14 +1,13 @@
-#include "benchmark/BenchmarkJson.h"
+#include "results/BenchmarkJson.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "form/ReportLog.h"
+#include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -19,8 +18,6 @@ namespace {
 
 // Keys keep the order they are written in, as Google Benchmark writes them.
 using Json = nlohmann::ordered_json;
-
-constexpr const char* WorkloadSuffixes[] = {"/Bench1", "/Bench2"};
 
 Json LoadJson(const std::optional<LoadAverage>& load) {
     if (!load) return Json::array();
@@ -64,11 +61,15 @@ Json ContextJson(const ExportContext& c) {
 }
 
 // The fields every entry starts with, in Google Benchmark's order.
-Json EntryHead(const std::string& name, int family, int workload) {
+std::string EntryName(const std::string& name, Workload workload) {
+    return name + "/" + ShapeOf(workload).Name;
+}
+
+Json EntryHead(const std::string& name, int family, Workload workload) {
     Json entry;
     entry["name"] = name;
     entry["family_index"] = family;
-    entry["per_family_instance_index"] = workload;
+    entry["per_family_instance_index"] = static_cast<int>(WorkloadIndex(workload));
     entry["run_name"] = name;
     entry["run_type"] = "iteration";
     entry["repetitions"] = BenchRepeats;
@@ -115,23 +116,22 @@ std::optional<double> OptionalNumber(const Json& entry, const char* key) {
 
 }  // namespace
 
-std::string BenchmarkJsonText(const BenchmarkExport& run) {
+std::string BenchmarkJsonText(const RunResults& run) {
     Json benchmarks = Json::array();
-    if (run.Baseline) {
-        const WorkloadFigures* workloads[] = {&run.Baseline->Bench1, &run.Baseline->Bench2};
-        for (int w = 0; w < 2; ++w) {
-            Json entry = EntryHead(std::string(BaselineName) + WorkloadSuffixes[w], -1, w);
-            AddTimes(entry, *workloads[w]);
-            entry["repetition_times_ns"] = workloads[w]->RepetitionNs;
-            entry["label"] = "baseline";
-            benchmarks.push_back(std::move(entry));
-        }
+    for (Workload w : AllWorkloads) {
+        const std::optional<WorkloadFigures>& base = run.Baseline[w];
+        if (!base) continue;
+        Json entry = EntryHead(EntryName(BaselineName, w), -1, w);
+        AddTimes(entry, *base);
+        entry["repetition_times_ns"] = base->RepetitionNs;
+        entry["label"] = "baseline";
+        benchmarks.push_back(std::move(entry));
     }
-    for (const CandidateRecord& candidate : run.Candidates) {
-        const std::optional<WorkloadResult>* results[] = {&candidate.Bench1, &candidate.Bench2};
-        for (int w = 0; w < 2; ++w) {
-            Json entry = EntryHead(candidate.Name + WorkloadSuffixes[w], candidate.Row, w);
-            const std::optional<WorkloadResult>& result = *results[w];
+    for (const CandidateResult& candidate : run.Candidates) {
+        for (Workload w : AllWorkloads) {
+            const std::optional<WorkloadResult>& result = candidate.Workloads[w];
+            if (!result && !candidate.Failed[w]) continue;
+            Json entry = EntryHead(EntryName(candidate.Name, w), candidate.Row, w);
             if (!result) {
                 // As Google Benchmark writes a failed run: the error, then zero times.
                 entry["error_occurred"] = true;
@@ -145,10 +145,9 @@ std::string BenchmarkJsonText(const BenchmarkExport& run) {
                 continue;
             }
             AddTimes(entry, result->Figures);
-            entry["score"] = result->Score;
-            if (run.Baseline) {
-                const WorkloadFigures& base = w == 0 ? run.Baseline->Bench1 : run.Baseline->Bench2;
-                entry["net_ns"] = result->Figures.BestNs - base.BestNs;
+            if (result->Score) entry["score"] = *result->Score;
+            if (const std::optional<double> net = NetNs(result->Figures, run.Baseline[w])) {
+                entry["net_ns"] = *net;
             }
             entry["alignment_digit"] = DigitValue(candidate.Digit);
             entry["repetition_times_ns"] = result->Figures.RepetitionNs;
@@ -161,11 +160,11 @@ std::string BenchmarkJsonText(const BenchmarkExport& run) {
     return document.dump(2) + "\n";
 }
 
-void WriteBenchmarkJson(const std::string& path, const BenchmarkExport& run) {
+void WriteBenchmarkJson(const std::string& path, const RunResults& run) {
     ReplaceFile(path, BenchmarkJsonText(run));
 }
 
-std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const BenchmarkExport& run) {
+std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const RunResults& run) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -174,45 +173,38 @@ std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const
     return path;
 }
 
-BenchmarkJsonWriter::BenchmarkJsonWriter(std::string benchmarkFileName, BenchmarkExport run)
-    : benchmarkFileName_(std::move(benchmarkFileName)), run_(std::move(run)) {}
-
-void BenchmarkJsonWriter::Write(const ResultRecord& record) {
-    const ResultEnvironment& environment = record.Environment();
-    run_.Context.CpuDescription = environment.CpuDescription;
-    run_.Context.Run.ProgramVersion = environment.ProgramVersion;
-    path_ = WriteBenchmarkJsonBeside(benchmarkFileName_, run_);
-}
-
-CandidateRecord RecordOfLastBenchmark(const std::string& name, const std::string& digit, int row,
-                                      std::optional<int> bench1, std::optional<int> bench2,
-                                      const std::string& error) {
-    CandidateRecord record;
-    record.Name = name;
-    record.Digit = digit;
-    record.Row = row;
-    record.ErrorMessage = error;
-    if (bench1 && !Bench1RunTimes.empty() && CounterFrequency > 0) {
-        record.Bench1 = WorkloadResult{
-            *bench1, FiguresFromCounts(Bench1RunTimes, CounterFrequency, Bench1CallsPerRepetition)};
+std::string BenchmarkJsonStem(const std::string& benchmarkFileName) {
+    const std::string extension = ".txt";
+    if (benchmarkFileName.size() >= extension.size() &&
+        benchmarkFileName.compare(benchmarkFileName.size() - extension.size(), extension.size(),
+                                  extension) == 0) {
+        return benchmarkFileName.substr(0, benchmarkFileName.size() - extension.size());
     }
-    if (bench2 && !Bench2RunTimes.empty() && CounterFrequency > 0) {
-        record.Bench2 = WorkloadResult{
-            *bench2, FiguresFromCounts(Bench2RunTimes, CounterFrequency, Bench2CallsPerRepetition)};
-    }
-    return record;
+    return benchmarkFileName;
 }
 
 std::string BenchmarkJsonFileName(const std::string& benchmarkFileName, const std::tm& local) {
-    std::string stem = benchmarkFileName;
-    const std::string extension = ".txt";
-    if (stem.size() >= extension.size() &&
-        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0) {
-        stem.resize(stem.size() - extension.size());
-    }
     char stamp[32];
     const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return stem + "_" + std::string(stamp, length) + ".json";
+    return BenchmarkJsonStem(benchmarkFileName) + "_" + std::string(stamp, length) + ".json";
+}
+
+bool IsBenchmarkJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
+    const std::string prefix = BenchmarkJsonStem(benchmarkFileName) + "_";
+    const std::string extension = ".json";
+    // The stamp yyyymmdd-hhmmss between the prefix and the extension.
+    constexpr std::size_t stampLength = 15;
+    if (fileName.size() != prefix.size() + stampLength + extension.size()) return false;
+    if (fileName.compare(0, prefix.size(), prefix) != 0) return false;
+    if (fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0) {
+        return false;
+    }
+    const std::string stamp = fileName.substr(prefix.size(), stampLength);
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (i == 8 ? stamp[i] != '-' : !digit) return false;
+    }
+    return true;
 }
 
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds) {
@@ -225,11 +217,11 @@ std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds) {
     return std::string(text, length) + zone;
 }
 
-ExportContext CurrentExportContext(const std::string& executablePath, const RunContext& run) {
+ExportContext CurrentExportContext(const std::string& executablePath, const RunContext& run,
+                                   std::time_t start) {
     ExportContext context;
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&start, &local);
     context.Date = IsoDateTime(local, local.tm_gmtoff);
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) == 0) context.HostName = host;
@@ -245,36 +237,17 @@ ExportContext CurrentExportContext(const std::string& executablePath, const RunC
     return context;
 }
 
-BenchmarkJsonFile ReadBenchmarkJson(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        throw Error("Cannot open file \"" + path + "\". " + std::strerror(error));
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw Error("Cannot read file \"" + path + "\". " + std::strerror(error));
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ParseBenchmarkJson(text, path);
+RunResults ReadBenchmarkJson(const std::string& path) {
+    return ParseBenchmarkJson(ReadWholeFile(path), path);
 }
 
 namespace {
 
-BenchmarkJsonFile EntriesOf(const Json& document, const std::string& path);
+RunResults EntriesOf(const Json& document, const std::string& path);
 
 }  // namespace
 
-BenchmarkJsonFile ParseBenchmarkJson(const std::string& text, const std::string& path) {
+RunResults ParseBenchmarkJson(const std::string& text, const std::string& path) {
     Json document;
     try {
         document = Json::parse(text);
@@ -292,62 +265,133 @@ BenchmarkJsonFile ParseBenchmarkJson(const std::string& text, const std::string&
 
 namespace {
 
-BenchmarkJsonFile EntriesOf(const Json& document, const std::string& path) {
+// The candidate's entry of a workload joins the latest record of that name that has no entry of
+// it yet, as the file lists a benchmark's two workloads one after the other; else it begins a
+// new record.
+class CandidateCollector {
+public:
+    explicit CandidateCollector(std::vector<CandidateResult>& candidates) : candidates_(candidates) {}
+
+    CandidateResult& RecordFor(const std::string& name, Workload workload) {
+        if (!candidates_.empty()) {
+            CandidateResult& last = candidates_.back();
+            if (last.Name == name && !last.Workloads[workload] && !last.Failed[workload]) return last;
+        }
+        CandidateResult& added = candidates_.emplace_back();
+        added.Name = name;
+        return added;
+    }
+
+private:
+    std::vector<CandidateResult>& candidates_;
+};
+
+// "Bench1" or "Bench2" after the last slash: the workload, and the name before it.
+std::optional<Workload> WorkloadOfEntry(const std::string& entryName, std::string& name) {
+    const auto slash = entryName.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string suffix = entryName.substr(slash + 1);
+    for (Workload w : AllWorkloads) {
+        if (suffix == ShapeOf(w).Name) {
+            name = entryName.substr(0, slash);
+            return w;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
+
+RunResults EntriesOf(const Json& document, const std::string& path) {
     const auto benchmarks = document.find("benchmarks");
     if (benchmarks == document.end() || !benchmarks->is_array()) {
         NotBenchmarkFile(path, "it has no \"benchmarks\" list");
     }
-    BenchmarkJsonFile file;
-    file.Path = path;
+    if (benchmarks->empty()) NotBenchmarkFile(path, "its \"benchmarks\" list is empty");
+    RunResults file;
+    file.Source = path;
     const auto context = document.find("context");
     if (context != document.end() && context->is_object()) {
-        file.Date = context->value("date", "");
-        file.Executable = context->value("executable", "");
+        file.Context.Date = context->value("date", "");
+        file.Context.Executable = context->value("executable", "");
         const auto warnings = context->find("warnings");
         if (warnings != context->end() && warnings->is_array()) {
             for (const Json& w : *warnings) {
-                if (w.is_string()) file.Warnings.push_back(w.get<std::string>());
+                if (w.is_string()) file.Context.Run.Warnings.push_back(w.get<std::string>());
             }
         }
     }
+    CandidateCollector collector(file.Candidates);
     std::size_t index = 0;
     for (const Json& item : *benchmarks) {
         const std::string where = "entry " + std::to_string(index);
         if (!item.is_object()) NotBenchmarkFile(path, where + " is not an object");
-        const auto name = item.find("name");
-        if (name == item.end() || !name->is_string()) NotBenchmarkFile(path, where + " has no name");
-        JsonEntry entry;
-        entry.Name = name->get<std::string>();
-        entry.Failed = item.value("error_occurred", false);
-        entry.ErrorMessage = item.value("error_message", "");
+        const auto nameField = item.find("name");
+        if (nameField == item.end() || !nameField->is_string()) NotBenchmarkFile(path, where + " has no name");
+        const std::string entryName = nameField->get<std::string>();
+        const bool failed = item.value("error_occurred", false);
+        const std::string errorMessage = item.value("error_message", "");
         const auto realTime = item.find("real_time");
-        if (!entry.Failed && (realTime == item.end() || !realTime->is_number())) {
-            NotBenchmarkFile(path, where + " (\"" + entry.Name + "\") has no real_time");
+        if (!failed && (realTime == item.end() || !realTime->is_number())) {
+            NotBenchmarkFile(path, where + " (\"" + entryName + "\") has no real_time");
         }
         const double unit = TimeUnitNs(item.value("time_unit", "ns"), path, index);
+        WorkloadFigures figures;
         if (realTime != item.end() && realTime->is_number()) {
-            entry.BestNs = realTime->get<double>() * unit;
+            figures.BestNs = realTime->get<double>() * unit;
         }
         if (const auto iterations = item.find("iterations");
             iterations != item.end() && iterations->is_number_integer()) {
-            entry.Iterations = iterations->get<std::int64_t>();
+            figures.CallsPerRepetition = iterations->get<std::int64_t>();
         }
-        entry.MedianNs = OptionalNumber(item, "median_ns");
-        entry.ErrPercent = OptionalNumber(item, "err_pct");
-        entry.NetNs = OptionalNumber(item, "net_ns");
-        entry.Score = OptionalNumber(item, "score");
+        const std::optional<double> median = OptionalNumber(item, "median_ns");
+        const std::optional<double> err = OptionalNumber(item, "err_pct");
+        figures.SpreadKnown = median && err;
+        figures.MedianNs = median.value_or(figures.BestNs);
+        figures.ErrPercent = err.value_or(0);
         if (const auto times = item.find("repetition_times_ns");
             times != item.end() && times->is_array()) {
             for (const Json& t : *times) {
                 if (!t.is_number()) {
                     NotBenchmarkFile(path, where + " has a repetition time that is no number");
                 }
-                entry.RepetitionNs.push_back(t.get<double>());
+                figures.RepetitionNs.push_back(t.get<double>());
             }
         }
-        entry.Baseline = item.value("label", "") == "baseline";
-        file.Entries.push_back(std::move(entry));
         ++index;
+
+        std::string name;
+        const std::optional<Workload> workload = WorkloadOfEntry(entryName, name);
+        if (!workload) {
+            OtherEntry other{entryName, std::nullopt, errorMessage};
+            if (!failed) other.Figures = std::move(figures);
+            file.Others.push_back(std::move(other));
+            continue;
+        }
+        if (item.value("label", "") == "baseline" || name == BaselineName) {
+            if (!failed) file.Baseline[*workload] = std::move(figures);
+            continue;
+        }
+        CandidateResult& candidate = collector.RecordFor(name, *workload);
+        if (const auto row = item.find("family_index"); row != item.end() && row->is_number_integer()) {
+            candidate.Row = row->get<int>();
+        }
+        if (const auto digit = item.find("alignment_digit");
+            digit != item.end() && digit->is_number_integer()) {
+            const int value = digit->get<int>();
+            if (value >= 0 && value < 16) candidate.Digit = HexDigitText(value);
+        }
+        if (failed) {
+            candidate.Failed[*workload] = true;
+            if (candidate.ErrorMessage.empty()) candidate.ErrorMessage = errorMessage;
+            continue;
+        }
+        WorkloadResult result;
+        if (const std::optional<double> score = OptionalNumber(item, "score")) {
+            result.Score = static_cast<int>(std::llround(*score));
+        }
+        result.Figures = std::move(figures);
+        candidate.Workloads[*workload] = std::move(result);
     }
     return file;
 }

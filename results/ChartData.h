@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkJson.h"
-#include "benchmark/CompareRuns.h"
+#include "results/BenchmarkJson.h"
+#include "results/CompareRuns.h"
 
 namespace casewright {
 
@@ -23,39 +23,23 @@ CandidateFamily FamilyOfName(const std::string& name);
 
 enum class ChartWorkload { Both, Bench1, Bench2 };
 
-// One workload's figures of one candidate, times per call in nanoseconds.
+// One workload's figures of one candidate as a view shows them, times per call in nanoseconds.
 struct ChartFigures {
     double BestNs = 0;
     double MedianNs = 0;
     double ErrPercent = 0;
 };
 
-struct ChartCandidate {
-    std::string Name;
-    CandidateFamily Family = CandidateFamily::Other;
-    std::string Digit;  // alignment digit, "" when the source does not tell
-    std::optional<ChartFigures> Bench1;
-    std::optional<ChartFigures> Bench2;
-    std::string ErrorMessage;  // why a workload has no figures
-    bool Failed() const { return !Bench1 || !Bench2; }
-};
+// The figures of one run as the charts draw them: one candidate per name in the order first
+// seen, each workload with the best of its repetition sets (a Bench Test, a Spread Test
+// records a candidate several times), and the baseline's figures when the run measured them.
+// A candidate without figures of both workloads keeps why in its ErrorMessage.
+using ChartRun = RunResults;
 
-// The figures of one run: one entry per candidate in the order first seen, and the baseline's
-// best times per call when the run measured it.
-struct ChartRun {
-    std::string Source;  // the file read, or "" for the session
-    std::vector<ChartCandidate> Candidates;
-    std::optional<double> BaselineBench1Ns;
-    std::optional<double> BaselineBench2Ns;
-};
-
-// From the records the benchmark commands keep. A candidate recorded several times (a Bench
-// Test, a Spread Test) keeps, per workload, the repetition set with the best time.
-ChartRun ChartRunFromExport(const BenchmarkExport& run);
-// From a file as read; entries whose names are not "<candidate>/Bench1" or "/Bench2" are
-// left out. Raises Error naming the file when none is left.
-ChartRun ChartRunFromJson(const BenchmarkJsonFile& file);
-// Reads the file and builds the run; errors as ReadBenchmarkJson and ChartRunFromJson.
+// The run of the charts from the results of a run (the session's records or a file as read).
+ChartRun ChartRunOf(const RunResults& run);
+// Reads the file and builds the run; errors as ReadBenchmarkJson, and an Error naming the file
+// when it holds no entry named "<candidate>/Bench1" or "/Bench2".
 ChartRun ReadChartRun(const std::string& path);
 
 // ---- Candidates view ----
@@ -132,7 +116,7 @@ struct CompareView {
 
 // Entries of the chosen workload(s) from the comparison of the two files, the baseline left
 // out. Raises Error naming both files when they have no candidate's entry in common.
-CompareView BuildCompareView(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer,
+CompareView BuildCompareView(const RunResults& older, const RunResults& newer,
                              ChartWorkload workload);
 // Reads both files and compares them; errors as ReadBenchmarkJson and BuildCompareView.
 CompareView ReadCompareView(const std::string& oldPath, const std::string& newPath,

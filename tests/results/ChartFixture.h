@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "benchmark/BenchmarkJson.h"
+#include "results/BenchmarkJson.h"
 #include "platform/Error.h"
-#include "tests/benchmark/ScriptedExport.h"
+#include "tests/results/ScriptedExport.h"
 
 namespace casewright::testing {
 
@@ -18,10 +18,10 @@ inline constexpr char FailedMessage[] = "Illegal instruction at address 00007F00
 
 // Bench 1 and Bench 2 rank the candidates differently: RUK_SSE2_1_a is third on Bench 1 and
 // first on Bench 2. Every candidate's err% is about 0.2 % (spread 0.002) but VAM_SSE2_7_c's.
-inline BenchmarkExport ChartRunFixture() {
-    BenchmarkExport run = ScriptedExport(1.0);
-    run.Baseline = CandidateFigures{ScriptedFigures(ChartBaselineNs, 0.001, Bench1CallsPerRepetition),
-                                    ScriptedFigures(ChartBaselineNs, 0.001, Bench2CallsPerRepetition)};
+inline RunResults ChartRunFixture() {
+    RunResults run = ScriptedExport(1.0);
+    run.Baseline[Workload::Bench1] = ScriptedFigures(ChartBaselineNs, 0.001, Bench1CallsPerRepetition);
+    run.Baseline[Workload::Bench2] = ScriptedFigures(ChartBaselineNs, 0.001, Bench2CallsPerRepetition);
     run.Candidates.clear();
     auto add = [&](const char* name, int row, const char* digit, double ns1, double ns2) {
         run.Candidates.push_back(ScriptedCandidate(name, row, digit, ns1, ns2, 0.002));
@@ -41,12 +41,14 @@ inline BenchmarkExport ChartRunFixture() {
 
 // The fixture with VAM_SSE2_7_a 10 % faster on Bench 1, RUK_SSE2_1_a 0.1 % slower on Bench 1
 // (inside the err%) and the reference 5 % slower on Bench 2.
-inline BenchmarkExport ChangedChartRunFixture() {
-    BenchmarkExport run = ChartRunFixture();
-    for (CandidateRecord& c : run.Candidates) {
-        if (c.Name == "UpperCase_VAM_SSE2_7_a") c.Bench1 = ScriptedResult(19, 14.1 * 0.9, 0.002, Bench1CallsPerRepetition);
-        if (c.Name == "UpperCase_RUK_SSE2_1_a") c.Bench1 = ScriptedResult(21, 14.5 * 1.001, 0.002, Bench1CallsPerRepetition);
-        if (c.Name == "UpperCase_RTL_IA32_1") c.Bench2 = ScriptedResult(88, 60.0 * 1.05, 0.002, Bench2CallsPerRepetition);
+inline RunResults ChangedChartRunFixture() {
+    RunResults run = ChartRunFixture();
+    for (CandidateResult& c : run.Candidates) {
+        std::optional<WorkloadResult>& bench1 = c.Workloads[Workload::Bench1];
+        std::optional<WorkloadResult>& bench2 = c.Workloads[Workload::Bench2];
+        if (c.Name == "UpperCase_VAM_SSE2_7_a") bench1 = ScriptedResult(19, 14.1 * 0.9, 0.002, Bench1CallsPerRepetition);
+        if (c.Name == "UpperCase_RUK_SSE2_1_a") bench1 = ScriptedResult(21, 14.5 * 1.001, 0.002, Bench1CallsPerRepetition);
+        if (c.Name == "UpperCase_RTL_IA32_1") bench2 = ScriptedResult(88, 60.0 * 1.05, 0.002, Bench2CallsPerRepetition);
     }
     return run;
 }

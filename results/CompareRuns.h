@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkJson.h"
+#include "results/BenchmarkJson.h"
 
 namespace casewright {
 
@@ -38,7 +38,9 @@ struct RunComparison {
 // Entries are matched by name; several entries of one name (a Bench Test, a Spread Test)
 // count as one: the best of their best times, the err% of that best one, and all their
 // repetition times.
-RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFile& newer);
+// Entries are named "<candidate>/Bench1", "<candidate>/Bench2", "HarnessBaseline/Bench1", ...,
+// and the other entries of a file by their own names.
+RunComparison CompareRuns(const RunResults& older, const RunResults& newer);
 
 // Two-sided p value of the Mann-Whitney U test of the two samples: exact (the distribution of
 // the rank sum over all splits of the pooled values, ties given their mean rank) up to 60
@@ -47,7 +49,8 @@ RunComparison CompareRuns(const BenchmarkJsonFile& older, const BenchmarkJsonFil
 double MannWhitneyPValue(std::span<const double> a, std::span<const double> b);
 
 // casewright --compare OLD NEW: the table on `out`, exit code 0; a file that cannot be read or
-// holds no benchmark results: its message on `err`, exit code 2.
+// holds no benchmark results (an empty benchmarks list included): its message on `err`, exit
+// code 2.
 int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostream& out,
                std::ostream& err);
 

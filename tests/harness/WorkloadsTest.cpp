@@ -1,14 +1,16 @@
 // The timed workloads with a scripted counter: calls per repetition, best of eight, scores and
-// their rounding, the three failures, and the result variable released on every exit.
-#include "benchmark/Workloads.h"
+// their rounding, the counts each run returns, any number of passes and repetitions, the three
+// failures, and the result variable released on every exit.
+#include "harness/Workloads.h"
 
 #include <gtest/gtest.h>
 
-#include "benchmark/BenchmarkStrings.h"
+#include "harness/BenchmarkStrings.h"
 #include "candidates/Selection.h"
+#include "platform/Error.h"
 #include "platform/FaultGuard.h"
 #include "support/RecordingMemoryManager.h"
-#include "tests/form/FormFixture.h"
+#include "support/ScriptedCounter.h"
 
 namespace {
 
@@ -55,10 +57,11 @@ TEST(WorkloadScores, RoundingHalvesToEven) {
 }
 
 TEST_F(Workloads, HalfASecondAtFrequencyOneMillionScores56And77) {
-    SelectedFunction = &CountingCandidate;
     counter.Step = 500'000;
-    EXPECT_EQ(RunBenchmark1(), 56);
-    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 500'000));
+    const WorkloadRun first = RunBenchmark1(&CountingCandidate);
+    EXPECT_EQ(first.Score, 56);
+    EXPECT_EQ(first.Counts, std::vector<std::int64_t>(8, 500'000));
+    EXPECT_EQ(RunTimes, first.Counts) << "the record of the last workload";
     EXPECT_EQ(candidateCalls, 8LL * 13'500'075);
     // Each pass starts with element 0, the empty string, and walks the set in order.
     ASSERT_EQ(firstSources.size(), 80u);
@@ -67,14 +70,13 @@ TEST_F(Workloads, HalfASecondAtFrequencyOneMillionScores56And77) {
 
     candidateCalls = 0;
     firstSources.clear();
-    EXPECT_EQ(RunBenchmark2(), 77);
+    EXPECT_EQ(RunBenchmark2(&CountingCandidate).Score, 77);
     EXPECT_EQ(candidateCalls, 8LL * 8'995'499);
     EXPECT_EQ(firstSources[0], Bench2Strings[0]);
     EXPECT_EQ(counter.Reads, 32);  // before and after every repetition, nothing in between
 }
 
 TEST_F(Workloads, BestOfEightKeepsTheSmallestCount) {
-    SelectedFunction = &CountingCandidate;
     // Start and end readings of eight repetitions: elapsed 900, 700, 800, 700, 650, 990, 651, 700.
     const std::int64_t elapsed[] = {900, 700, 800, 700, 650, 990, 651, 700};
     std::vector<std::int64_t> script;
@@ -87,15 +89,53 @@ TEST_F(Workloads, BestOfEightKeepsTheSmallestCount) {
     counter.SetScript(script);
     counter.FrequencyValue = 1'000;
     CounterFrequency = 1'000;
-    EXPECT_EQ(RunBenchmark1(), RoundScore(0.650L * 113.0L));
-    EXPECT_EQ(RunTimes, (std::vector<std::int64_t>{900, 700, 800, 700, 650, 990, 651, 700}));
+    const WorkloadRun run = RunBenchmark1(&CountingCandidate);
+    EXPECT_EQ(run.Score, 73);  // 0.65 s x 113 = 73.45
+    EXPECT_EQ(run.Counts, (std::vector<std::int64_t>{900, 700, 800, 700, 650, 990, 651, 700}));
+    EXPECT_EQ(BestCount(run.Counts), 650);
 }
 
 TEST_F(Workloads, EqualCountsGiveThatCount) {
-    SelectedFunction = &CountingCandidate;
     counter.Step = 250'000;  // every elapsed count is 250000: 0.25 s
-    EXPECT_EQ(RunBenchmark2(), RoundScore(0.25L * 154.0L));
-    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 250'000));
+    const WorkloadRun run = RunBenchmark2(&CountingCandidate);
+    EXPECT_EQ(run.Score, 38);  // 0.25 s x 154 = 38.5, the half to even
+    EXPECT_EQ(run.Counts, std::vector<std::int64_t>(8, 250'000));
+}
+
+TEST(WorkloadCounts, BestIsTheFirstSmallest) {
+    const std::vector<std::int64_t> counts{5, 3, 4, 3, 9};
+    EXPECT_EQ(BestCount(counts), 3);
+    EXPECT_EQ(BestCount(std::vector<std::int64_t>{-1, 2}), -1);
+    EXPECT_THROW(BestCount(std::vector<std::int64_t>{}), Error);
+}
+
+// Any number of passes and repetitions of either workload, as a later measurement asks for.
+TEST_F(Workloads, TimesTheGivenPassesAndRepetitionsOfEitherWorkload) {
+    struct Case {
+        Workload workload;
+        int passes, repetitions;
+        long long calls;
+        std::size_t firstStrings;  // the strings a pass converts
+    } cases[] = {
+        {Workload::Bench1, 3, 2, 3LL * 75 * 2, 75},
+        {Workload::Bench2, 2, 5, 2LL * 1499 * 5, 1499},
+        {Workload::Bench1, 0, 4, 0, 75},
+        {Workload::Bench2, 1, 0, 0, 1499},
+    };
+    for (const Case& c : cases) {
+        candidateCalls = 0;
+        counter.Reads = 0;
+        counter.Step = 1'000;
+        const std::vector<std::int64_t> counts =
+            TimeWorkload(&CountingCandidate, c.workload, c.passes, c.repetitions);
+        EXPECT_EQ(counts, std::vector<std::int64_t>(static_cast<std::size_t>(c.repetitions), 1'000))
+            << c.passes << "x" << c.repetitions;
+        EXPECT_EQ(candidateCalls, c.calls) << c.passes << "x" << c.repetitions;
+        EXPECT_EQ(counter.Reads, 2 * c.repetitions);
+        EXPECT_EQ(WorkloadStrings(c.workload).size(), c.firstStrings);
+    }
+    EXPECT_EQ(WorkloadStrings(Workload::Bench2).data(), Bench2Strings.data());
+    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 0)) << "only the benchmark's workloads record";
 }
 
 // Failures stop the workload with their message, and the result variable is released: every
@@ -110,7 +150,7 @@ class WorkloadFailures : public Workloads, public ::testing::WithParamInterface<
 
 TEST_P(WorkloadFailures, StopWithTheMessageAndReleaseTheResult) {
     const FailureCase& c = GetParam();
-    SelectedFunction = &AllocatingCandidate;
+    UpperCaseFunction candidate = &AllocatingCandidate;
     const std::string what = c.what;
     if (what == "backwards") {
         // The third repetition ends before it starts; the others are valid.
@@ -123,11 +163,11 @@ TEST_P(WorkloadFailures, StopWithTheMessageAndReleaseTheResult) {
     } else if (what == "counter") {
         counter.FailReads = true;
     } else if (what == "fault") {
-        SelectedFunction = nullptr;  // a jump to address 0: an access violation
+        candidate = nullptr;  // a jump to address 0: an access violation
     }
     RecordingMemoryManager memory;
     try {
-        RunBenchmark1();
+        RunBenchmark1(candidate);
         ADD_FAILURE() << what << ": no error";
     } catch (const ProcessorFault& e) {
         EXPECT_STREQ(c.message, "") << what << ": " << e.what();
@@ -152,10 +192,9 @@ INSTANTIATE_TEST_SUITE_P(All, WorkloadFailures,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Workloads, NoFrequencyGivesNoScore) {
-    SelectedFunction = &CountingCandidate;
     CounterFrequency = 0;
     try {
-        RunBenchmark1();
+        RunBenchmark1(&CountingCandidate);
         ADD_FAILURE() << "scored without a frequency";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "QueryPerformanceFrequency failed");
@@ -163,10 +202,13 @@ TEST_F(Workloads, NoFrequencyGivesNoScore) {
     EXPECT_EQ(candidateCalls, 0);
 }
 
-TEST_F(Workloads, TheReferenceRunsBothWorkloads) {
+TEST_F(Workloads, TheReferenceRunsBothWorkloadsWhateverIsSelected) {
     counter.Step = 500'000;
-    EXPECT_EQ(RunBenchmark1(), 56);
-    EXPECT_EQ(RunBenchmark2(), 77);
+    SelectedFunction = &CountingCandidate;
+    EXPECT_EQ(RunBenchmark1(&UpperCase).Score, 56);
+    EXPECT_EQ(RunBenchmark2(&UpperCase).Score, 77);
+    EXPECT_EQ(candidateCalls, 0) << "the harness ran the selected candidate, not the one given";
+    SelectedFunction = &UpperCase;
 }
 
 }  // namespace

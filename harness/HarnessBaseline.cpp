@@ -1,0 +1,14 @@
+#include "harness/HarnessBaseline.h"
+
+namespace casewright {
+
+std::array<std::vector<std::int64_t>, WorkloadCount> TimeBaseline() {
+    std::array<std::vector<std::int64_t>, WorkloadCount> counts;
+    for (Workload workload : AllWorkloads) {
+        counts[WorkloadIndex(workload)] =
+            TimeWorkload(&HarnessBaseline, workload, ShapeOf(workload).Passes, BenchRepeats);
+    }
+    return counts;
+}
+
+}  // namespace casewright

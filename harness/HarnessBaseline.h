@@ -1,0 +1,25 @@
+// The harness baseline: a routine with the candidate signature that only sizes its result, run
+// through both workloads so that each candidate's time can be given net of what every candidate
+// pays at least. It is no candidate: it has no table row, report line or result file entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "harness/Workloads.h"
+#include "strings/CountedString.h"
+
+// Sizes *result to the source's length through SetStringLength and converts nothing.
+extern "C" void HarnessBaseline(casewright::CountedString source, casewright::CountedString* result);
+
+namespace casewright {
+
+// The baseline's name where its figures are shown or exported.
+inline constexpr char BaselineName[] = "HarnessBaseline";
+
+// The elapsed counts of HarnessBaseline through both workloads, indexed by workload, each at
+// its own pass count and BenchRepeats times. Errors as TimeWorkload.
+std::array<std::vector<std::int64_t>, WorkloadCount> TimeBaseline();
+
+}  // namespace casewright

@@ -1,0 +1,44 @@
+#include "results/Baseline.h"
+
+#include "platform/Error.h"
+#include "platform/RunContext.h"
+
+namespace casewright {
+
+namespace {
+
+BaselineCache& SessionBaseline() {
+    static BaselineCache cache;
+    return cache;
+}
+
+}  // namespace
+
+CandidateFigures MeasureBaselineFigures() {
+    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    const std::array<std::vector<std::int64_t>, WorkloadCount> counts = TimeBaseline();
+    CandidateFigures figures;
+    for (Workload workload : AllWorkloads) {
+        figures[workload] = FiguresOfWorkload(counts[WorkloadIndex(workload)], CounterFrequency, workload);
+    }
+    return figures;
+}
+
+const CandidateFigures& BaselineCache::Figures(const std::function<CandidateFigures()>& measure) {
+    SystemReadings& readings = RealSystemReadings();
+    const int nice = readings.NiceValue();
+    std::vector<int> affinity = readings.AffinityCpus();
+    if (!figures_ || nice != nice_ || affinity != affinity_) {
+        figures_.reset();
+        figures_ = measure();
+        nice_ = nice;
+        affinity_ = std::move(affinity);
+    }
+    return *figures_;
+}
+
+const CandidateFigures& BaselineFigures() { return SessionBaseline().Figures(&MeasureBaselineFigures); }
+
+void InvalidateBaselineFigures() { SessionBaseline().Invalidate(); }
+
+}  // namespace casewright
