@@ -169,6 +169,25 @@ CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload) 
     return view;
 }
 
+const ChartFigures& BarFigures(const CandidateBar& bar, ChartWorkload workload) {
+    return workload == ChartWorkload::Bench2 ? bar.Bench2 : bar.Bench1;
+}
+
+double BarNetNs(const CandidateBar& bar, ChartWorkload workload) {
+    return workload == ChartWorkload::Bench2 ? bar.NetBench2Ns : bar.NetBench1Ns;
+}
+
+std::vector<CandidateBar> RowsFastestFirst(const CandidatesView& view, ChartWorkload workload) {
+    if (workload == ChartWorkload::Both) {
+        throw Error("A chart of the Candidates view shows one workload.");
+    }
+    std::vector<CandidateBar> rows = view.Rows;
+    std::stable_sort(rows.begin(), rows.end(), [workload](const CandidateBar& x, const CandidateBar& y) {
+        return BarNetNs(x, workload) < BarNetNs(y, workload);
+    });
+    return rows;
+}
+
 AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload) {
     if (workload == ChartWorkload::Both) {
         throw Error("The Alignment view shows one workload at a time.");

@@ -61,13 +61,22 @@ struct FailedCandidate {
 
 struct CandidatesView {
     ChartWorkload Workload = ChartWorkload::Both;
-    std::vector<CandidateBar> Rows;  // fastest first by the net time of the chosen workload(s)
+    // Fastest first by the net time of the chosen workload; with both, by the sum of the two
+    // (the rank of the tab-separated text; each workload's chart has its own order).
+    std::vector<CandidateBar> Rows;
     std::vector<FailedCandidate> Failed;
     std::optional<double> BaselineBench1Ns;
     std::optional<double> BaselineBench2Ns;
 };
 
 CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload);
+
+// The rows of one workload's chart, fastest first by that workload's net time (ties in the
+// view's order). `workload` is Bench1 or Bench2; Both raises Error.
+std::vector<CandidateBar> RowsFastestFirst(const CandidatesView& view, ChartWorkload workload);
+// A bar's figures and net time of one workload (Bench1 or Bench2).
+const ChartFigures& BarFigures(const CandidateBar& bar, ChartWorkload workload);
+double BarNetNs(const CandidateBar& bar, ChartWorkload workload);
 
 // ---- Alignment view ----
 

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -23,14 +25,64 @@ namespace casewright {
 
 namespace {
 
-constexpr const char* ViewNames[] = {"Candidates", "Alignment", "Compare"};
-constexpr const char* EmptyTexts[] = {
-    "No results yet: run a benchmark, or open a benchmark JSON file.",
-    "No results yet: run a benchmark, or open a benchmark JSON file.",
-    "Choose two benchmark JSON files to compare, or the latest two of this machine."};
+constexpr const char* NoRunText = "No results yet: run a benchmark, or open a benchmark JSON file.";
 
 // The width of one chart beside another at least.
 constexpr int MinimumChartWidth = 520;
+
+// The size the window asks for where the screen has room.
+constexpr QSize WantedSize(1200, 800);
+// How long a window manager may take to frame the window, in milliseconds.
+constexpr int FrameWait = 500;
+
+std::vector<AlignmentView> AlignmentViews(const ChartWindowData& data) {
+    std::vector<AlignmentView> views;
+    if (data.Workload != ChartWorkload::Bench2) views.push_back(BuildAlignmentView(*data.Run, ChartWorkload::Bench1));
+    if (data.Workload != ChartWorkload::Bench1) views.push_back(BuildAlignmentView(*data.Run, ChartWorkload::Bench2));
+    return views;
+}
+
+}  // namespace
+
+const std::vector<ChartViewEntry>& ChartViews() {
+    static const std::vector<ChartViewEntry> views = {
+        {ChartViewKind::Candidates, "Candidates", NoRunText, ChartViewEntry::FromRun,
+         [](const ChartWindowData& d) {
+             return d.Run ? CandidatesCharts(BuildCandidatesView(*d.Run, d.Workload), d.Style) : ViewCharts{};
+         },
+         [](const ChartWindowData& d) {
+             return d.Run ? CandidatesViewText(BuildCandidatesView(*d.Run, d.Workload), d.Style.DecimalSeparator)
+                          : std::string();
+         }},
+        {ChartViewKind::Alignment, "Alignment", NoRunText, ChartViewEntry::FromRun,
+         [](const ChartWindowData& d) { return d.Run ? AlignmentCharts(AlignmentViews(d), d.Style) : ViewCharts{}; },
+         [](const ChartWindowData& d) {
+             std::string text;
+             if (d.Run) {
+                 for (const AlignmentView& view : AlignmentViews(d)) text += AlignmentViewText(view, d.Style.DecimalSeparator);
+             }
+             return text;
+         }},
+        {ChartViewKind::Compare, "Compare",
+         "Choose two benchmark JSON files to compare, or the latest two of this machine.",
+         ChartViewEntry::FromComparison,
+         [](const ChartWindowData& d) { return d.Compare ? CompareCharts(*d.Compare, d.Style) : ViewCharts{}; },
+         [](const ChartWindowData& d) {
+             return d.Compare ? CompareViewText(*d.Compare, d.Style.DecimalSeparator) : std::string();
+         }},
+    };
+    return views;
+}
+
+namespace {
+
+int IndexOf(ChartViewKind kind) {
+    const std::vector<ChartViewEntry>& views = ChartViews();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (views[i].Kind == kind) return static_cast<int>(i);
+    }
+    throw Error("The chart window has no such view.");
+}
 
 }  // namespace
 
@@ -44,26 +96,28 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     workloadBox_->addItems({"Bench 1 and Bench 2", "Bench 1", "Bench 2"});
     workloadBox_->setToolTip("The workload the views show; Candidates and Alignment show both side by side");
     bar->addWidget(workloadBox_);
-    auto addButton = [&](const char* text, const char* hint, auto slot) {
+    auto addButton = [&](const char* name, const char* text, const char* hint, auto slot) {
         auto* button = new QPushButton(text);
+        button->setObjectName(name);
         button->setToolTip(hint);
         connect(button, &QPushButton::clicked, this, slot);
         bar->addWidget(button);
         return button;
     };
-    addButton("Open Run...", "Show the Candidates and Alignment views of a benchmark JSON file",
+    addButton("OpenRunButton", "Open Run...", "Show the Candidates and Alignment views of a benchmark JSON file",
               &ChartWindow::OpenRunClicked);
-    addButton("Compare Files...", "Compare two benchmark JSON files, the older first",
+    addButton("CompareFilesButton", "Compare Files...", "Compare two benchmark JSON files, the older first",
               &ChartWindow::CompareFilesClicked);
-    addButton("Latest Two", "Compare the two newest benchmark JSON files of this machine in the current directory",
+    addButton("LatestTwoButton", "Latest Two", "Compare the two newest benchmark JSON files of this machine in the current directory",
               &ChartWindow::LatestTwoClicked);
     bar->addStretch();
-    addButton("Copy", "Copy the data of the view shown as tab-separated text", &ChartWindow::CopyData);
-    addButton("Save Chart...", "Save the view shown as a PNG or SVG picture", &ChartWindow::SaveChartClicked);
+    addButton("CopyButton", "Copy", "Copy the data of the view shown as tab-separated text", &ChartWindow::CopyData);
+    addButton("SaveChartButton", "Save Chart...", "Save the view shown as a PNG or SVG picture", &ChartWindow::SaveChartClicked);
     layout->addLayout(bar);
 
     tabs_ = new QTabWidget;
-    for (int v = 0; v < 3; ++v) {
+    pages_.resize(ChartViews().size());
+    for (std::size_t v = 0; v < pages_.size(); ++v) {
         Page& page = pages_[v];
         page.Scroll = new QScrollArea;
         page.Scroll->setWidgetResizable(true);
@@ -75,7 +129,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         page.Note->setWordWrap(true);
         content->addWidget(page.Note);
         page.Scroll->setWidget(page.Content);
-        tabs_->addTab(page.Scroll, ViewNames[v]);
+        tabs_->addTab(page.Scroll, ChartViews()[v].Name);
     }
     layout->addWidget(tabs_, 1);
     status_ = new QLabel;
@@ -84,18 +138,44 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });
-    resize(1200, 800);
     Rebuild();
 }
 
+void ChartWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    PlaceOnScreen();
+    // A window manager frames the window after it is shown; once the frame is known, the
+    // window is fitted again if the frame took more room than was kept for it.
+    QTimer::singleShot(FrameWait, this, [this] {
+        if (!screen()->availableGeometry().contains(frameGeometry())) PlaceOnScreen();
+    });
+}
+
+void ChartWindow::PlaceOnScreen() {
+    // The wanted size, or less where the screen has less room: the frame the window manager
+    // adds (title bar, borders) counted, so Copy and Save Chart stay on the screen. Before the
+    // window is framed, room for a title bar of two lines and thin borders is kept.
+    const QRect room = screen()->availableGeometry();
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isNull()) frame = QSize(8, 2 * fontMetrics().height() + 8);
+    const QSize free = room.size() - frame;
+    const QSize fitted = WantedSize.boundedTo(free).expandedTo(minimumSizeHint().boundedTo(free));
+    resize(fitted);
+    const QSize outside = fitted + frame;
+    move(room.x() + std::max(0, (room.width() - outside.width()) / 2),
+         room.y() + std::max(0, (room.height() - outside.height()) / 2));
+}
+
 void ChartWindow::SetStyle(const ChartStyle& style) {
-    style_ = style;
+    data_.Style = style;
     setFont(ChartFont(style));
     Rebuild();
 }
 
 void ChartWindow::SetRun(const ChartRun& run) {
-    run_ = run;
+    data_.Run = run;
     status_->setText(run.Source.empty() ? "This session's latest results." : "Results of " + QString::fromStdString(run.Source));
     Rebuild();
 }
@@ -105,31 +185,28 @@ bool ChartWindow::OpenRun(const std::string& path) {
         SetRun(ReadChartRun(path));
         return true;
     } catch (const std::exception& error) {
-        run_.reset();
+        data_.Run.reset();
         Rebuild();
-        ReportError(pages_[0], error.what());
-        ReportError(pages_[1], error.what());
-        tabs_->setCurrentIndex(0);
+        ReportError(ChartViewEntry::FromRun, error.what());
         return false;
     }
 }
 
 bool ChartWindow::OpenComparison(const std::string& oldPath, const std::string& newPath) {
     try {
-        compare_ = ReadCompareView(oldPath, newPath, workload_);
+        data_.Compare = ReadCompareView(oldPath, newPath, data_.Workload);
         oldPath_ = oldPath;
         newPath_ = newPath;
         status_->setText("Comparing " + QString::fromStdString(oldPath) + " with " + QString::fromStdString(newPath));
         Rebuild();
-        tabs_->setCurrentIndex(2);
+        ShowView(ChartViewKind::Compare);
         return true;
     } catch (const std::exception& error) {
-        compare_.reset();
+        data_.Compare.reset();
         oldPath_.reset();
         newPath_.reset();
         Rebuild();
-        ReportError(pages_[2], error.what());
-        tabs_->setCurrentIndex(2);
+        ReportError(ChartViewEntry::FromComparison, error.what());
         return false;
     }
 }
@@ -137,25 +214,25 @@ bool ChartWindow::OpenComparison(const std::string& oldPath, const std::string& 
 bool ChartWindow::CompareLatest(const std::string& directory, const std::string& benchmarkFileName) {
     const std::vector<std::string> files = LatestJsonFiles(directory, benchmarkFileName);
     if (files.size() < 2) {
-        compare_.reset();
+        data_.Compare.reset();
         Rebuild();
         const std::string stem = BenchmarkJsonStem(benchmarkFileName);
-        ReportError(pages_[2], QString("Fewer than two benchmark JSON files %1_*.json in %2.")
-                                   .arg(QString::fromStdString(stem), QString::fromStdString(directory)));
-        tabs_->setCurrentIndex(2);
+        ReportError(ChartViewEntry::FromComparison,
+                    QString("Fewer than two benchmark JSON files %1_*.json in %2.")
+                        .arg(QString::fromStdString(stem), QString::fromStdString(directory)));
         return false;
     }
     return OpenComparison(files[0], files[1]);
 }
 
 void ChartWindow::SetWorkload(ChartWorkload workload) {
-    if (workload == workload_) return;
-    workload_ = workload;
+    if (workload == data_.Workload) return;
+    data_.Workload = workload;
     const QSignalBlocker block(workloadBox_);
     workloadBox_->setCurrentIndex(static_cast<int>(workload));
     if (oldPath_ && newPath_) {
         try {
-            compare_ = ReadCompareView(*oldPath_, *newPath_, workload_);
+            data_.Compare = ReadCompareView(*oldPath_, *newPath_, data_.Workload);
         } catch (const std::exception&) {
             // The files changed since; the view keeps what it showed.
         }
@@ -163,34 +240,19 @@ void ChartWindow::SetWorkload(ChartWorkload workload) {
     Rebuild();
 }
 
-void ChartWindow::ShowView(ChartViewKind view) { tabs_->setCurrentIndex(static_cast<int>(view)); }
+void ChartWindow::ShowView(ChartViewKind view) { tabs_->setCurrentIndex(IndexOf(view)); }
 
-ChartViewKind ChartWindow::CurrentView() const { return static_cast<ChartViewKind>(tabs_->currentIndex()); }
+ChartViewKind ChartWindow::CurrentView() const { return Shown().Kind; }
 
-ViewCharts ChartWindow::ChartsOf(ChartViewKind view) const {
-    switch (view) {
-        case ChartViewKind::Candidates:
-            if (run_) return CandidatesCharts(BuildCandidatesView(*run_, workload_), style_);
-            break;
-        case ChartViewKind::Alignment:
-            if (run_) {
-                std::vector<AlignmentView> views;
-                if (workload_ != ChartWorkload::Bench2) views.push_back(BuildAlignmentView(*run_, ChartWorkload::Bench1));
-                if (workload_ != ChartWorkload::Bench1) views.push_back(BuildAlignmentView(*run_, ChartWorkload::Bench2));
-                return AlignmentCharts(views, style_);
-            }
-            break;
-        case ChartViewKind::Compare:
-            if (compare_) return CompareCharts(*compare_, style_);
-            break;
-    }
-    return {};
+const ChartViewEntry& ChartWindow::Shown() const {
+    return ChartViews()[static_cast<std::size_t>(std::max(0, tabs_->currentIndex()))];
 }
 
 void ChartWindow::Rebuild() {
-    for (int v = 0; v < 3; ++v) {
-        ViewCharts charts = ChartsOf(static_cast<ChartViewKind>(v));
-        if (charts.Charts.empty()) charts.Note = EmptyTexts[v];
+    for (std::size_t v = 0; v < pages_.size(); ++v) {
+        const ChartViewEntry& entry = ChartViews()[v];
+        ViewCharts charts = entry.Charts(data_);
+        if (charts.Charts.empty()) charts.Note = entry.EmptyText;
         ShowCharts(pages_[v], std::move(charts), false);
     }
 }
@@ -206,7 +268,9 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         page.Charts.push_back(chart.get());
         auto* view = new QChartView(chart.release());  // the view owns the chart
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumWidth(MinimumChartWidth);
+        // As wide as the chart needs for its names and axis, as in a saved picture; the page
+        // scrolls where the window is narrower.
+        view->setMinimumWidth(std::max(MinimumChartWidth, charts.ChartWidth));
         view->setMinimumHeight(charts.Height);
         row->addWidget(view);
     }
@@ -214,33 +278,20 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
     page.Note->setStyleSheet(error ? "color: #C00000; font-weight: bold;" : "");
 }
 
-void ChartWindow::ReportError(Page& page, const QString& message) {
-    ViewCharts none;
-    none.Note = message;
-    ShowCharts(page, std::move(none), true);
+void ChartWindow::ReportError(ChartViewEntry::Source source, const QString& message) {
+    bool first = true;
+    for (std::size_t v = 0; v < pages_.size(); ++v) {
+        if (ChartViews()[v].DrawnFrom != source) continue;
+        ViewCharts none;
+        none.Note = message;
+        ShowCharts(pages_[v], std::move(none), true);
+        if (first) tabs_->setCurrentIndex(static_cast<int>(v));
+        first = false;
+    }
     status_->setText(message);
 }
 
-std::string ChartWindow::ViewText() const {
-    const char sep = style_.DecimalSeparator;
-    switch (CurrentView()) {
-        case ChartViewKind::Candidates:
-            if (run_) return CandidatesViewText(BuildCandidatesView(*run_, workload_), sep);
-            break;
-        case ChartViewKind::Alignment:
-            if (run_) {
-                std::string text;
-                if (workload_ != ChartWorkload::Bench2) text += AlignmentViewText(BuildAlignmentView(*run_, ChartWorkload::Bench1), sep);
-                if (workload_ != ChartWorkload::Bench1) text += AlignmentViewText(BuildAlignmentView(*run_, ChartWorkload::Bench2), sep);
-                return text;
-            }
-            break;
-        case ChartViewKind::Compare:
-            if (compare_) return CompareViewText(*compare_, sep);
-            break;
-    }
-    return {};
-}
+std::string ChartWindow::ViewText() const { return Shown().Text(data_); }
 
 void ChartWindow::CopyData() {
     const std::string text = ViewText();
@@ -249,22 +300,19 @@ void ChartWindow::CopyData() {
         return;
     }
     QApplication::clipboard()->setText(QString::fromStdString(text));
-    status_->setText(QString("The %1 data are on the clipboard.").arg(ViewNames[tabs_->currentIndex()]));
+    status_->setText(QString("The %1 data are on the clipboard.").arg(Shown().Name));
 }
 
 void ChartWindow::SaveChart(const std::string& path) const {
-    ViewCharts charts = ChartsOf(CurrentView());
+    ViewCharts charts = Shown().Charts(data_);
     if (charts.Charts.empty()) throw Error("The view shows no chart to save.");
-    // As wide as shown when the window is wider than the charts' own width.
-    const int shown = isVisible() ? pages_[tabs_->currentIndex()].Scroll->viewport()->width() : 0;
-    const int width = std::max(SaveWidth(charts), shown);
-    SaveViewCharts(std::move(charts), width, path);
+    SaveViewCharts(std::move(charts), path);
 }
 
 void ChartWindow::SaveChartClicked() {
     QString selected;
     const QString path = QFileDialog::getSaveFileName(
-        this, "Save Chart", QString("UpperCase_%1.png").arg(ViewNames[tabs_->currentIndex()]),
+        this, "Save Chart", QString("UpperCase_%1.png").arg(Shown().Name),
         "PNG image (*.png);;SVG image (*.svg)", &selected);
     if (path.isEmpty()) return;
     QString file = path;
@@ -298,11 +346,11 @@ void ChartWindow::LatestTwoClicked() {
     CompareLatest(QDir::currentPath().toStdString(), benchmarkFileName_);
 }
 
-QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[static_cast<int>(view)].Charts; }
+QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[IndexOf(view)].Charts; }
 
-QString ChartWindow::Note(ChartViewKind view) const { return pages_[static_cast<int>(view)].Note->text(); }
+QString ChartWindow::Note(ChartViewKind view) const { return pages_[IndexOf(view)].Note->text(); }
 
-QWidget* ChartWindow::Content(ChartViewKind view) const { return pages_[static_cast<int>(view)].Content; }
+QWidget* ChartWindow::Content(ChartViewKind view) const { return pages_[IndexOf(view)].Content; }
 
 QString ChartWindow::StatusText() const { return status_->text(); }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "results/ChartData.h"
 #include "ui/Charts.h"
@@ -20,7 +21,29 @@ class QTabWidget;
 
 namespace casewright {
 
-enum class ChartViewKind { Candidates = 0, Alignment = 1, Compare = 2 };
+enum class ChartViewKind { Candidates, Alignment, Compare };
+
+// What the views are drawn from: the run of the Candidates and Alignment views, the
+// comparison of the Compare view, the workload chosen and the main window's style.
+struct ChartWindowData {
+    std::optional<ChartRun> Run;
+    std::optional<CompareView> Compare;
+    ChartWorkload Workload = ChartWorkload::Both;
+    ChartStyle Style;
+};
+
+// One view of the window: its tab's name, the text it shows without data, what it is drawn
+// from, and its charts and its tab-separated text (no charts and "" without data). The window
+// has a tab for each entry of ChartViews(), in that order.
+struct ChartViewEntry {
+    ChartViewKind Kind;
+    const char* Name;
+    const char* EmptyText;
+    enum Source { FromRun, FromComparison } DrawnFrom;
+    ViewCharts (*Charts)(const ChartWindowData& data);
+    std::string (*Text)(const ChartWindowData& data);
+};
+const std::vector<ChartViewEntry>& ChartViews();
 
 class ChartWindow : public QWidget {
     Q_OBJECT
@@ -43,7 +66,7 @@ public:
     void SetBenchmarkFileName(const std::string& benchmarkFileName) { benchmarkFileName_ = benchmarkFileName; }
 
     void SetWorkload(ChartWorkload workload);
-    ChartWorkload Workload() const { return workload_; }
+    ChartWorkload Workload() const { return data_.Workload; }
     void ShowView(ChartViewKind view);
     ChartViewKind CurrentView() const;
 
@@ -51,7 +74,8 @@ public:
     std::string ViewText() const;
     // Puts ViewText on the clipboard.
     void CopyData();
-    // Writes the view shown as PNG or SVG by the name's extension; raises Error.
+    // Writes the view shown as PNG or SVG by the name's extension, at the size its charts
+    // need (PictureSize, as the batch pictures); raises Error.
     void SaveChart(const std::string& path) const;
 
     // For tests and the integration: the charts and the text below them of a view.
@@ -68,27 +92,32 @@ private:
         QList<QChart*> Charts;
     };
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     void Rebuild();
     void ShowCharts(Page& page, ViewCharts charts, bool error);
-    ViewCharts ChartsOf(ChartViewKind view) const;
     void SaveChartClicked();
     void OpenRunClicked();
     void CompareFilesClicked();
     void LatestTwoClicked();
-    void ReportError(Page& page, const QString& message);
+    // The message on the pages of the views drawn from `source`, the first of them shown.
+    void ReportError(ChartViewEntry::Source source, const QString& message);
+    // A size that fits the screen's available room, frame included, centred on it.
+    void PlaceOnScreen();
+    const ChartViewEntry& Shown() const;
 
-    ChartStyle style_;
-    ChartWorkload workload_ = ChartWorkload::Both;
-    std::optional<ChartRun> run_;
+    ChartWindowData data_;
     std::optional<std::string> oldPath_;
     std::optional<std::string> newPath_;
-    std::optional<CompareView> compare_;
     std::string benchmarkFileName_;
+    bool placed_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* workloadBox_ = nullptr;
     QLabel* status_ = nullptr;
-    Page pages_[3];
+    std::vector<Page> pages_;  // one per entry of ChartViews()
 };
 
 }  // namespace casewright

@@ -36,7 +36,16 @@ namespace {
 // its padding (measured: below about 1.65 lines a row), so a bar gets 1.8 lines.
 constexpr double BarLines = 1.8;
 constexpr double AlignmentGroupLines = 3.2;
-constexpr double FrameLines = 8;
+// A chart of a few bars keeps a plot area this high, so that its axis keeps its labels.
+constexpr double MinimumPlotLines = 8;
+// The plot area's width at least, in average character widths, and a chart's width at least.
+constexpr int MinimumPlotChars = 40;
+constexpr int MinimumChartWidth = 700;
+// A picture is this wide at least, also of one chart.
+constexpr int MinimumPictureWidth = 1000;
+
+// The property of a bar set that holds its bars' tooltips, bottom bar first.
+constexpr char ToolTipsProperty[] = "casewrightToolTips";
 
 QLocale LocaleFor(char decimalSeparator) {
     QLocale locale = decimalSeparator == ',' ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
@@ -50,9 +59,93 @@ QString Number(double value, int decimals, const ChartStyle& style) {
     return Text(ChartNumber(value, decimals, style.DecimalSeparator));
 }
 
-int HeightFor(double lines, const ChartStyle& style) {
+// Sizes the charts so that each one's plot area is `rowLines` lines high (MinimumPlotLines at
+// least) and wide enough for its bars beside its longest name. What the title, the legend and
+// the axes take around the plot area depends on the font and the texts, so it is measured on
+// each chart laid out at a trial size that leaves room for everything.
+void FitCharts(ViewCharts& result, double rowLines, const ChartStyle& style) {
     const QFontMetrics metrics(ChartFont(style));
-    return static_cast<int>(std::ceil((lines + FrameLines) * metrics.height()));
+    const int plotHeight = static_cast<int>(std::ceil(std::max(rowLines, MinimumPlotLines) * metrics.height()));
+    const int plotWidth = MinimumPlotChars * metrics.averageCharWidth();
+    int width = MinimumChartWidth;
+    int height = 0;
+    for (const std::unique_ptr<QChart>& chart : result.Charts) {
+        int names = 0;
+        for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+                for (const QString& name : categories->categories()) {
+                    names = std::max(names, metrics.horizontalAdvance(name));
+                }
+            }
+        }
+        // The plot area as wide as the value axis' title at least, which Qt shortens otherwise.
+        int chartPlotWidth = plotWidth;
+        for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+            chartPlotWidth = std::max(chartPlotWidth, QFontMetrics(axis->titleFont()).horizontalAdvance(axis->titleText()) +
+                                                          2 * metrics.averageCharWidth());
+        }
+        const QSizeF trial(names + 2 * chartPlotWidth + 20 * metrics.height(), plotHeight + 30 * metrics.height());
+        chart->setGeometry(QRectF(QPointF(0, 0), trial));
+        chart->layout()->activate();
+        const QRectF plot = chart->plotArea();
+        width = std::max(width, static_cast<int>(std::ceil(trial.width() - plot.width())) + chartPlotWidth);
+        height = std::max(height, static_cast<int>(std::ceil(trial.height() - plot.height())) + plotHeight);
+    }
+    result.ChartWidth = width;
+    result.Height = height;
+    for (const std::unique_ptr<QChart>& chart : result.Charts) chart->resize(width, height);
+}
+
+// While the pointer is over a bar, the chart's tooltip is the bar's, which the view shows as
+// any widget's tooltip (the scene asks the items under the pointer for theirs).
+void ShowToolTips(QAbstractBarSeries* series, QChart* chart) {
+    QObject::connect(series, &QAbstractBarSeries::hovered, chart, [chart](bool status, int index, QBarSet* set) {
+        chart->setToolTip(status && set ? BarToolTip(*set, index) : QString());
+    });
+}
+
+void SetToolTips(QBarSet* set, const QStringList& bottomFirst) {
+    set->setProperty(ToolTipsProperty, bottomFirst);
+}
+
+const char* WorkloadTitle(ChartWorkload workload) {
+    return workload == ChartWorkload::Bench2 ? "Bench 2" : "Bench 1";
+}
+
+QString FiguresText(ChartWorkload workload, const ChartFigures& f, const ChartStyle& style) {
+    return QString("%1: best %2 ns, median %3 ns, err% %4")
+        .arg(WorkloadTitle(workload), Number(f.BestNs, 3, style), Number(f.MedianNs, 3, style),
+             Number(f.ErrPercent, 2, style));
+}
+
+QString CandidateToolTip(const CandidateBar& bar, ChartWorkload workload, const std::optional<double>& baseline,
+                         const ChartStyle& style) {
+    QString text = Text(bar.Name) + "\n" + FiguresText(workload, BarFigures(bar, workload), style) + "\nnet " +
+                   Number(BarNetNs(bar, workload), 3, style) + " ns";
+    text += baseline ? " (baseline " + Number(*baseline, 3, style) + " ns)" : QString(" (no baseline measured)");
+    return text;
+}
+
+QString CopyToolTip(const AlgorithmRow& row, const CopyFigures& copy, ChartWorkload workload,
+                    const ChartStyle& style) {
+    QString text = Text(row.Algorithm + "_" + copy.Copy);
+    if (!copy.Digit.empty()) text += " (digit " + Text(copy.Digit) + ")";
+    if (!copy.Figures) return text + "\nno figures (failed or not run)";
+    text += "\n" + FiguresText(workload, *copy.Figures, style) + "\n";
+    if (copy.Copy == row.BestCopy) return text + "the best copy";
+    return text + Number(copy.DifferencePercent, 2, style) + " % slower than copy " + Text(row.BestCopy) +
+           (copy.BeyondErr ? ", beyond the err% of both" : ", within the err%");
+}
+
+QString CompareToolTip(const ComparedEntry& e, const ChartStyle& style) {
+    auto err = [&](const std::optional<double>& percent) {
+        return percent ? Number(*percent, 2, style) : QString("unknown");
+    };
+    QString text = Text(e.Name) + "\nbest old " + Number(e.OldBestNs, 3, style) + " ns, new " +
+                   Number(e.NewBestNs, 3, style) + " ns: " + Number(e.Change * 100, 2, style) + " %\nerr% old " +
+                   err(e.OldErrPercent) + ", new " + err(e.NewErrPercent);
+    if (e.PValue) text += ", U-test p " + Number(*e.PValue, 4, style);
+    return text;
 }
 
 std::unique_ptr<QChart> NewChart(const QString& title, const ChartStyle& style) {
@@ -75,13 +168,11 @@ std::unique_ptr<QChart> NewChart(const QString& title, const ChartStyle& style) 
 }
 
 // The category axis on the left with the names, first name at the top.
-QBarCategoryAxis* AddCategoryAxis(QChart& chart, QStringList topFirst, const ChartStyle& style,
-                                  bool labelsVisible) {
+QBarCategoryAxis* AddCategoryAxis(QChart& chart, QStringList topFirst, const ChartStyle& style) {
     std::reverse(topFirst.begin(), topFirst.end());
     auto* axis = new QBarCategoryAxis;
     axis->append(topFirst);
     axis->setLabelsFont(ChartFont(style));
-    axis->setLabelsVisible(labelsVisible);
     axis->setGridLineVisible(false);
     chart.addAxis(axis, Qt::AlignLeft);
     return axis;
@@ -125,11 +216,12 @@ void HideLegendOf(QChart& chart, QAbstractSeries* series) {
     for (QLegendMarker* marker : chart.legend()->markers(series)) marker->setVisible(false);
 }
 
-// `labels`: the names on the left; two charts side by side share them.
-std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, bool bench1, bool labels,
-                                        const ChartStyle& style) {
-    const std::optional<double>& baseline = bench1 ? view.BaselineBench1Ns : view.BaselineBench2Ns;
-    auto chart = NewChart(QString(bench1 ? "Bench 1" : "Bench 2") + ": net time per call, fastest first", style);
+// One workload's chart, fastest at the top by that workload's net time.
+std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkload workload, const ChartStyle& style) {
+    const std::optional<double>& baseline =
+        workload == ChartWorkload::Bench2 ? view.BaselineBench2Ns : view.BaselineBench1Ns;
+    auto chart = NewChart(QString(WorkloadTitle(workload)) + ": net time per call, fastest first", style);
+    const std::vector<CandidateBar> rows = RowsFastestFirst(view, workload);
 
     const CandidateFamily families[] = {CandidateFamily::RtlTep, CandidateFamily::Vam, CandidateFamily::Ruk,
                                         CandidateFamily::Reference, CandidateFamily::Other};
@@ -140,20 +232,27 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, bool bench1,
 
     // Bottom category first: the slowest candidate.
     QStringList names;
+    QStringList tips;
     double largest = 0;
-    for (auto row = view.Rows.rbegin(); row != view.Rows.rend(); ++row) {
-        const ChartFigures& f = bench1 ? row->Bench1 : row->Bench2;
-        // The bar runs from 0 to the best time; the part beyond the baseline is the net time.
-        // A best time below the baseline (noise) shows as a bar that ends left of the line.
-        const double baselinePart = baseline ? std::min(*baseline, f.BestNs) : 0;
-        *base << baselinePart;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const ChartFigures& f = BarFigures(*row, workload);
+        // The grey part runs from 0 to the baseline or to the best time, whichever is less;
+        // the family's colour fills the rest up to the other: the size of the net time, so a
+        // candidate faster than the baseline has its (negative) net time in its colour left of
+        // the baseline's line. Without a baseline the net time is the best time.
+        const double baseEnd = baseline ? std::min(*baseline, f.BestNs) : 0;
+        const double netPart = std::abs(BarNetNs(*row, workload));
+        const double netEnd = baseEnd + netPart;
+        *base << baseEnd;
         for (std::size_t k = 0; k < std::size(families); ++k) {
-            *familySets[k] << (row->Family == families[k] ? f.BestNs - baselinePart : 0.0);
+            *familySets[k] << (row->Family == families[k] ? netPart : 0.0);
         }
-        *spread << std::max(0.0, f.MedianNs - f.BestNs);
+        // From the best time to the median; of a bar that ends at the baseline, the part beyond.
+        *spread << std::max(0.0, f.MedianNs - netEnd);
         largest = std::max(largest, std::max(f.MedianNs, f.BestNs));
+        tips << CandidateToolTip(*row, workload, baseline, style);
     }
-    for (const CandidateBar& row : view.Rows) names << Text(row.Name);
+    for (const CandidateBar& row : rows) names << Text(row.Name);
 
     auto* series = new QHorizontalStackedBarSeries;
     series->setBarWidth(0.8);
@@ -161,16 +260,18 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, bool bench1,
     else delete base;
     for (std::size_t k = 0; k < familySets.size(); ++k) {
         // Families without a candidate stay out of the legend.
-        const bool used = std::any_of(view.Rows.begin(), view.Rows.end(),
+        const bool used = std::any_of(rows.begin(), rows.end(),
                                       [&](const CandidateBar& r) { return r.Family == families[k]; });
         if (used) series->append(familySets[k]);
         else delete familySets[k];
     }
     series->append(spread);
+    for (QBarSet* set : series->barSets()) SetToolTips(set, tips);
+    ShowToolTips(series, chart.get());
     chart->addSeries(series);
 
     if (baseline) largest = std::max(largest, *baseline);
-    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style, labels);
+    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     QValueAxis* xAxis = AddValueAxis(
         *chart,
         baseline ? QString("ns per call; coloured: net of the baseline (%1 ns)").arg(Number(*baseline, 2, style))
@@ -189,9 +290,8 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, bool bench1,
     return chart;
 }
 
-std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, bool labels, const ChartStyle& style) {
-    const bool bench1 = view.Workload != ChartWorkload::Bench2;
-    auto chart = NewChart(QString(bench1 ? "Bench 1" : "Bench 2") + ": copies against the best copy", style);
+std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartStyle& style) {
+    auto chart = NewChart(QString(WorkloadTitle(view.Workload)) + ": copies against the best copy", style);
     const QColor copyColors[] = {QColor(0x4C, 0x72, 0xB0), QColor(0xDD, 0x84, 0x52),
                                  QColor(0x55, 0xA8, 0x68), QColor(0xC4, 0x4E, 0x52)};
     // Within a group, Qt draws the first set at the bottom; append d..a so that a is on top.
@@ -205,11 +305,15 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, bool labels, c
     markers->setBorderColor(Qt::black);
 
     QStringList names;
+    QStringList tips[4];
     double largest = 1;
     const int count = static_cast<int>(view.Rows.size());
     for (int i = count - 1; i >= 0; --i) {
         const AlgorithmRow& row = view.Rows[static_cast<std::size_t>(i)];
-        for (int k = 0; k < 4; ++k) *sets[k] << row.Copies[k].DifferencePercent;
+        for (int k = 0; k < 4; ++k) {
+            *sets[k] << row.Copies[k].DifferencePercent;
+            tips[k] << CopyToolTip(row, row.Copies[k], view.Workload, style);
+        }
         // An algorithm without figures has no noise to show.
         if (!row.BestCopy.empty()) markers->append(row.LargestErrPercent, count - 1 - i);
         for (const CopyFigures& c : row.Copies) largest = std::max(largest, c.DifferencePercent);
@@ -222,10 +326,14 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, bool labels, c
 
     auto* series = new QHorizontalBarSeries;
     series->setBarWidth(0.85);
-    for (int k = 3; k >= 0; --k) series->append(sets[k]);
+    for (int k = 3; k >= 0; --k) {
+        SetToolTips(sets[k], tips[k]);
+        series->append(sets[k]);
+    }
+    ShowToolTips(series, chart.get());
     chart->addSeries(series);
     chart->addSeries(markers);
-    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style, labels);
+    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     QValueAxis* xAxis = AddValueAxis(*chart, "difference from the best copy (%)", 0, largest * 1.1, style);
     series->attachAxis(yAxis);
     series->attachAxis(xAxis);
@@ -271,14 +379,13 @@ ViewCharts CandidatesCharts(const CandidatesView& view, const ChartStyle& style)
     ViewCharts result;
     const bool both = view.Workload == ChartWorkload::Both;
     if (both || view.Workload == ChartWorkload::Bench1) {
-        result.Charts.push_back(CandidatesChart(view, true, true, style));
+        result.Charts.push_back(CandidatesChart(view, ChartWorkload::Bench1, style));
     }
     if (both || view.Workload == ChartWorkload::Bench2) {
-        // Beside Bench 1 the rows line up, so the names are not repeated.
-        result.Charts.push_back(CandidatesChart(view, false, !both, style));
+        result.Charts.push_back(CandidatesChart(view, ChartWorkload::Bench2, style));
     }
     result.Note = FailedNote(view);
-    result.Height = HeightFor(BarLines * static_cast<double>(view.Rows.size()), style);
+    FitCharts(result, BarLines * static_cast<double>(view.Rows.size()), style);
     return result;
 }
 
@@ -286,7 +393,7 @@ ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartS
     ViewCharts result;
     std::size_t rows = 0;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        result.Charts.push_back(AlignmentChart(views[i], i == 0, style));
+        result.Charts.push_back(AlignmentChart(views[i], style));
         rows = std::max(rows, views[i].Rows.size());
     }
     QStringList missing;
@@ -299,7 +406,7 @@ ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartS
     }
     result.Note = "A bar longer than the black marker is an alignment effect beyond the run-to-run noise.";
     if (!missing.empty()) result.Note += "\nNo figures (failed or not run): " + missing.join(", ");
-    result.Height = HeightFor(AlignmentGroupLines * static_cast<double>(rows), style);
+    FitCharts(result, AlignmentGroupLines * static_cast<double>(rows), style);
     return result;
 }
 
@@ -310,9 +417,11 @@ ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
     auto* slower = NewSet(SlowerSetName, SlowerColor());
     auto* within = NewSet(WithinSetName, WithinColor());
     QStringList names;
+    QStringList tips;
     double largest = 1;
     for (auto e = view.Rows.rbegin(); e != view.Rows.rend(); ++e) {
         const double percent = e->Change * 100;
+        tips << CompareToolTip(*e, style);
         *faster << (e->BeyondErr && percent < 0 ? percent : 0.0);
         *slower << (e->BeyondErr && percent > 0 ? percent : 0.0);
         *within << (e->BeyondErr ? 0.0 : percent);
@@ -324,8 +433,10 @@ ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
     series->append(faster);
     series->append(slower);
     series->append(within);
+    for (QBarSet* set : series->barSets()) SetToolTips(set, tips);
+    ShowToolTips(series, chart.get());
     chart->addSeries(series);
-    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style, true);
+    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     QValueAxis* xAxis = AddValueAxis(*chart, "change new vs old (%), negative is faster", -largest * 1.1,
                                      largest * 1.1, style);
     series->attachAxis(yAxis);
@@ -340,15 +451,20 @@ ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
         result.Note += QString("\nNot compared (%1):").arg(view.Unmatched.size());
         for (const UnmatchedEntry& u : view.Unmatched) result.Note += "\n  " + Text(u.Name) + ": " + Text(u.Why);
     }
-    result.Height = HeightFor(BarLines * static_cast<double>(view.Rows.size()), style);
+    FitCharts(result, BarLines * static_cast<double>(view.Rows.size()), style);
     return result;
 }
 
-int SaveWidth(const ViewCharts& charts) {
-    return std::max(1000, 700 * static_cast<int>(charts.Charts.size()));
+QString BarToolTip(const QBarSet& set, int index) {
+    return set.property(ToolTipsProperty).toStringList().value(index);
 }
 
-void SaveViewCharts(ViewCharts charts, int width, const std::string& path) {
+QSize PictureSize(const ViewCharts& charts) {
+    const int count = std::max<int>(1, static_cast<int>(charts.Charts.size()));
+    return QSize(std::max(MinimumPictureWidth, charts.ChartWidth * count), charts.Height);
+}
+
+void SaveViewCharts(ViewCharts charts, const std::string& path) {
     const QString lower = Text(path).toLower();
     const bool png = lower.endsWith(".png");
     const bool svg = lower.endsWith(".svg");
@@ -356,8 +472,8 @@ void SaveViewCharts(ViewCharts charts, int width, const std::string& path) {
         throw Error("Cannot save the chart as \"" + path + "\": the name must end in .png or .svg.");
     }
     QGraphicsScene scene;
-    const int count = std::max<int>(1, static_cast<int>(charts.Charts.size()));
-    const qreal chartWidth = static_cast<qreal>(width) / count;
+    const int width = PictureSize(charts).width();
+    const qreal chartWidth = static_cast<qreal>(width) / std::max<int>(1, static_cast<int>(charts.Charts.size()));
     qreal x = 0;
     for (std::unique_ptr<QChart>& chart : charts.Charts) {
         QChart* item = chart.release();
@@ -405,18 +521,14 @@ void SaveViewCharts(ViewCharts charts, int width, const std::string& path) {
 }
 
 void SaveCandidatesChart(const ChartRun& run, const std::string& path, const ChartStyle& style) {
-    ViewCharts charts = CandidatesCharts(BuildCandidatesView(run, ChartWorkload::Both), style);
-    const int width = SaveWidth(charts);
-    SaveViewCharts(std::move(charts), width, path);
+    SaveViewCharts(CandidatesCharts(BuildCandidatesView(run, ChartWorkload::Both), style), path);
 }
 
 int RunCompareChart(const std::string& oldPath, const std::string& newPath,
                     const std::string& chartPath, std::ostream& err, const ChartStyle& style) {
     try {
         const CompareView view = ReadCompareView(oldPath, newPath, ChartWorkload::Both);
-        ViewCharts charts = CompareCharts(view, style);
-        const int width = SaveWidth(charts);
-        SaveViewCharts(std::move(charts), width, chartPath);
+        SaveViewCharts(CompareCharts(view, style), chartPath);
     } catch (const std::exception& error) {
         err << error.what() << '\n';
         return 2;

@@ -2,8 +2,10 @@
 // rendering into PNG or SVG files, with or without a window on the screen.
 #pragma once
 
+#include <QBarSet>
 #include <QChart>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 #include <iosfwd>
@@ -22,10 +24,12 @@ struct ChartStyle {
 };
 
 // The charts of one view side by side (one per workload where a view shows both), the text
-// shown below them, and the height that gives every bar room for its label.
+// shown below them, and the size of one chart that gives every bar room for its label, the
+// names and the axes room for theirs (measured on the charts as laid out in their font).
 struct ViewCharts {
     std::vector<std::unique_ptr<QChart>> Charts;
     QString Note;
+    int ChartWidth = 0;
     int Height = 0;
 };
 
@@ -46,8 +50,10 @@ QColor FasterColor();
 QColor SlowerColor();
 QColor WithinColor();
 
-// Candidates: horizontal bars per workload shown, fastest at the top; each bar stacks the part
-// of the baseline, the net time in its family's colour and the best-to-median spread.
+// Candidates: horizontal bars per workload shown, each chart fastest at the top by its own
+// workload's net time; each bar stacks the part of the baseline, the net time in its family's
+// colour and the best-to-median spread. A net time below zero (faster than the baseline) is
+// drawn in the family's colour from the best time up to the baseline's line.
 ViewCharts CandidatesCharts(const CandidatesView& view, const ChartStyle& style);
 // Alignment: per algorithm its four copies' difference from the best copy in %, with a marker
 // at the largest err% of the copies; one chart per view given (Bench 1, Bench 2).
@@ -56,13 +62,18 @@ ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartS
 // exceeds both runs' err%.
 ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style);
 
-// The width a picture of the charts is saved at: 700 pixels a chart, 1000 at least.
-int SaveWidth(const ViewCharts& charts);
+// The text a bar shows as its tooltip (the figures behind it); `index` counts the set's bars
+// from the bottom of the chart. Empty for a bar without one.
+QString BarToolTip(const QBarSet& set, int index);
 
-// Renders the charts side by side at the given width and their height, the note below, into
-// a PNG or an SVG file chosen by the extension (".png", ".svg", letter case ignored). Errors
-// (another extension, a file that cannot be written) are raised as Error naming the file.
-void SaveViewCharts(ViewCharts charts, int width, const std::string& path);
+// The size of the charts side by side in a picture (the window's Save Chart and the batch
+// pictures alike): the charts' own size, 1000 pixels wide at least, the note not counted.
+QSize PictureSize(const ViewCharts& charts);
+
+// Renders the charts side by side at PictureSize, the note below, into a PNG or an SVG file
+// chosen by the extension (".png", ".svg", letter case ignored). Errors (another extension, a
+// file that cannot be written) are raised as Error naming the file.
+void SaveViewCharts(ViewCharts charts, const std::string& path);
 
 // The Candidates view of a run (both workloads) as an image file; for batch mode after -b.
 void SaveCandidatesChart(const ChartRun& run, const std::string& path, const ChartStyle& style = {});

@@ -76,6 +76,38 @@ TEST(ChartData, CandidatesFastestFirstByNetTimeOfTheChosenWorkload) {
     EXPECT_NEAR(reference.Bench1.ErrPercent, 100 * 0.002 / 1.002, 1e-3);
 }
 
+TEST(ChartData, EachWorkloadsChartRowsFastestFirstByThatWorkloadsNetTime) {
+    const ChartRun run = ChartRunOf(ChartRunFixture());
+    const std::vector<std::string> bench1 = {
+        "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_b",
+        "UpperCase_VAM_SSE2_7_d", "UpperCase_TEP_Gen_1_b",  "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+    const std::vector<std::string> bench2 = {
+        "UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_d", "UpperCase_VAM_SSE2_7_c",
+        "UpperCase_VAM_SSE2_7_b", "UpperCase_TEP_Gen_1_b",  "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+    // Whatever the view's own order (the sum of both, or one workload), each chart has its own.
+    const struct {
+        ChartWorkload View;
+        ChartWorkload Chart;
+        const std::vector<std::string>& Order;
+        double FirstNet;
+    } cases[] = {
+        {ChartWorkload::Both, ChartWorkload::Bench1, bench1, 14.1 - ChartBaselineNs},
+        {ChartWorkload::Both, ChartWorkload::Bench2, bench2, 15.0 - ChartBaselineNs},
+        {ChartWorkload::Bench2, ChartWorkload::Bench1, bench1, 14.1 - ChartBaselineNs},
+        {ChartWorkload::Bench1, ChartWorkload::Bench2, bench2, 15.0 - ChartBaselineNs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.View) * 10 + static_cast<int>(c.Chart));
+        CandidatesView view;
+        view.Rows = RowsFastestFirst(BuildCandidatesView(run, c.View), c.Chart);
+        EXPECT_EQ(NamesOf(view), c.Order);
+        EXPECT_NEAR(BarNetNs(view.Rows.front(), c.Chart), c.FirstNet, 1e-6);
+        EXPECT_NEAR(BarFigures(view.Rows.front(), c.Chart).BestNs, c.FirstNet + ChartBaselineNs, 1e-6);
+    }
+    EXPECT_EQ(ChartErrorOf([&] { RowsFastestFirst(BuildCandidatesView(run, ChartWorkload::Both), ChartWorkload::Both); }),
+              "A chart of the Candidates view shows one workload.");
+}
+
 TEST(ChartData, WithoutABaselineTheNetTimeIsTheBestTime) {
     RunResults fixture = ChartRunFixture();
     fixture.Baseline = {};

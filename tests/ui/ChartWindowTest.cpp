@@ -16,9 +16,18 @@
 #include <QSvgRenderer>
 #include <QValueAxis>
 
+#include <sys/wait.h>
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "app/Modules.h"
 #include "candidates/CandidateTable.h"
 #include "tests/results/ChartFixture.h"
 #include "tests/form/FormFixture.h"
@@ -60,12 +69,6 @@ QStringList TopDown(QBarCategoryAxis* axis) {
     return names;
 }
 
-QStringList Names(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& n : names) list << QString::fromStdString(n);
-    return list;
-}
-
 // The leftmost column with dark pixels between the rows top and bottom: where the widest
 // category label begins. Qt Charts shortens labels without room to "...", which begins near
 // the bars.
@@ -100,6 +103,14 @@ protected:
     const std::string newer = directory.File("new.json");
 };
 
+// The fixture's candidates fastest first on each workload.
+const QStringList Bench1Order = {"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase_RUK_SSE2_1_a",
+                                 "UpperCase_VAM_SSE2_7_b", "UpperCase_VAM_SSE2_7_d", "UpperCase_TEP_Gen_1_b",
+                                 "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+const QStringList Bench2Order = {"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_d",
+                                 "UpperCase_VAM_SSE2_7_c", "UpperCase_VAM_SSE2_7_b", "UpperCase_TEP_Gen_1_b",
+                                 "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
+
 TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAndSpread) {
     window.SetRun(ChartRunOf(ChartRunFixture()));
     window.ShowView(ChartViewKind::Candidates);
@@ -107,12 +118,17 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
 
     const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(charts.size(), 2);
-    const QStringList bothOrder = {"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c",
-                                   "UpperCase_VAM_SSE2_7_d", "UpperCase_VAM_SSE2_7_b", "UpperCase_TEP_Gen_1_b",
-                                   "UpperCase_RTL_GEN_a",    "UpperCase_RTL_IA32_1"};
-    const double largestMedian[] = {40.0 * 1.002, 60.0 * 1.002};
+    // Each chart in its own workload's order, as its title says; the top bar's parts.
+    const struct {
+        QStringList Order;
+        const char* TopFamily;
+        double TopBest;
+        double LargestMedian;
+    } workloads[] = {{Bench1Order, "VAM", 14.1, 40.0 * 1.002}, {Bench2Order, "RUK", 15.0, 60.0 * 1.002}};
     for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w == 0 ? "Bench 1" : "Bench 2");
         QChart* chart = charts[w];
+        EXPECT_TRUE(chart->title().endsWith("fastest first")) << chart->title().toStdString();
         EXPECT_TRUE(chart->title().startsWith(w == 0 ? "Bench 1" : "Bench 2")) << chart->title().toStdString();
         auto* bars = SeriesOf<QHorizontalStackedBarSeries>(chart);
         ASSERT_NE(bars, nullptr);
@@ -130,15 +146,17 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
         }
         QBarCategoryAxis* categories = CategoriesOf(chart);
         ASSERT_NE(categories, nullptr);
-        EXPECT_EQ(TopDown(categories), bothOrder);
-        EXPECT_EQ(categories->labelsVisible(), w == 0);  // Bench 2 stands beside Bench 1's names
+        EXPECT_EQ(TopDown(categories), workloads[w].Order);
+        EXPECT_TRUE(categories->labelsVisible());  // every chart names its own rows
 
-        // The top bar (last index) is RUK's: baseline part 12.5, net in the RUK set only.
+        // The top bar (last index): baseline part 12.5, the net time in its family's set only.
         const int top = 7;
-        const double best = w == 0 ? 14.5 : 15.0;
+        const double best = workloads[w].TopBest;
         EXPECT_NEAR(sets[BaselineSegmentName]->at(top), ChartBaselineNs, 1e-6);
-        EXPECT_NEAR(sets["RUK"]->at(top), best - ChartBaselineNs, 1e-6);
-        EXPECT_EQ(sets["VAM"]->at(top), 0);
+        for (const char* family : {"RTL/TEP", "VAM", "RUK", "Reference"}) {
+            EXPECT_NEAR(sets[family]->at(top), family == std::string(workloads[w].TopFamily) ? best - ChartBaselineNs : 0,
+                        1e-6) << family;
+        }
         EXPECT_NEAR(sets[SpreadSegmentName]->at(top), best * 0.002, 1e-6);
         // The bottom bar is the reference.
         EXPECT_NEAR(sets["Reference"]->at(0), (w == 0 ? 40.0 : 60.0) - ChartBaselineNs, 1e-6);
@@ -146,8 +164,8 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
         QValueAxis* values = ValuesOf(chart);
         ASSERT_NE(values, nullptr);
         EXPECT_EQ(values->min(), 0);
-        EXPECT_GE(values->max(), largestMedian[w]);
-        EXPECT_LE(values->max(), largestMedian[w] * 1.5);
+        EXPECT_GE(values->max(), workloads[w].LargestMedian);
+        EXPECT_LE(values->max(), workloads[w].LargestMedian * 1.5);
         EXPECT_TRUE(values->titleText().contains("12,50 ns")) << values->titleText().toStdString();
 
         auto* line = SeriesOf<QLineSeries>(chart, "baseline best");
@@ -170,13 +188,91 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
     const QList<QChart*> bench2 = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(bench2.size(), 1);
     EXPECT_TRUE(CategoriesOf(bench2[0])->labelsVisible());
-    const RunResults fixture = ChartRunFixture();
-    std::vector<std::string> order;
-    for (const CandidateBar& b : BuildCandidatesView(ChartRunOf(fixture), ChartWorkload::Bench2).Rows) {
-        order.push_back(b.Name);
+    EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Bench2Order);
+    EXPECT_TRUE(bench2[0]->title().startsWith("Bench 2")) << bench2[0]->title().toStdString();
+}
+
+TEST_F(ChartWindowTest, ACandidateFasterThanTheBaselineKeepsItsFamilyColourLeftOfTheLine) {
+    // A baseline of 15 ns: VAM_SSE2_7_a (14.1 ns on Bench 1) and RUK_SSE2_1_a (14.5 ns) are
+    // faster than it, TEP_Gen_1_b (25 ns) slower.
+    RunResults fixture = ChartRunFixture();
+    fixture.Baseline[Workload::Bench1] = ScriptedFigures(15.0, 0.001, Bench1CallsPerRepetition);
+    fixture.Baseline[Workload::Bench2] = ScriptedFigures(15.0, 0.001, Bench2CallsPerRepetition);
+    window.SetRun(ChartRunOf(fixture));
+    window.SetWorkload(ChartWorkload::Bench1);
+    window.SaveChart(BuildDir + "/chart-candidates-negative-net.png");
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Candidates);
+    ASSERT_EQ(charts.size(), 1);
+    auto* bars = SeriesOf<QHorizontalStackedBarSeries>(charts[0]);
+    ASSERT_NE(bars, nullptr);
+    auto sets = SetsOf(bars);
+    const QStringList bottomUp = CategoriesOf(charts[0])->categories();
+    const struct {
+        const char* Name;
+        const char* Family;
+        double Grey, Coloured, Spread;  // the bar's parts from the left
+    } cases[] = {
+        {"UpperCase_VAM_SSE2_7_a", "VAM", 14.1, 15.0 - 14.1, 0},  // median 14.128 is left of the line too
+        {"UpperCase_RUK_SSE2_1_a", "RUK", 14.5, 15.0 - 14.5, 0},
+        {"UpperCase_VAM_SSE2_7_c", "VAM", 14.241, 15.0 - 14.241, 0},  // median 14.53
+        {"UpperCase_TEP_Gen_1_b", "RTL/TEP", 15.0, 25.0 - 15.0, 25.0 * 0.002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qsizetype at = bottomUp.indexOf(c.Name);
+        ASSERT_GE(at, 0);
+        EXPECT_NEAR(sets[BaselineSegmentName]->at(at), c.Grey, 1e-6);
+        EXPECT_NEAR(sets[c.Family]->at(at), c.Coloured, 1e-6);
+        EXPECT_NEAR(sets[SpreadSegmentName]->at(at), c.Spread, 1e-6);
+        for (const char* other : {"RTL/TEP", "VAM", "RUK", "Reference"}) {
+            if (other != std::string(c.Family)) {
+                EXPECT_EQ(sets[other]->at(at), 0) << other;
+            }
+        }
     }
-    EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Names(order));
-    EXPECT_NE(TopDown(CategoriesOf(bench2[0])), bothOrder);
+    EXPECT_EQ(sets["VAM"]->color(), QColor(0xFF, 0x7F, 0x0E));
+    EXPECT_EQ(sets["RUK"]->color(), QColor(0x2C, 0xA0, 0x2C));
+    auto* line = SeriesOf<QLineSeries>(charts[0], BaselineLineName);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->at(0).x(), 15.0, 1e-9);
+
+    // The picture shows VAM's orange in the fastest bar, left of the baseline's line.
+    const QImage image(QString::fromStdString(BuildDir + "/chart-candidates-negative-net.png"));
+    ASSERT_FALSE(image.isNull());
+    int orange = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) orange += image.pixelColor(x, y) == QColor(0xFF, 0x7F, 0x0E);
+    }
+    EXPECT_GT(orange, 20);
+}
+
+TEST_F(ChartWindowTest, EachAlignmentChartNamesItsOwnWorkloadsBestCopy) {
+    // On Bench 2 copy d is the fastest of VAM_SSE2_7 (15.9 ns against a's 16.1 ns); on Bench 1 a.
+    RunResults fixture = ChartRunFixture();
+    for (CandidateResult& c : fixture.Candidates) {
+        if (c.Name == "UpperCase_VAM_SSE2_7_d") {
+            c.Workloads[Workload::Bench2] = ScriptedResult(30, 15.9, 0.002, Bench2CallsPerRepetition);
+        }
+    }
+    window.SetRun(ChartRunOf(fixture));
+    window.ShowView(ChartViewKind::Alignment);
+    const QList<QChart*> charts = window.Charts(ChartViewKind::Alignment);
+    ASSERT_EQ(charts.size(), 2);
+    const struct {
+        const char* Title;
+        const char* Vam;
+    } expected[] = {{"Bench 1", "UpperCase_VAM_SSE2_7 (best: a)"}, {"Bench 2", "UpperCase_VAM_SSE2_7 (best: d)"}};
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(expected[w].Title);
+        EXPECT_TRUE(charts[w]->title().startsWith(expected[w].Title));
+        QBarCategoryAxis* categories = CategoriesOf(charts[w]);
+        EXPECT_TRUE(categories->labelsVisible());
+        EXPECT_EQ(TopDown(categories).value(1), expected[w].Vam);
+    }
+    auto sets = SetsOf(SeriesOf<QHorizontalBarSeries>(charts[1]));
+    EXPECT_NEAR(sets["copy d"]->at(3), 0, 1e-9);
+    EXPECT_NEAR(sets["copy a"]->at(3), 100 * (16.1 - 15.9) / 15.9, 1e-4);
+    EXPECT_NE(window.ViewText().find("UpperCase_VAM_SSE2_7\td\t0\t15,900"), std::string::npos);
 }
 
 TEST_F(ChartWindowTest, ChartsFollowTheMainWindowsDecimalSeparatorAndFontSize) {
@@ -358,25 +454,58 @@ TEST_F(ChartWindowTest, LatestTwoJsonFilesOfTheMachineAreCompared) {
               "UpperCase_VAM_SSE2_7_a/Bench1");
 }
 
+// The lines of a text; a last line break ends the last line.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        lines.push_back(text.substr(begin, end - begin));
+    }
+    if (begin < text.size()) lines.push_back(text.substr(begin));
+    return lines;
+}
+
 TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
     window.SetRun(ChartRunOf(ChartRunFixture()));
     OpenFixtureComparison();
-    const ChartRun run = ChartRunOf(ChartRunFixture());
+    auto header = [](char workload) {
+        const std::string w = std::string("Bench ") + workload;
+        return "Algorithm\tCopy\tDigit\t" + w + " best ns\t" + w + " median ns\t" + w +
+               " err%\tDifference from best copy %\tBeyond err%";
+    };
     const struct {
         ChartViewKind View;
-        std::string Expected;
+        std::size_t Lines;
+        // Expected lines by their number.
+        std::vector<std::pair<std::size_t, std::string>> Expected;
     } cases[] = {
-        {ChartViewKind::Candidates, CandidatesViewText(BuildCandidatesView(run, ChartWorkload::Both), ',')},
-        {ChartViewKind::Alignment, AlignmentViewText(BuildAlignmentView(run, ChartWorkload::Bench1), ',') +
-                                       AlignmentViewText(BuildAlignmentView(run, ChartWorkload::Bench2), ',')},
-        {ChartViewKind::Compare, CompareViewText(ReadCompareView(older, newer, ChartWorkload::Both), ',')},
+        // Ranked by the sum of both net times: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2 ns, ...;
+        // the baseline and the failed candidate below.
+        {ChartViewKind::Candidates, 11,
+         {{1, "1\tUpperCase_RUK_SSE2_1_a\tRUK\t4\t2,000\t14,500\t14,529\t0,20\t2,500\t15,000\t15,030\t0,20"},
+          {8, "8\tUpperCase_RTL_IA32_1\tReference\t8\t27,500\t40,000\t40,080\t0,20\t47,500\t60,000\t60,120\t0,20"},
+          {9, "\tHarnessBaseline\tBaseline\t\t\t12,500\t\t\t\t12,500\t\t"},
+          {10, std::string("Failed\t") + FailedName + "\tVAM\t\t" + FailedMessage}}},
+        // Bench 1's table, then Bench 2's: a header and four copies of five algorithms each.
+        {ChartViewKind::Alignment, 42,
+         {{0, header('1')},
+          {5, "UpperCase_VAM_SSE2_7\ta\t4\t14,100\t14,128\t0,20\t0,00\tno"},
+          {8, "UpperCase_VAM_SSE2_7\td\t0\t15,510\t15,541\t0,20\t10,00\tyes"},
+          {21, header('2')},
+          {27, "UpperCase_VAM_SSE2_7\tb\t8\t16,900\t16,934\t0,20\t4,97\tyes"}}},
+        {ChartViewKind::Compare, 19,
+         {{0, "Benchmark\tOld ns/call\tNew ns/call\tChange %\tOld err%\tNew err%\tBeyond err%\tU-test p"},
+          {1, "UpperCase_VAM_SSE2_7_a/Bench1\t14,100\t12,690\t-10,00\t0,20\t0,20\tyes\t0,0002"},
+          {16, "UpperCase_RTL_IA32_1/Bench2\t60,000\t63,000\t5,00\t0,20\t0,20\tyes\t0,0002"}}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.View));
         window.ShowView(c.View);
         QApplication::clipboard()->clear();
         window.CopyData();
-        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.Expected);
-        EXPECT_NE(c.Expected.find("\t"), std::string::npos);
+        const std::vector<std::string> lines = LinesOf(QApplication::clipboard()->text().toStdString());
+        ASSERT_EQ(lines.size(), c.Lines);
+        for (const auto& [number, line] : c.Expected) EXPECT_EQ(lines[number], line) << "line " << number;
     }
 }
 
@@ -439,6 +568,128 @@ TEST_F(ChartWindowTest, BatchPicturesOfTheCandidatesAndTheComparison) {
     EXPECT_GE(QImage(QString::fromStdString(compare)).width(), 1000);
 }
 
+// The tooltip a bar shows when the pointer is over it: the chart's tooltip while the series
+// says the pointer is over the bar, which must be the one the bar set holds; none once it left.
+QString HoverToolTip(QChart* chart, const QString& set, const QString& category) {
+    for (QAbstractSeries* s : chart->series()) {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(s);
+        if (!bars) continue;
+        const qsizetype index = CategoriesOf(chart)->categories().indexOf(category);
+        for (QBarSet* barSet : bars->barSets()) {
+            if (barSet->label() != set || index < 0) continue;
+            EXPECT_EQ(chart->toolTip(), "");
+            emit bars->hovered(true, static_cast<int>(index), barSet);
+            const QString shown = chart->toolTip();
+            emit bars->hovered(false, static_cast<int>(index), barSet);
+            EXPECT_EQ(shown, BarToolTip(*barSet, static_cast<int>(index)));
+            EXPECT_EQ(chart->toolTip(), "");
+            return shown;
+        }
+    }
+    return "(no such bar)";
+}
+
+TEST_F(ChartWindowTest, BarsShowTheirFiguresAsTooltips) {
+    window.SetRun(ChartRunOf(ChartRunFixture()));
+    OpenFixtureComparison();
+    window.show();
+    const struct {
+        ChartViewKind View;
+        int Chart;
+        const char* Set;
+        const char* Category;
+        const char* ToolTip;
+    } cases[] = {
+        {ChartViewKind::Candidates, 0, "RUK", "UpperCase_RUK_SSE2_1_a",
+         "UpperCase_RUK_SSE2_1_a\nBench 1: best 14,500 ns, median 14,529 ns, err% 0,20\n"
+         "net 2,000 ns (baseline 12,500 ns)"},
+        // Every part of the bar tells the same.
+        {ChartViewKind::Candidates, 0, "baseline", "UpperCase_RUK_SSE2_1_a",
+         "UpperCase_RUK_SSE2_1_a\nBench 1: best 14,500 ns, median 14,529 ns, err% 0,20\n"
+         "net 2,000 ns (baseline 12,500 ns)"},
+        {ChartViewKind::Candidates, 1, "Reference", "UpperCase_RTL_IA32_1",
+         "UpperCase_RTL_IA32_1\nBench 2: best 60,000 ns, median 60,120 ns, err% 0,20\n"
+         "net 47,500 ns (baseline 12,500 ns)"},
+        {ChartViewKind::Alignment, 0, "copy d", "UpperCase_VAM_SSE2_7 (best: a)",
+         "UpperCase_VAM_SSE2_7_d (digit 0)\nBench 1: best 15,510 ns, median 15,541 ns, err% 0,20\n"
+         "10,00 % slower than copy a, beyond the err% of both"},
+        {ChartViewKind::Alignment, 0, "copy c", "UpperCase_VAM_SSE2_7 (best: a)",
+         "UpperCase_VAM_SSE2_7_c (digit C)\nBench 1: best 14,241 ns, median 14,526 ns, err% 1,96\n"
+         "1,00 % slower than copy a, within the err%"},
+        {ChartViewKind::Alignment, 1, "copy a", "UpperCase_VAM_SSE2_7 (best: a)",
+         "UpperCase_VAM_SSE2_7_a (digit 4)\nBench 2: best 16,100 ns, median 16,132 ns, err% 0,20\n"
+         "the best copy"},
+        {ChartViewKind::Alignment, 0, "copy d", "UpperCase_VAM_SSE3_5 (no figures)",
+         "UpperCase_VAM_SSE3_5_d (digit 0)\nno figures (failed or not run)"},
+        {ChartViewKind::Compare, 0, "faster, beyond both runs' err%", "UpperCase_VAM_SSE2_7_a/Bench1",
+         "UpperCase_VAM_SSE2_7_a/Bench1\nbest old 14,100 ns, new 12,690 ns: -10,00 %\nerr% old 0,20, new 0,20, U-test p 0,0002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Category) + " " + c.Set);
+        const QList<QChart*> charts = window.Charts(c.View);
+        ASSERT_GT(charts.size(), c.Chart);
+        const QString tip = HoverToolTip(charts[c.Chart], c.Set, c.Category);
+        EXPECT_EQ(tip.toStdString(), c.ToolTip);
+    }
+    window.close();
+}
+
+// How many times `text` occurs in `in`.
+int Occurrences(const std::string& in, const std::string& text) {
+    int count = 0;
+    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
+    // The first N rows of the table, each a little slower than the one before, in the normal
+    // font and one half as large again.
+    const struct {
+        int Count;
+        int Points;
+    } cases[] = {{1, 10}, {2, 10}, {3, 10}, {5, 10}, {121, 10}, {1, 15}, {3, 15}};
+    for (const auto& [count, points] : cases) {
+        SCOPED_TRACE(std::to_string(count) + " candidates at " + std::to_string(points) + " points");
+        const ChartStyle style{',', points};
+        window.SetStyle(style);
+        const int line = QFontMetrics(ChartFont(style)).height();
+        RunResults run = ChartRunFixture();
+        run.Candidates.clear();
+        std::vector<std::string> names;
+        for (int row = 0; row < count; ++row) {
+            names.push_back(CandidateTable()[static_cast<std::size_t>(row)].Name);
+            run.Candidates.push_back(ScriptedCandidate(names.back(), row, "0", 14 + 0.2 * row, 15 + 0.3 * row, 0.002));
+        }
+        window.SetRun(ChartRunOf(run));
+        window.ShowView(ChartViewKind::Candidates);
+        const std::string stem = BuildDir + "/chart-save-" + std::to_string(count) + "-" + std::to_string(points) + "pt";
+        window.SaveChart(stem + ".png");
+        window.SaveChart(stem + ".svg");
+        const std::string batch = directory.File("batch.png");
+        SaveCandidatesChart(ChartRunOf(run), batch, style);
+
+        const QImage image(QString::fromStdString(stem + ".png"));
+        const QImage batchImage(QString::fromStdString(batch));
+        ASSERT_FALSE(image.isNull());
+        // One rule for Save Chart and the batch picture; the SVG as large as the PNG.
+        EXPECT_EQ(image.size(), batchImage.size());
+        QSvgRenderer svg(QString::fromStdString(stem + ".svg"));
+        EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, image.width(), image.height()));
+        // Two charts with their names, axes and legends: 700 pixels a chart at least, and
+        // room for eight lines of bars below the title and legend and above the axis.
+        EXPECT_GE(image.width(), 1400);
+        EXPECT_GE(image.height(), 14 * line);
+        EXPECT_GE(image.height(), static_cast<int>(count * 1.8 * line));
+        // Every name on both charts and the axes' ticks written out, none shortened to "…".
+        const std::string text = ReadBytes(stem + ".svg");
+        for (const std::string& name : names) EXPECT_EQ(Occurrences(text, ">" + name + "<"), 2) << name;
+        EXPECT_EQ(Occurrences(text, ">0,0<"), 2);
+        EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "a text shortened";
+        EXPECT_EQ(text.find("&#8230;"), std::string::npos) << "a text shortened";
+        EXPECT_EQ(text.find("..."), std::string::npos) << "a text shortened";
+    }
+}
+
 TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     // Every row of the table, each a little slower than the one before.
     RunResults run = ChartRunFixture();
@@ -482,6 +733,115 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     window.close();
     EXPECT_EQ(CategoriesOf(window.Charts(ChartViewKind::Alignment)[0])->count(), 30);
 }
+
+}  // namespace
+}  // namespace casewright::testing
+
+namespace casewright::testing {
+namespace {
+
+// The chart window on small screens with a normal and a large font, in a process of its own per
+// case (scaling is read when the first application starts), on an offscreen screen of the case's
+// size whose windows get a frame: the window and its frame lie inside the screen's room, and
+// every button of its bar lies whole inside the window. With CASEWRIGHT_FIT_DISPLAY set the
+// cases run on that X display and its window manager instead (a screen of the case's size, for
+// instance Xvfb with openbox), where the frame is the window manager's own.
+struct FitCase {
+    const char* Name;
+    int Width, Height;  // the screen in device pixels
+    const char* ScaleFactor;
+};
+
+std::ostream& operator<<(std::ostream& out, const FitCase& c) { return out << c.Name; }
+
+constexpr const char* FitCaseVariable = "CASEWRIGHT_CHART_WINDOW_FIT_CASE";
+
+class ChartWindowFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
+    const FitCase& c = GetParam();
+    if (!std::getenv(FitCaseVariable)) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        ::setenv(FitCaseVariable, c.Name, 1);
+        const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                    "' --gtest_filter='" + test->test_suite_name() + "." + test->name() + "' 2>&1";
+        FILE* child = ::popen(command.c_str(), "r");
+        ::unsetenv(FitCaseVariable);
+        ASSERT_NE(child, nullptr);
+        std::string output;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+        const int status = ::pclose(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    TemporaryDirectory directory;
+    const std::string config = directory.File("screen.json");
+    WriteBytes(config, "{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, "
+                       "\"width\": " + std::to_string(c.Width) + ", \"height\": " + std::to_string(c.Height) +
+                       ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"}) qunsetenv(name);
+    if (c.ScaleFactor) qputenv("QT_SCALE_FACTOR", c.ScaleFactor);
+    const char* display = std::getenv("CASEWRIGHT_FIT_DISPLAY");
+    if (display) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", display);
+    } else {
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+    }
+    int argc = 1;
+    char name[] = "casewright-test";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    StartModules();
+
+    RunResults run = ChartRunFixture();
+    ChartWindow window;
+    window.SetStyle({',', QApplication::font().pointSize()});
+    window.SetRun(ChartRunOf(run));
+    window.show();
+    // Time for a window manager to frame the window and for the window to fit itself again.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (display) {
+        EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / (c.ScaleFactor ? std::atof(c.ScaleFactor) : 1.0))
+            << "the display's screen is not the case's";
+    }
+    const QRect room = window.screen()->availableGeometry();
+    const QRect outside = window.frameGeometry();
+    EXPECT_GT(outside.height(), window.height()) << "the screen gives no frame";
+    EXPECT_TRUE(room.contains(outside)) << outside.x() << "," << outside.y() << " " << outside.width() << "x"
+                                        << outside.height() << " on " << room.width() << "x" << room.height();
+    for (const char* button : {"OpenRunButton", "CompareFilesButton", "LatestTwoButton", "CopyButton", "SaveChartButton"}) {
+        auto* widget = window.findChild<QPushButton*>(button);
+        ASSERT_NE(widget, nullptr) << button;
+        EXPECT_TRUE(widget->isVisible()) << button;
+        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << button << " at " << inWindow.x() << "," << inWindow.y();
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << button;
+    }
+    window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + ".png"));
+    // On a display, the whole screen with the window manager's frame.
+    if (display) {
+        window.screen()->grabWindow(0).save(
+            QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-screen.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChartWindowFit,
+                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5"},
+                                           FitCase{"1024x768-1x", 1024, 768, nullptr}),
+                         [](const ::testing::TestParamInfo<FitCase>& info) {
+                             std::string name = info.param.Name;
+                             for (char& ch : name) {
+                                 if (ch == '-' || ch == '.' || ch == 'x') ch = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace casewright::testing
