@@ -79,21 +79,6 @@ private:
     int fd_;
 };
 
-// Runs an action at the end of its scope unless dismissed.
-class OnExit {
-public:
-    explicit OnExit(std::function<void()> action) : action_(std::move(action)) {}
-    ~OnExit() {
-        if (action_) action_();
-    }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-    void Dismiss() { action_ = nullptr; }
-
-private:
-    std::function<void()> action_;
-};
-
 // "dir/" of "dir/name" ("/" of "/name"), empty for a bare name.
 std::string DirectoryPart(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -345,23 +330,41 @@ void PutInPlace(Temporary& temporary, const std::string& target, const std::stri
     SyncDirectory(directory, path);
 }
 
+// The file a writer replaces or appends to, its link chain followed and locked until the end;
+// a file created here for the lock goes again unless Keep() says content took its place.
+class LockedTarget {
+public:
+    LockedTarget(const std::string& path, bool forReading, const FileReplaceOptions& options)
+        : Target(FollowSymbolicLinks(path)),
+          Directory(DirectoryPart(Target)),
+          Name(NamePart(Target)),
+          Locked(OpenLocked(Target, path, forReading, Clock::now() + options.LockTimeout)) {}
+    ~LockedTarget() {
+        struct stat current{};
+        if (Locked.Created && !kept_ && ::stat(Target.c_str(), &current) == 0 && SameFile(current, Locked.Status))
+            ::unlink(Target.c_str());
+    }
+    LockedTarget(const LockedTarget&) = delete;
+    LockedTarget& operator=(const LockedTarget&) = delete;
+    void Keep() { kept_ = true; }
+
+    const std::string Target;
+    const std::string Directory;
+    const std::string Name;
+    LockedFile Locked;
+
+private:
+    bool kept_ = false;
+};
+
 void Replace(const std::string& path, bool readFormer,
              const std::function<std::string(std::string former)>& update,
              const FileReplaceOptions& options) {
-    const Clock::time_point deadline = Clock::now() + options.LockTimeout;
-    const std::string target = FollowSymbolicLinks(path);
-    const std::string directory = DirectoryPart(target);
-    const std::string name = NamePart(target);
-
-    LockedFile locked = OpenLocked(target, path, readFormer, deadline);
-    bool replaced = false;
-    // A file created here for the lock goes again when no content replaces it.
-    const OnExit removeCreated([&] {
-        struct stat current{};
-        if (locked.Created && !replaced && ::stat(target.c_str(), &current) == 0 &&
-            SameFile(current, locked.Status))
-            ::unlink(target.c_str());
-    });
+    LockedTarget file(path, readFormer, options);
+    const std::string& target = file.Target;
+    const std::string& directory = file.Directory;
+    const std::string& name = file.Name;
+    LockedFile& locked = file.Locked;
 
     std::string content;
     if (readFormer) {
@@ -380,7 +383,7 @@ void Replace(const std::string& path, bool readFormer,
     }
     if (error != 0) CannotCreate(path, error);
     PutInPlace(temporary, target, path);
-    replaced = true;
+    file.Keep();
 }
 
 // The line breaks of a content read in chunks, each CR, LF or CR LF written as one break; an
@@ -539,20 +542,11 @@ void AppendInPlace(int fd, const std::string& path, const std::string& text,
 
 void Append(const std::string& path, const std::string& text, const std::string& lineBreak,
             const FileReplaceOptions& options) {
-    const Clock::time_point deadline = Clock::now() + options.LockTimeout;
-    const std::string target = FollowSymbolicLinks(path);
-    const std::string directory = DirectoryPart(target);
-    const std::string name = NamePart(target);
-
-    LockedFile locked = OpenLocked(target, path, true, deadline);
-    bool replaced = false;
-    const OnExit removeCreated([&] {
-        struct stat current{};
-        if (locked.Created && !replaced && ::stat(target.c_str(), &current) == 0 &&
-            SameFile(current, locked.Status))
-            ::unlink(target.c_str());
-    });
-    const int fd = locked.File.Get();
+    LockedTarget file(path, true, options);
+    const std::string& target = file.Target;
+    const std::string& directory = file.Directory;
+    const std::string& name = file.Name;
+    const int fd = file.Locked.File.Get();
     // The file as it is now that this writer holds it.
     struct stat status{};
     if (::fstat(fd, &status) != 0) CannotCreate(path, errno);
@@ -572,7 +566,7 @@ void Append(const std::string& path, const std::string& text, const std::string&
     if (inPlace) {
         temporary.Discard();
         AppendInPlace(fd, path, text, lineBreak);
-        replaced = true;
+        file.Keep();
         return;
     }
 
@@ -596,7 +590,7 @@ void Append(const std::string& path, const std::string& text, const std::string&
     if (error == 0 && ::fsync(temporary.File.Get()) != 0) error = errno;
     if (error != 0) CannotCreate(path, error);
     PutInPlace(temporary, target, path);
-    replaced = true;
+    file.Keep();
 }
 
 }  // namespace
