@@ -761,19 +761,7 @@ class ChartWindowFit : public ::testing::TestWithParam<FitCase> {};
 TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     const FitCase& c = GetParam();
     if (!std::getenv(FitCaseVariable)) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        ::setenv(FitCaseVariable, c.Name, 1);
-        const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                                    "' --gtest_filter='" + test->test_suite_name() + "." + test->name() + "' 2>&1";
-        FILE* child = ::popen(command.c_str(), "r");
-        ::unsetenv(FitCaseVariable);
-        ASSERT_NE(child, nullptr);
-        std::string output;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
-        const int status = ::pclose(child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        testing::RunCurrentTestInChild({{FitCaseVariable, c.Name}});
         return;
     }
     TemporaryDirectory directory;

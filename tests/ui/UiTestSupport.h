@@ -12,11 +12,16 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "app/Modules.h"
 #include "ui/MainUnit.h"
@@ -125,5 +130,34 @@ protected:
     std::filesystem::path previous;
     std::unique_ptr<TMainWindow> window;
 };
+
+// Runs the current test again in a new process of this test program, with the variables set
+// for it (toolkit settings such as scaling are read once per process); the child must pass.
+// Returns what the child wrote.
+inline std::string RunCurrentTestInChild(const std::vector<std::pair<std::string, std::string>>& environment) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    // Built by appending: GCC 12 warns falsely about "'" + std::string.
+    std::string command = "'";
+    command += std::filesystem::read_symlink("/proc/self/exe").string();
+    command += "' --gtest_filter='";
+    command += test->test_suite_name();
+    command += ".";
+    command += test->name();
+    command += "' 2>&1";
+    FILE* child = ::popen(command.c_str(), "r");
+    for (const auto& [name, value] : environment) ::unsetenv(name.c_str());
+    std::string output;
+    if (child == nullptr) {
+        ADD_FAILURE() << "could not start " << command;
+        return output;
+    }
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+    const int status = ::pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return output;
+}
 
 }  // namespace casewright::testing

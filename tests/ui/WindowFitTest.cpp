@@ -157,26 +157,9 @@ protected:
     // Scaling and font settings are read once per process, when its first application starts,
     // so each case runs in a process of its own: this test program started again for the case.
     static bool InChild() { return std::getenv(ChildCaseVariable) != nullptr; }
-    void RunInChild(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-        ::setenv(ChildCaseVariable, GetParam().Name, 1);
-        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-        std::string command = "'";
-        command += std::filesystem::read_symlink("/proc/self/exe").string();
-        command += "' --gtest_filter='";
-        command += filter;
-        command += "' 2>&1";
-        FILE* child = ::popen(command.c_str(), "r");
-        ::unsetenv(ChildCaseVariable);
-        for (const auto& [name, value] : environment) ::unsetenv(name.c_str());
-        ASSERT_NE(child, nullptr);
-        std::string output;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
-        const int status = ::pclose(child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    void RunInChild(std::vector<std::pair<std::string, std::string>> environment = {}) {
+        environment.emplace_back(ChildCaseVariable, GetParam().Name);
+        const std::string output = testing::RunCurrentTestInChild(environment);
         // What the case measured, for the test's log.
         for (std::size_t at = output.find("free room"); at != std::string::npos; at = output.find("free room", at + 1)) {
             const std::size_t begin = output.rfind('\n', at) + 1;
