@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <exception>
-#include <new>
 
 #include "benchmark/BenchmarkJsonWriter.h"
 #include "form/MainForm.h"
@@ -10,7 +9,7 @@
 #include "platform/RunContext.h"
 #include "results/Baseline.h"
 #include "results/RunWarnings.h"
-#include "strings/MemoryManager.h"
+#include "strings/CandidateStep.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace casewright {
@@ -35,15 +34,9 @@ Session& TheSession() {
 // The baseline's figures of the session, measured when the cache has none for the current
 // priority and affinity; nothing when the measurement fails, which the benchmarks survive.
 std::optional<CandidateFigures> TryBaseline() {
-    try {
-        return BaselineFigures();
-    } catch (const OutOfMemoryError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    std::optional<CandidateFigures> figures;
+    CandidateStep([&] { figures = BaselineFigures(); }, [](const std::exception&) {});
+    return figures;
 }
 
 }  // namespace
@@ -109,7 +102,8 @@ void NotePriorityRaise(bool raised) {
 void RecordBenchmark(TMainForm& form, const std::string& reportLine,
                      const PerWorkload<std::optional<WorkloadRun>>& runs, const std::string& error) {
     Session& session = TheSession();
-    try {
+    // The figures are an addition to the scores: the benchmark's outcome stands without them.
+    CandidateStep([&] {
         const std::string name = form.SelectedName();
         CandidateResult record =
             ResultOfBenchmark(name, form.SelectedDigit(), form.FunctionSelectionRadioGroup.ItemIndex(),
@@ -132,13 +126,7 @@ void RecordBenchmark(TMainForm& form, const std::string& reportLine,
         session.Records.Candidates.push_back(std::move(record));
         ++session.Generation;
         form.Figures.Show(reportLine, std::move(figures));
-    } catch (const OutOfMemoryError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        // The figures are an addition to the scores: the benchmark's outcome stands without them.
-    }
+    }, [](const std::exception&) {});
 }
 
 }  // namespace casewright

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -15,7 +14,7 @@
 #include "harness/Workloads.h"
 #include "platform/Error.h"
 #include "platform/ThreadPriority.h"
-#include "strings/MemoryManager.h"
+#include "strings/CandidateStep.h"
 
 namespace casewright {
 
@@ -37,7 +36,7 @@ void BenchmarkButtonClick(TMainForm& form) {
     TMainForm::ProgressScope progress(form, form.BenchmarkButton.DesignCaption(), 1);
     PerWorkload<std::optional<WorkloadRun>> runs;
     std::string line, error;
-    try {
+    CandidateStep([&] {
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
         form.BenchmarkButton.SetCaption(RunningCaption);
@@ -57,11 +56,7 @@ void BenchmarkButtonClick(TMainForm& form) {
         ShowSpread(form);
         ShowAlignmentSpread(form);
         form.BenchmarkButton.RestoreCaption();
-    } catch (const OutOfMemoryError&) {
-        throw;  // the machine's memory, not the candidate, ends the run
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& failure) {
+    }, [&](const std::exception& failure) {
         std::string failureLine = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
         // An error of the analysis after the result line leaves the figures with the result line.
         if (line.empty()) {
@@ -69,7 +64,7 @@ void BenchmarkButtonClick(TMainForm& form) {
             error = ErrorMessage(failure);
         }
         form.ReportRichEdit.Add(std::move(failureLine));
-    }
+    });
     RecordBenchmark(form, line, runs, error);
     if (alone) form.CandidateDone();
 }

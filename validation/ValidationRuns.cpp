@@ -1,13 +1,12 @@
 #include "validation/ValidationRuns.h"
 
 #include <exception>
-#include <new>
 
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "platform/ThreadPriority.h"
-#include "strings/MemoryManager.h"
+#include "strings/CandidateStep.h"
 
 namespace casewright {
 
@@ -22,7 +21,7 @@ void ValidateButtonClick(TMainForm& form) {
     const bool alone = !form.RunActive();
     TMainForm::ProgressScope progress(form, form.ValidateButton.DesignCaption(), 1);
     if (alone) form.CandidateStarting(form.ChosenName());
-    try {
+    CandidateStep([&] {
         form.ValidateButton.SetCaption(RunningCaption);
         form.ValidationEdit.SetColour(EditColour::Blue);
         form.Repaint();
@@ -33,13 +32,9 @@ void ValidateButtonClick(TMainForm& form) {
         form.ValidationEdit.SetColour(passed ? EditColour::Green : EditColour::Red);
         form.ReportRichEdit.Add(ValidationLine(name, digit, passed));
         form.ValidateButton.RestoreCaption();
-    } catch (const OutOfMemoryError&) {
-        throw;  // the machine's memory, not the candidate, ends the run
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
+    }, [&](const std::exception&) {
         form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
-    }
+    });
     if (alone) form.CandidateDone();
 }
 
