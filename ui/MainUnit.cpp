@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
@@ -643,39 +642,34 @@ void TMainWindow::WMStartBatch() {
     QCoreApplication::processEvents();
     setEnabled(true);
     batchRunning_ = true;
-    bool finished = false;
+    BatchRunOutcome outcome;
+    outcome.Benchmark = switches.Benchmark;
+    outcome.ChartFile = switches.ChartFile;
+    outcome.FilesUndeleted = !undeleted.empty();
     RunHandler([&] {
         run->Click();
-        finished = true;
+        outcome.Finished = true;
     });
     batchRunning_ = false;
-    if (!finished) {
+    if (outcome.Finished) {
+        outcome.Stopped = form_->RunStopped();
+        outcome.Progress = ProgressText(form_->Progress());
+        outcome.Signal = StopSignals::Received();
+    }
+    if (BatchChartWanted(outcome)) {
+        try {
+            SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
+        } catch (const std::exception& error) {
+            outcome.ChartError = ErrorMessage(error);
+        }
+    }
+    const BatchRunEnding ending = EndOfBatchRun(outcome);
+    for (const std::string& line : ending.Messages) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!ending.ExitCode) {
         if (closeRequested_) close();
         return;
     }
-    // A run that was stopped, or a signal after its last candidate, ends with a code other than
-    // 0; a stopped run has written no block.
-    const int signal = StopSignals::Received();
-    if (form_->RunStopped() || signal != 0) {
-        std::fprintf(stderr, "casewright: %s%s\n", ProgressText(form_->Progress()).c_str(),
-                     signal != 0 ? (std::string(" (") + ::strsignal(signal) + ")").c_str() : "");
-        EndUnattendedRun(signal != 0 ? 128 + signal : 1);
-        return;
-    }
-    if (!switches.ChartFile.empty()) {
-        if (!switches.Benchmark) {
-            std::fprintf(stderr, "casewright: %s draws the results of -b; no chart without it\n", ChartOption);
-        } else {
-            try {
-                SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
-                EndUnattendedRun(1);
-                return;
-            }
-        }
-    }
-    EndUnattendedRun(undeleted.empty() ? 0 : 1);
+    EndUnattendedRun(*ending.ExitCode);
 }
 
 }  // namespace casewright
