@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "benchmark/BenchmarkJsonWriter.h"
+#include "form/CommandScope.h"
 #include "form/MainForm.h"
 #include "platform/Error.h"
 #include "platform/RunContext.h"
@@ -19,7 +20,6 @@ namespace {
 struct Session {
     RunResults Records;
     int Generation = 0;
-    int Depth = 0;                  // recorded commands running, nested
     bool RaiseRefused = false;      // the current run could not raise the priority
     bool BaselineFailed = false;    // the current run could not measure the baseline
     std::optional<RunContext> Context;
@@ -50,30 +50,23 @@ void ClearBenchmarkRecords() {
     ++TheSession().Generation;
 }
 
-RecordedRun::RecordedRun(TMainForm& form) : form_(form), outer_(TheSession().Depth == 0) {
-    Session& session = TheSession();
-    ++session.Depth;
+RecordedRun::RecordedRun(TMainForm& form, const CommandScope& run) : form_(form), outer_(run.CarriesRun()) {
     if (!outer_) return;
-    try {
-        ClearBenchmarkRecords();
-        session.Start = std::time(nullptr);
-        session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
-                                          StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
-        session.Context->Warnings = RunContextWarnings(*session.Context);
-        form_.Figures.SetWarnings(session.Context->Warnings);
-        // The baseline is measured afresh at every run's start, under the run's priority.
-        InvalidateBaselineFigures();
-        session.BaselineFailed = !TryBaseline();
-    } catch (...) {
-        --session.Depth;
-        throw;
-    }
+    Session& session = TheSession();
+    ClearBenchmarkRecords();
+    session.Start = std::time(nullptr);
+    session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
+                                      StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
+    session.Context->Warnings = RunContextWarnings(*session.Context);
+    form_.Figures.SetWarnings(session.Context->Warnings);
+    // The baseline is measured afresh at every run's start, under the run's priority.
+    InvalidateBaselineFigures();
+    session.BaselineFailed = !TryBaseline();
 }
 
 RecordedRun::~RecordedRun() {
-    Session& session = TheSession();
-    --session.Depth;
     if (!outer_) return;
+    Session& session = TheSession();
     session.RaiseRefused = false;
     session.BaselineFailed = false;
     session.Context.reset();
@@ -109,10 +102,10 @@ void RecordBenchmark(TMainForm& form, const std::string& reportLine,
             ResultOfBenchmark(name, form.SelectedDigit(), form.FunctionSelectionRadioGroup.ItemIndex(),
                               runs, CounterFrequency, error);
         // Only figures are given net of the baseline; a run whose baseline failed at its start
-        // does not try again for every candidate.
+        // (marked for as long as its recording lasts) does not try again for every candidate.
         const bool complete = record.Complete();
         std::optional<CandidateFigures> baseline;
-        if (complete && !(session.Depth > 0 && session.BaselineFailed)) baseline = TryBaseline();
+        if (complete && !session.BaselineFailed) baseline = TryBaseline();
         if (baseline) session.Records.Baseline = BaselineResultsOf(*baseline);
         std::string figures;
         if (complete) {

@@ -28,6 +28,7 @@
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
+#include "form/CommandScope.h"
 #include "form/MainFormStartUp.h"
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
@@ -89,6 +90,7 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     unattendedBatch_ = Unattended() && (switches.Benchmark || switches.Validate);
     form_ = std::make_unique<TMainForm>(*this);
+    BindCommandScope();
     // SIGINT and SIGTERM stop a run after its current candidate, as Escape does, and close the
     // window as a close request does; the loop sees them through the handler's pipe.
     stopSignals_ = std::make_unique<StopSignals>(form_->Stop);
@@ -328,6 +330,18 @@ void TMainWindow::BindFiguresAndCharts() {
 
 void TMainWindow::ShowCharts() { charts_->Show(form_->BenchmarkFileName); }
 
+void TMainWindow::BindCommandScope() {
+    form_->OnCommandStart = [this] {
+        progressShown_ = false;
+        qApp->installEventFilter(this);
+    };
+    form_->OnCommandEnd = [this] {
+        // The input that came during the command meets the filter now, not the controls.
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+    };
+}
+
 bool TMainWindow::Unattended() {
     const QString platform = QGuiApplication::platformName();
     return platform == "offscreen" || platform == "minimal";
@@ -335,29 +349,11 @@ bool TMainWindow::Unattended() {
 
 void TMainWindow::RunHandler(const std::function<void()>& handler) {
     // One command at a time: while it runs the window's input is dropped (Escape and a close
-    // request stop a run instead), so nothing typed or clicked meanwhile runs after it.
-    struct Command {
-        TMainWindow& window;
-        const bool outermost;
-        explicit Command(TMainWindow& w) : window(w), outermost(w.commandDepth_ == 0) {
-            if (outermost) {
-                window.progressShown_ = false;
-                qApp->installEventFilter(&window);
-            }
-            ++window.commandDepth_;
-        }
-        ~Command() {
-            if (outermost) {
-                // The input that came during the command meets the filter now, not the controls.
-                QCoreApplication::processEvents();
-                qApp->removeEventFilter(&window);
-            }
-            --window.commandDepth_;
-        }
-    };
+    // request stop a run instead), so nothing typed or clicked meanwhile runs after it. The
+    // form's outermost command scope filters the input (BindCommandScope).
     bool ended = false;
     {
-        const Command command(*this);
+        const CommandScope command(*form_);
         try {
             handler();
         } catch (const std::exception& error) {
@@ -371,7 +367,7 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
         }
         // A handler may end with its window changes not yet shown.
         if (!ended) Repaint();
-        if (!command.outermost) return;
+        if (!command.Outermost()) return;
     }
     // An open chart window shows the results the command added.
     if (!ended) {
@@ -393,7 +389,7 @@ void TMainWindow::Repaint() {
     repaint();
     // During a command the window's input is read too, but only the filter sees it; outside
     // one, user input waits for the message loop.
-    QCoreApplication::processEvents(commandDepth_ > 0 ? QEventLoop::AllEvents
+    QCoreApplication::processEvents(form_->CommandRunning() ? QEventLoop::AllEvents
                                                       : QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -432,7 +428,7 @@ bool IsUserInput(QEvent::Type type) {
 }  // namespace
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (commandDepth_ == 0 || !IsUserInput(event->type())) return QMainWindow::eventFilter(watched, event);
+    if (!form_->CommandRunning() || !IsUserInput(event->type())) return QMainWindow::eventFilter(watched, event);
     // Input to other windows (a message box or dialog the command opened) goes through.
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool toWindow = watched == windowHandle();
@@ -448,7 +444,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
-    if (commandDepth_ > 0) {
+    if (form_->CommandRunning()) {
         RequestClose();
         event->ignore();
         return;
@@ -466,7 +462,7 @@ void TMainWindow::RequestClose() {
 }
 
 void TMainWindow::StopSignalReceived() {
-    if (commandDepth_ > 0) {
+    if (form_->CommandRunning()) {
         RequestClose();
     } else {
         close();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "form/CommandScope.h"
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
@@ -19,7 +20,7 @@ void FormValidationHost::ShowMessage(const std::string& text, const std::string&
 void ValidateButtonClick(TMainForm& form) {
     // On its own a Validate names its candidate in the progress display from the start.
     const bool alone = !form.RunActive();
-    TMainForm::ProgressScope progress(form, form.ValidateButton.DesignCaption(), 1);
+    const CommandScope run(form, form.ValidateButton.DesignCaption(), 1);
     if (alone) form.CandidateStarting(form.ChosenName());
     CandidateStep([&] {
         form.ValidateButton.SetCaption(RunningCaption);
@@ -46,7 +47,7 @@ void ValidateAllButtonClick(TMainForm& form) {
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
     {
-        TMainForm::ProgressScope progress(form, form.ValidateAllButton.DesignCaption(), count);
+        const CommandScope run(form, form.ValidateAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);
