@@ -2,15 +2,15 @@
 
 #include <ctime>
 #include <exception>
-#include <new>
 
 #include "benchmark/BenchmarkJsonWriter.h"
+#include "form/CommandScope.h"
 #include "form/MainForm.h"
 #include "platform/Error.h"
 #include "platform/RunContext.h"
 #include "results/Baseline.h"
 #include "results/RunWarnings.h"
-#include "strings/MemoryManager.h"
+#include "strings/CandidateStep.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace casewright {
@@ -20,7 +20,6 @@ namespace {
 struct Session {
     RunResults Records;
     int Generation = 0;
-    int Depth = 0;                  // recorded commands running, nested
     bool RaiseRefused = false;      // the current run could not raise the priority
     bool BaselineFailed = false;    // the current run could not measure the baseline
     std::optional<RunContext> Context;
@@ -35,15 +34,9 @@ Session& TheSession() {
 // The baseline's figures of the session, measured when the cache has none for the current
 // priority and affinity; nothing when the measurement fails, which the benchmarks survive.
 std::optional<CandidateFigures> TryBaseline() {
-    try {
-        return BaselineFigures();
-    } catch (const OutOfMemoryError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    std::optional<CandidateFigures> figures;
+    CandidateStep([&] { figures = BaselineFigures(); }, [](const std::exception&) {});
+    return figures;
 }
 
 }  // namespace
@@ -57,30 +50,23 @@ void ClearBenchmarkRecords() {
     ++TheSession().Generation;
 }
 
-RecordedRun::RecordedRun(TMainForm& form) : form_(form), outer_(TheSession().Depth == 0) {
-    Session& session = TheSession();
-    ++session.Depth;
+RecordedRun::RecordedRun(TMainForm& form, const CommandScope& run) : form_(form), outer_(run.CarriesRun()) {
     if (!outer_) return;
-    try {
-        ClearBenchmarkRecords();
-        session.Start = std::time(nullptr);
-        session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
-                                          StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
-        session.Context->Warnings = RunContextWarnings(*session.Context);
-        form_.Figures.SetWarnings(session.Context->Warnings);
-        // The baseline is measured afresh at every run's start, under the run's priority.
-        InvalidateBaselineFigures();
-        session.BaselineFailed = !TryBaseline();
-    } catch (...) {
-        --session.Depth;
-        throw;
-    }
+    Session& session = TheSession();
+    ClearBenchmarkRecords();
+    session.Start = std::time(nullptr);
+    session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
+                                      StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
+    session.Context->Warnings = RunContextWarnings(*session.Context);
+    form_.Figures.SetWarnings(session.Context->Warnings);
+    // The baseline is measured afresh at every run's start, under the run's priority.
+    InvalidateBaselineFigures();
+    session.BaselineFailed = !TryBaseline();
 }
 
 RecordedRun::~RecordedRun() {
-    Session& session = TheSession();
-    --session.Depth;
     if (!outer_) return;
+    Session& session = TheSession();
     session.RaiseRefused = false;
     session.BaselineFailed = false;
     session.Context.reset();
@@ -109,16 +95,17 @@ void NotePriorityRaise(bool raised) {
 void RecordBenchmark(TMainForm& form, const std::string& reportLine,
                      const PerWorkload<std::optional<WorkloadRun>>& runs, const std::string& error) {
     Session& session = TheSession();
-    try {
+    // The figures are an addition to the scores: the benchmark's outcome stands without them.
+    CandidateStep([&] {
         const std::string name = form.SelectedName();
         CandidateResult record =
             ResultOfBenchmark(name, form.SelectedDigit(), form.FunctionSelectionRadioGroup.ItemIndex(),
                               runs, CounterFrequency, error);
         // Only figures are given net of the baseline; a run whose baseline failed at its start
-        // does not try again for every candidate.
+        // (marked for as long as its recording lasts) does not try again for every candidate.
         const bool complete = record.Complete();
         std::optional<CandidateFigures> baseline;
-        if (complete && !(session.Depth > 0 && session.BaselineFailed)) baseline = TryBaseline();
+        if (complete && !session.BaselineFailed) baseline = TryBaseline();
         if (baseline) session.Records.Baseline = BaselineResultsOf(*baseline);
         std::string figures;
         if (complete) {
@@ -132,13 +119,7 @@ void RecordBenchmark(TMainForm& form, const std::string& reportLine,
         session.Records.Candidates.push_back(std::move(record));
         ++session.Generation;
         form.Figures.Show(reportLine, std::move(figures));
-    } catch (const OutOfMemoryError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        // The figures are an addition to the scores: the benchmark's outcome stands without them.
-    }
+    }, [](const std::exception&) {});
 }
 
 }  // namespace casewright

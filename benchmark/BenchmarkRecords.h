@@ -13,6 +13,7 @@
 
 namespace casewright {
 
+class CommandScope;
 class TMainForm;
 
 // The latest command's records: the candidates of the latest run, followed by the single
@@ -23,13 +24,14 @@ int BenchmarkRecordsGeneration();
 // Forgets every record (tests).
 void ClearBenchmarkRecords();
 
-// One command's recording (Benchmark All, Bench Test 1 and 2, Spread Test). Scopes nest like
-// the commands; only the outermost one counts. Its start begins a new record set, takes the
-// run context (its warnings go to the form) and its start time (the JSON file's date), and
+// One run's recording (Benchmark All, Bench Test 1 and 2, Spread Test), made inside the run's
+// command scope; only the recording of the scope that carries the run counts, so a run nested
+// in another is recorded as part of it. Its start begins a new record set, takes the run
+// context (its warnings go to the form) and its start time (the JSON file's date), and
 // measures the baseline afresh.
 class RecordedRun {
 public:
-    explicit RecordedRun(TMainForm& form);
+    RecordedRun(TMainForm& form, const CommandScope& run);
     ~RecordedRun();
     RecordedRun(const RecordedRun&) = delete;
     RecordedRun& operator=(const RecordedRun&) = delete;

@@ -2,20 +2,20 @@
 
 #include <cstdint>
 #include <exception>
-#include <new>
 #include <optional>
 #include <string>
 
 #include "benchmark/BenchmarkRecords.h"
 #include "benchmark/ResultAnalysis.h"
 #include "candidates/Selection.h"
+#include "form/CommandScope.h"
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "harness/Workloads.h"
 #include "platform/Error.h"
 #include "platform/ThreadPriority.h"
-#include "strings/MemoryManager.h"
+#include "strings/CandidateStep.h"
 
 namespace casewright {
 
@@ -34,10 +34,10 @@ void BenchmarkButtonClick(TMainForm& form) {
     // On its own a Benchmark shows its caption and its candidate before the workloads start;
     // as a step of a longer run it repaints only where that run does.
     const bool alone = !form.RunActive();
-    TMainForm::ProgressScope progress(form, form.BenchmarkButton.DesignCaption(), 1);
+    const CommandScope run(form, form.BenchmarkButton.DesignCaption(), 1);
     PerWorkload<std::optional<WorkloadRun>> runs;
     std::string line, error;
-    try {
+    CandidateStep([&] {
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
         form.BenchmarkButton.SetCaption(RunningCaption);
@@ -57,11 +57,7 @@ void BenchmarkButtonClick(TMainForm& form) {
         ShowSpread(form);
         ShowAlignmentSpread(form);
         form.BenchmarkButton.RestoreCaption();
-    } catch (const OutOfMemoryError&) {
-        throw;  // the machine's memory, not the candidate, ends the run
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& failure) {
+    }, [&](const std::exception& failure) {
         std::string failureLine = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
         // An error of the analysis after the result line leaves the figures with the result line.
         if (line.empty()) {
@@ -69,7 +65,7 @@ void BenchmarkButtonClick(TMainForm& form) {
             error = ErrorMessage(failure);
         }
         form.ReportRichEdit.Add(std::move(failureLine));
-    }
+    });
     RecordBenchmark(form, line, runs, error);
     if (alone) form.CandidateDone();
 }
@@ -79,17 +75,15 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     form.BenchmarkAllButton.SetCaption(RunningCaption);
     form.Repaint();
     NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));
-    RecordedRun recording(form);
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
-    {
-        TMainForm::ProgressScope progress(form, form.BenchmarkAllButton.DesignCaption(), count);
-        for (int i = 0; i < count; ++i) {
-            if (form.StopBeforeNextCandidate()) break;
-            list.SetItemIndex(i);
-            BenchmarkAsStep(form);
-            form.Repaint();
-        }
+    const CommandScope run(form, form.BenchmarkAllButton.DesignCaption(), count);
+    RecordedRun recording(form, run);
+    for (int i = 0; i < count; ++i) {
+        if (form.StopBeforeNextCandidate()) break;
+        list.SetItemIndex(i);
+        BenchmarkAsStep(form);
+        form.Repaint();
     }
     form.BenchmarkAllButton.RestoreCaption();
     // A stopped run keeps its lines in the report and writes no block.
@@ -103,10 +97,10 @@ void BenchTest1ButtonClick(TMainForm& form) {
     form.Repaint();
     {
         const int runs = 3;
-        TMainForm::ProgressScope progress(form, form.BenchTest1Button.DesignCaption(),
-                                          runs * form.FunctionSelectionRadioGroup.ItemCount());
-        RecordedRun recording(form);
-        for (int run = 0; run < runs && !form.RunStopped(); ++run) BenchmarkAllButtonClick(form);
+        const CommandScope run(form, form.BenchTest1Button.DesignCaption(),
+                               runs * form.FunctionSelectionRadioGroup.ItemCount());
+        RecordedRun recording(form, run);
+        for (int i = 0; i < runs && !form.RunStopped(); ++i) BenchmarkAllButtonClick(form);
         recording.Finish();
     }
     form.BenchTest1Button.RestoreCaption();
@@ -119,8 +113,8 @@ void BenchTest2ButtonClick(TMainForm& form) {
         const int firstItem = 1;
         const int lastItem = 3;
         const int steps = (lastItem - firstItem + 1) * (1 + form.FunctionSelectionRadioGroup.ItemCount());
-        TMainForm::ProgressScope progress(form, form.BenchTest2Button.DesignCaption(), steps);
-        RecordedRun recording(form);
+        const CommandScope run(form, form.BenchTest2Button.DesignCaption(), steps);
+        RecordedRun recording(form, run);
         for (int i = firstItem; i <= lastItem; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             form.FunctionSelectionRadioGroup.SetItemIndex(i);
@@ -134,9 +128,9 @@ void BenchTest2ButtonClick(TMainForm& form) {
 }
 
 void SpreadTestButtonClick(TMainForm& form) {
-    TMainForm::ProgressScope progress(form, form.SpreadTestButton.DesignCaption(), SpreadTestRuns);
-    RecordedRun recording(form);
-    for (int run = 0; run < SpreadTestRuns; ++run) {
+    const CommandScope run(form, form.SpreadTestButton.DesignCaption(), SpreadTestRuns);
+    RecordedRun recording(form, run);
+    for (int i = 0; i < SpreadTestRuns; ++i) {
         if (form.StopBeforeNextCandidate()) break;
         BenchmarkAsStep(form);
         form.Repaint();

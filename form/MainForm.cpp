@@ -125,31 +125,8 @@ std::string TMainForm::ChosenName() const {
     return index >= 0 && index < list.ItemCount() ? list.Item(index) : std::string();
 }
 
-TMainForm::ProgressScope::ProgressScope(TMainForm& form, const std::string& command, int total)
-    : form_(form), outer_(form.progressDepth_ == 0) {
-    ++form_.progressDepth_;
-    if (!outer_) return;
-    form_.progress_ = RunProgress{command, 0, total, "", false};
-    form_.runStart_ = form_.toolkit_.Now();
-    form_.toolkit_.ShowProgress(form_.progress_);
-}
-
-TMainForm::ProgressScope::~ProgressScope() {
-    --form_.progressDepth_;
-    if (!outer_) return;
-    form_.Stop.Clear();
-    form_.progress_.Running.clear();
-    form_.progress_.Finished = true;
-    form_.progress_.SecondsLeft = -1;
-    try {
-        form_.toolkit_.ShowProgress(form_.progress_);
-    } catch (...) {
-        // The run's own outcome matters more than the progress display.
-    }
-}
-
 void TMainForm::CandidateStarting(const std::string& name) {
-    if (progressDepth_ == 0) return;
+    if (!RunActive()) return;
     progress_.Running = name;
     toolkit_.ShowProgress(progress_);
 }
@@ -161,7 +138,7 @@ bool TMainForm::StopBeforeNextCandidate() {
 }
 
 void TMainForm::CandidateDone() {
-    if (progressDepth_ == 0) return;
+    if (!RunActive()) return;
     ++progress_.Done;
     progress_.Running.clear();
     progress_.SecondsLeft =

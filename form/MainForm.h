@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "platform/ProjectVersion.h"
 
 namespace casewright {
+
+class CommandScope;
 
 // The window's caption at design time, replaced by the title during creation.
 inline constexpr const char* MainFormDesignCaption = "Casewright for Velotrix Version " CASEWRIGHT_VERSION_TEXT;
@@ -108,27 +111,18 @@ public:
     // The chosen item's name, empty when no item is chosen (for the progress display).
     std::string ChosenName() const;
 
-    // Progress of runs. A run opens a scope with its command and the number of candidates it
-    // runs; a scope opened inside another (Benchmark All inside Bench Test 1) adds nothing, so
-    // the outer command's count covers the whole sequence. The outermost scope's end clears a
-    // stop request made during the run.
-    class ProgressScope {
-    public:
-        ProgressScope(TMainForm& form, const std::string& command, int total);
-        ~ProgressScope();
-        ProgressScope(const ProgressScope&) = delete;
-        ProgressScope& operator=(const ProgressScope&) = delete;
-
-    private:
-        TMainForm& form_;
-        bool outer_;
-    };
-    // A candidate of the run starts, or is done. Outside every scope they do nothing.
+    // Progress of runs, carried by a CommandScope that names a run (form/CommandScope.h).
+    // A candidate of the run starts, or is done. Outside every run they do nothing.
     void CandidateStarting(const std::string& name);
     void CandidateDone();
     const RunProgress& Progress() const { return progress_; }
-    // Whether a run (any scope) is going on.
-    bool RunActive() const { return progressDepth_ > 0; }
+    // Whether a run is going on, and whether any command is (the window's own included).
+    bool RunActive() const { return runScope_ != nullptr; }
+    bool CommandRunning() const { return commandDepth_ > 0; }
+    // What the toolkit does at the start and the end of the outermost command (the window
+    // drops the input made while a command runs); either may be empty.
+    std::function<void()> OnCommandStart;
+    std::function<void()> OnCommandEnd;
 
     // Stopping a run: the loops ask before each candidate; when a stop was requested the run
     // is marked stopped and goes no further. Commands made of runs (Bench Test 1 and 2) ask
@@ -142,8 +136,11 @@ private:
     std::string caption_ = MainFormDesignCaption;
     std::vector<Control*> controls_;
     RunProgress progress_;
-    std::chrono::steady_clock::time_point runStart_{};  // of the outermost scope, by the toolkit's clock
-    int progressDepth_ = 0;
+    std::chrono::steady_clock::time_point runStart_{};  // of the run, by the toolkit's clock
+    int commandDepth_ = 0;                 // command scopes open, nested
+    const CommandScope* runScope_ = nullptr;  // the scope that carries the run, if any
+
+    friend class CommandScope;
 };
 
 }  // namespace casewright

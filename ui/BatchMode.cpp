@@ -1,6 +1,7 @@
 #include "ui/BatchMode.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -113,6 +114,35 @@ std::string DeletionFailureText(const std::vector<UndeletedFile>& files) {
     for (std::size_t i = 0; i < files.size(); ++i)
         text += (i > 0 ? ", " : " ") + files[i].Name + " (" + files[i].Reason + ")";
     return text;
+}
+
+bool BatchChartWanted(const BatchRunOutcome& outcome) {
+    return outcome.Finished && !outcome.Stopped && outcome.Signal == 0 && outcome.Benchmark &&
+           !outcome.ChartFile.empty();
+}
+
+BatchRunEnding EndOfBatchRun(const BatchRunOutcome& outcome) {
+    if (!outcome.Finished) return {};
+    // A run that was stopped, or a signal after its last candidate, ends with a code other than
+    // 0; a stopped run has written no block.
+    if (outcome.Stopped || outcome.Signal != 0) {
+        std::string line = "casewright: " + outcome.Progress;
+        if (outcome.Signal != 0) line += std::string(" (") + ::strsignal(outcome.Signal) + ")";
+        return {{std::move(line)}, outcome.Signal != 0 ? 128 + outcome.Signal : 1};
+    }
+    BatchRunEnding ending;
+    if (!outcome.ChartFile.empty() && !outcome.Benchmark)
+        ending.Messages.push_back(std::string("casewright: ") + ChartOption +
+                                  " draws the results of -b; no chart without it");
+    if (outcome.ChartError) {
+        ending.Messages.push_back("casewright: " + *outcome.ChartError);
+        ending.ExitCode = 1;
+        return ending;
+    }
+    // A file that could not be deleted stays, and the next run appends to it: a run that
+    // otherwise succeeds ends with 1.
+    ending.ExitCode = outcome.FilesUndeleted ? 1 : 0;
+    return ending;
 }
 
 HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,

@@ -70,6 +70,33 @@ struct HeadlessEnding {
 // the result files "C" could not delete.
 HeadlessEnding EndingWithoutRun(const std::vector<std::string>& parameters,
                                 const std::vector<UndeletedFile>& undeleted);
+// What a batch run's command ("B" or "V") came to: the facts its ending is decided by.
+struct BatchRunOutcome {
+    bool Finished = false;     // the command returned; an error leaving it has ended the run already
+    bool Stopped = false;      // the run was stopped before its last candidate
+    std::string Progress;      // the progress field's text at the run's end
+    int Signal = 0;            // the stop signal received during the run, 0 for none
+    bool Benchmark = false;    // the run was "B"
+    std::string ChartFile;     // "--chart FILE", empty without it
+    std::optional<std::string> ChartError;  // why the chart could not be saved
+    bool FilesUndeleted = false;            // "C" left a result file it could not delete
+};
+
+// Whether the run's chart is to be saved: a "B" run with "--chart" that finished unstopped and
+// received no signal.
+bool BatchChartWanted(const BatchRunOutcome& outcome);
+
+// How a batch run ends: the lines for standard error (without line ends) and the exit code,
+// none when the command's error already ended the run. A stopped run or a signal gives
+// 128 + signal, or 1 without a signal ("casewright: " and the progress text, with the signal's
+// name); a chart that could not be saved 1; "--chart" without "B" only a line; a file "C" could
+// not delete 1; otherwise 0.
+struct BatchRunEnding {
+    std::vector<std::string> Messages;
+    std::optional<int> ExitCode;
+};
+BatchRunEnding EndOfBatchRun(const BatchRunOutcome& outcome);
+
 // Takes every "--memory-manager=NAME" and "--memory-manager NAME" out of the parameters and
 // returns the last NAME, or nothing when there is none. The option is no batch parameter.
 // Throws Error when the option ends the parameters without its NAME.

@@ -25,10 +25,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
+#include "form/CommandScope.h"
 #include "form/MainFormStartUp.h"
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
@@ -90,6 +90,7 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     unattendedBatch_ = Unattended() && (switches.Benchmark || switches.Validate);
     form_ = std::make_unique<TMainForm>(*this);
+    BindCommandScope();
     // SIGINT and SIGTERM stop a run after its current candidate, as Escape does, and close the
     // window as a close request does; the loop sees them through the handler's pipe.
     stopSignals_ = std::make_unique<StopSignals>(form_->Stop);
@@ -329,6 +330,18 @@ void TMainWindow::BindFiguresAndCharts() {
 
 void TMainWindow::ShowCharts() { charts_->Show(form_->BenchmarkFileName); }
 
+void TMainWindow::BindCommandScope() {
+    form_->OnCommandStart = [this] {
+        progressShown_ = false;
+        qApp->installEventFilter(this);
+    };
+    form_->OnCommandEnd = [this] {
+        // The input that came during the command meets the filter now, not the controls.
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+    };
+}
+
 bool TMainWindow::Unattended() {
     const QString platform = QGuiApplication::platformName();
     return platform == "offscreen" || platform == "minimal";
@@ -336,29 +349,11 @@ bool TMainWindow::Unattended() {
 
 void TMainWindow::RunHandler(const std::function<void()>& handler) {
     // One command at a time: while it runs the window's input is dropped (Escape and a close
-    // request stop a run instead), so nothing typed or clicked meanwhile runs after it.
-    struct Command {
-        TMainWindow& window;
-        const bool outermost;
-        explicit Command(TMainWindow& w) : window(w), outermost(w.commandDepth_ == 0) {
-            if (outermost) {
-                window.progressShown_ = false;
-                qApp->installEventFilter(&window);
-            }
-            ++window.commandDepth_;
-        }
-        ~Command() {
-            if (outermost) {
-                // The input that came during the command meets the filter now, not the controls.
-                QCoreApplication::processEvents();
-                qApp->removeEventFilter(&window);
-            }
-            --window.commandDepth_;
-        }
-    };
+    // request stop a run instead), so nothing typed or clicked meanwhile runs after it. The
+    // form's outermost command scope filters the input (BindCommandScope).
     bool ended = false;
     {
-        const Command command(*this);
+        const CommandScope command(*form_);
         try {
             handler();
         } catch (const std::exception& error) {
@@ -372,7 +367,7 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
         }
         // A handler may end with its window changes not yet shown.
         if (!ended) Repaint();
-        if (!command.outermost) return;
+        if (!command.Outermost()) return;
     }
     // An open chart window shows the results the command added.
     if (!ended) {
@@ -394,7 +389,7 @@ void TMainWindow::Repaint() {
     repaint();
     // During a command the window's input is read too, but only the filter sees it; outside
     // one, user input waits for the message loop.
-    QCoreApplication::processEvents(commandDepth_ > 0 ? QEventLoop::AllEvents
+    QCoreApplication::processEvents(form_->CommandRunning() ? QEventLoop::AllEvents
                                                       : QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -433,7 +428,7 @@ bool IsUserInput(QEvent::Type type) {
 }  // namespace
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (commandDepth_ == 0 || !IsUserInput(event->type())) return QMainWindow::eventFilter(watched, event);
+    if (!form_->CommandRunning() || !IsUserInput(event->type())) return QMainWindow::eventFilter(watched, event);
     // Input to other windows (a message box or dialog the command opened) goes through.
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool toWindow = watched == windowHandle();
@@ -449,7 +444,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
-    if (commandDepth_ > 0) {
+    if (form_->CommandRunning()) {
         RequestClose();
         event->ignore();
         return;
@@ -467,7 +462,7 @@ void TMainWindow::RequestClose() {
 }
 
 void TMainWindow::StopSignalReceived() {
-    if (commandDepth_ > 0) {
+    if (form_->CommandRunning()) {
         RequestClose();
     } else {
         close();
@@ -643,39 +638,34 @@ void TMainWindow::WMStartBatch() {
     QCoreApplication::processEvents();
     setEnabled(true);
     batchRunning_ = true;
-    bool finished = false;
+    BatchRunOutcome outcome;
+    outcome.Benchmark = switches.Benchmark;
+    outcome.ChartFile = switches.ChartFile;
+    outcome.FilesUndeleted = !undeleted.empty();
     RunHandler([&] {
         run->Click();
-        finished = true;
+        outcome.Finished = true;
     });
     batchRunning_ = false;
-    if (!finished) {
+    if (outcome.Finished) {
+        outcome.Stopped = form_->RunStopped();
+        outcome.Progress = ProgressText(form_->Progress());
+        outcome.Signal = StopSignals::Received();
+    }
+    if (BatchChartWanted(outcome)) {
+        try {
+            SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
+        } catch (const std::exception& error) {
+            outcome.ChartError = ErrorMessage(error);
+        }
+    }
+    const BatchRunEnding ending = EndOfBatchRun(outcome);
+    for (const std::string& line : ending.Messages) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!ending.ExitCode) {
         if (closeRequested_) close();
         return;
     }
-    // A run that was stopped, or a signal after its last candidate, ends with a code other than
-    // 0; a stopped run has written no block.
-    const int signal = StopSignals::Received();
-    if (form_->RunStopped() || signal != 0) {
-        std::fprintf(stderr, "casewright: %s%s\n", ProgressText(form_->Progress()).c_str(),
-                     signal != 0 ? (std::string(" (") + ::strsignal(signal) + ")").c_str() : "");
-        EndUnattendedRun(signal != 0 ? 128 + signal : 1);
-        return;
-    }
-    if (!switches.ChartFile.empty()) {
-        if (!switches.Benchmark) {
-            std::fprintf(stderr, "casewright: %s draws the results of -b; no chart without it\n", ChartOption);
-        } else {
-            try {
-                SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "casewright: %s\n", ErrorMessage(error).c_str());
-                EndUnattendedRun(1);
-                return;
-            }
-        }
-    }
-    EndUnattendedRun(undeleted.empty() ? 0 : 1);
+    EndUnattendedRun(*ending.ExitCode);
 }
 
 }  // namespace casewright

@@ -82,6 +82,8 @@ private:
     void RequestStop();
     void RequestClose();
     void ClearProgress();
+    // The form's outermost command drops the window's input while it runs.
+    void BindCommandScope();
     void BindControls();
     template <class Model, class Widget>
     void BindAs(void (TMainWindow::*bind)(Model&, Widget*), const ControlWidget& bound);
@@ -108,7 +110,6 @@ private:
     TAboutForm* about_ = nullptr;
     SessionCharts* charts_ = nullptr;
     bool placed_ = false;     // fitted to the screen at the first show
-    int commandDepth_ = 0;    // handlers running (one command, and what it calls)
     bool closeRequested_ = false;  // a close request came while a command ran
     bool progressShown_ = false;   // the running command has shown progress of its own
     bool mirroring_ = false;  // the report's text is being set from the form

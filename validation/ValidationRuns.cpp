@@ -1,13 +1,13 @@
 #include "validation/ValidationRuns.h"
 
 #include <exception>
-#include <new>
 
+#include "form/CommandScope.h"
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "platform/ThreadPriority.h"
-#include "strings/MemoryManager.h"
+#include "strings/CandidateStep.h"
 
 namespace casewright {
 
@@ -20,9 +20,9 @@ void FormValidationHost::ShowMessage(const std::string& text, const std::string&
 void ValidateButtonClick(TMainForm& form) {
     // On its own a Validate names its candidate in the progress display from the start.
     const bool alone = !form.RunActive();
-    TMainForm::ProgressScope progress(form, form.ValidateButton.DesignCaption(), 1);
+    const CommandScope run(form, form.ValidateButton.DesignCaption(), 1);
     if (alone) form.CandidateStarting(form.ChosenName());
-    try {
+    CandidateStep([&] {
         form.ValidateButton.SetCaption(RunningCaption);
         form.ValidationEdit.SetColour(EditColour::Blue);
         form.Repaint();
@@ -33,13 +33,9 @@ void ValidateButtonClick(TMainForm& form) {
         form.ValidationEdit.SetColour(passed ? EditColour::Green : EditColour::Red);
         form.ReportRichEdit.Add(ValidationLine(name, digit, passed));
         form.ValidateButton.RestoreCaption();
-    } catch (const OutOfMemoryError&) {
-        throw;  // the machine's memory, not the candidate, ends the run
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
+    }, [&](const std::exception&) {
         form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
-    }
+    });
     if (alone) form.CandidateDone();
 }
 
@@ -51,7 +47,7 @@ void ValidateAllButtonClick(TMainForm& form) {
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
     {
-        TMainForm::ProgressScope progress(form, form.ValidateAllButton.DesignCaption(), count);
+        const CommandScope run(form, form.ValidateAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <new>
 
 #include "candidates/Selection.h"
 #include "candidates/UpperCaseFunction.h"
 #include "platform/Counter.h"
 #include "platform/FaultGuard.h"
+#include "strings/CandidateStep.h"
 #include "strings/MemoryManager.h"
 #include "validation/CountingMemoryManager.h"
 #include "validation/MarkingMemoryManager.h"
@@ -133,16 +133,9 @@ bool CompareAll(ValidationHost& host, StringVar& s, int number, bool catchErrors
     bool same = true;
     auto guarded = [&] { same = loop(); };
     if (catchErrors) {
-        try {
-            Guarded(guarded);
-        } catch (const OutOfMemoryError&) {
-            throw;  // the machine's memory, not the candidate, ends the run
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception&) {
-            ReportValidationFailure(host, s.Get(), number);
-            return false;
-        }
+        const bool ended = CandidateStep([&] { Guarded(guarded); },
+                                         [&](const std::exception&) { ReportValidationFailure(host, s.Get(), number); });
+        if (!ended) return false;
     } else {
         Guarded(guarded);
     }
@@ -334,7 +327,8 @@ bool ValidateReferenceCounts(ValidationHost& /*host*/) {
     StringVar s;
     StringVar t;
     CountingMemoryManagerScope counting;
-    try {
+    bool ok = false;
+    CandidateStep([&] {
         // The source is a constant and the result variable holds that same constant.
         ShareString(s.Address(), ConstantValue(Abcde));
         ShareString(t.Address(), s.Get());
@@ -345,7 +339,7 @@ bool ValidateReferenceCounts(ValidationHost& /*host*/) {
         ShareString(t.Address(), s.Get());
         if (StringsEqual(t.Get(), s.Get())) CallGuarded(candidate, s.Get(), t.Address());
         // The candidate released t's reference and did not convert the shared buffer in place.
-        bool ok = ReadRefCount(s.Get()) == 1;
+        ok = ReadRefCount(s.Get()) == 1;
 
         // A unique result of another length: one resize, or one allocate plus one free.
         ShareString(s.Address(), ConstantValue(Abcdefg));
@@ -357,14 +351,8 @@ bool ValidateReferenceCounts(ValidationHost& /*host*/) {
         AllocatorCallCount = 0;
         CallGuarded(candidate, s.Get(), t.Address());
         ok = ok && AllocatorCallCount == 8;
-        return ok;
-    } catch (const OutOfMemoryError&) {
-        throw;  // the machine's memory, not the candidate, ends the run
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
+    }, [&](const std::exception&) { ok = false; });
+    return ok;
 }
 
 bool ValidateTerminator(ValidationHost& host) {

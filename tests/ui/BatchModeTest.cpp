@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/Error.h"
 #include "platform/ProjectVersion.h"
@@ -68,6 +70,60 @@ TEST(HeadlessEnding, SaysWhyTheProgramEndsAndExitsWithZeroOnlyAfterACleanThatDel
         const HeadlessEnding ending = EndingWithoutRun(c.parameters, c.remaining);
         EXPECT_EQ(ending.Message, c.message);
         EXPECT_EQ(ending.ExitCode, c.exitCode) << c.message;
+    }
+}
+
+TEST(BatchRunEnding, AStoppedRunOrASignalEndsWithoutZeroAndAChartOrFileFailureWithOne) {
+    const std::string stopped = "Benchmark All: stopped after 7 of 121, no block written";
+    const std::string done = "Validate All: 121 of 121";
+    const std::string noChart = "casewright: --chart draws the results of -b; no chart without it";
+    const std::string chartFailed = "Cannot save the chart to c.png";
+    struct Case {
+        const char* name;
+        bool finished, stopped;
+        const std::string& progress;
+        int signal;
+        bool benchmark;
+        std::string chartFile;
+        std::optional<std::string> chartError;
+        bool undeleted;
+        bool chartWanted;
+        std::vector<std::string> messages;
+        std::optional<int> exitCode;
+    } cases[] = {
+        {"an error ended the run", false, false, done, 0, true, "c.png", {}, false, false, {}, {}},
+        {"an error ended the run, a file undeleted", false, false, done, 0, false, "", {}, true, false, {}, {}},
+        {"finished", true, false, done, 0, false, "", {}, false, false, {}, 0},
+        {"finished, a file undeleted", true, false, done, 0, false, "", {}, true, false, {}, 1},
+        {"stopped", true, true, stopped, 0, true, "", {}, false, false, {"casewright: " + stopped}, 1},
+        {"stopped by SIGINT", true, true, stopped, SIGINT, false, "", {}, false, false,
+         {"casewright: " + stopped + " (Interrupt)"}, 130},
+        {"SIGTERM after the last candidate", true, false, done, SIGTERM, false, "", {}, false, false,
+         {"casewright: " + done + " (Terminated)"}, 143},
+        {"stopped, with a chart and a file undeleted", true, true, stopped, 0, true, "c.svg", {}, true, false,
+         {"casewright: " + stopped}, 1},
+        {"chart saved", true, false, done, 0, true, "c.png", {}, false, true, {}, 0},
+        {"chart saved, a file undeleted", true, false, done, 0, true, "c.png", {}, true, true, {}, 1},
+        {"chart not saved", true, false, done, 0, true, "c.png", chartFailed, false, true,
+         {"casewright: " + chartFailed}, 1},
+        {"chart without -b", true, false, done, 0, false, "c.png", {}, false, false, {noChart}, 0},
+        {"chart without -b, a file undeleted", true, false, done, 0, false, "c.png", {}, true, false, {noChart}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchRunOutcome outcome;
+        outcome.Finished = c.finished;
+        outcome.Stopped = c.stopped;
+        outcome.Progress = c.progress;
+        outcome.Signal = c.signal;
+        outcome.Benchmark = c.benchmark;
+        outcome.ChartFile = c.chartFile;
+        outcome.ChartError = c.chartError;
+        outcome.FilesUndeleted = c.undeleted;
+        EXPECT_EQ(BatchChartWanted(outcome), c.chartWanted);
+        const BatchRunEnding ending = EndOfBatchRun(outcome);
+        EXPECT_EQ(ending.Messages, c.messages);
+        EXPECT_EQ(ending.ExitCode, c.exitCode);
     }
 }
 
