@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <iterator>
 #include <map>
 #include <fstream>
@@ -77,6 +78,20 @@ protected:
         process.setProcessEnvironment(environment);
         process.start(Program, parameters);
         ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // Starts "-v" over a validation file with an old block and reads its standard error until
+    // the progress line of candidate `n`; returns what it read, or nothing (a failure) without it.
+    std::optional<std::string> StartValidationUntilCandidate(int n, const QString& platform = "offscreen") {
+        WriteFile(validation, "old block\r\n");
+        Start({"-v"}, platform);
+        process.setReadChannel(QProcess::StandardError);
+        const std::string line = "Validate All " + std::to_string(n) + "/" + std::to_string(CandidateCount) + " ";
+        std::string error;
+        while (error.find(line) == std::string::npos && process.waitForReadyRead(120000))
+            error += process.readAllStandardError().toStdString();
+        if (error.find(line) != std::string::npos) return error;
+        ADD_FAILURE() << "no progress line for candidate " << n << ":\n" << error;
+        return std::nullopt;
     }
     // Waits for the end of the program; false if it still runs after `seconds`.
     bool Finish(int seconds) { return process.waitForFinished(seconds * 1000); }
@@ -400,15 +415,10 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
     } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(validation, "old block\r\n");
-        Start({"-v"});
-        process.setReadChannel(QProcess::StandardError);
         // The signal comes once a few candidates are done.
-        const std::string fourth = "Validate All 4/" + std::to_string(CandidateCount) + " ";
-        std::string error;
-        while (error.find(fourth) == std::string::npos && process.waitForReadyRead(120000))
-            error += process.readAllStandardError().toStdString();
-        ASSERT_NE(error.find(fourth), std::string::npos) << error;
+        const std::optional<std::string> started = StartValidationUntilCandidate(4);
+        ASSERT_TRUE(started);
+        std::string error = *started;
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
         // The current candidate takes a fraction of a second; both cases stay inside the test's limit.
         ASSERT_TRUE(Finish(300)) << "still runs 300 s after " << c.name;
@@ -446,14 +456,9 @@ TEST_F(BatchRun, WithADisplayAStopSignalClosesTheWindowAndTheProgramEndsNormally
 TEST_F(BatchRun, ASecondStopSignalEndsTheProgramAtOnce) {
     for (const QString platform : {"offscreen", "vnc:port=0"}) {
         SCOPED_TRACE(platform.toStdString());
-        WriteFile(validation, "old block\r\n");
-        Start({"-v"}, platform);
-        process.setReadChannel(QProcess::StandardError);
-        const std::string fourth = "Validate All 4/" + std::to_string(CandidateCount) + " ";
-        std::string error;
-        while (error.find(fourth) == std::string::npos && process.waitForReadyRead(120000))
-            error += process.readAllStandardError().toStdString();
-        ASSERT_NE(error.find(fourth), std::string::npos) << error;
+        const std::optional<std::string> started = StartValidationUntilCandidate(4, platform);
+        ASSERT_TRUE(started);
+        std::string error = *started;
         const auto pid = static_cast<pid_t>(process.processId());
         // Two different signals, so that the second is not merged into the first while pending.
         ASSERT_EQ(::kill(pid, SIGINT), 0);
