@@ -40,8 +40,9 @@ double SortedQuantile(const std::vector<double>& sorted, double p) {
     return sorted[below] + fraction * (sorted[below + 1] - sorted[below]);
 }
 
-// P(R+ <= r) and P(R+ >= r) for n differences without ties: the number of subsets of the ranks
-// 1..n with each sum, over 2^n.
+// 2 min(P(R+ <= r), P(R+ >= r)) for n differences without ties, from the number of subsets of
+// the ranks 1..n with each sum, over 2^n. At the centre both exceed one half (or one is exactly
+// a half), so the p value is 1 there without a case of its own.
 double ExactTwoSidedPValue(std::size_t n, std::uint64_t positiveRankSum) {
     const std::size_t maximum = n * (n + 1) / 2;
     std::vector<std::uint64_t> ways(maximum + 1, 0);
@@ -49,7 +50,6 @@ double ExactTwoSidedPValue(std::size_t n, std::uint64_t positiveRankSum) {
     for (std::size_t rank = 1; rank <= n; ++rank) {
         for (std::size_t sum = maximum; sum >= rank; --sum) ways[sum] += ways[sum - rank];
     }
-    if (positiveRankSum == maximum / 2) return 1;  // the centre, the lower one when the sums are an even number
     std::uint64_t atMost = 0;
     std::uint64_t atLeast = 0;
     for (std::size_t sum = 0; sum <= maximum; ++sum) {

@@ -74,9 +74,11 @@ std::vector<double> NetTimes(std::span<const double> times, std::span<const doub
 //  - Otherwise the normal approximation without continuity correction over the non-zero
 //    differences: z = (T - n(n+1)/4) / sqrt((n(n+1)(2n+1) - sum over tie groups of
 //    (t^3 - t)/2) / 24), p = 2 (1 - Phi(|z|)).
-// This is scipy.stats.wilcoxon with zero_method="wilcox", correction=False, method="auto" as
-// scipy defines "auto" from 1.13 on (scipy 1.10 also keeps the exact distribution for tied
-// samples of up to 50, truncating their half ranks). 1 when no difference is non-zero.
+// This is scipy.stats.wilcoxon with its defaults (zero_method="wilcox", correction=False,
+// method="auto"), except for tied samples of up to 50 differences: there scipy 1.10 keeps the
+// exact distribution, truncating the half ranks, and later versions run a permutation test;
+// here they take the normal approximation (scipy's method="approx"). 1 when no difference is
+// non-zero, where scipy raises.
 double WilcoxonSignedRankPValue(std::span<const double> differences);
 
 // Holm's step-down adjustment of a family of p values, in the order given: with the p values
