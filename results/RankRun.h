@@ -42,7 +42,8 @@ struct RankRunSettings {
     // 0.48 % in 40 rounds; 2500 and 50 passes (1 to 3 ms) 0.27 % in 160 rounds; 1250 and 25
     // 0.26 % in 320. The per-round spread grows only by a tenth from 10 ms to 2.5 ms samples
     // while four times the rounds halve the interval, so these are the shortest that still
-    // gain; the slower candidates' samples are longer, up to about 10 ms.
+    // gain. The slowest candidate's samples take about 6 ms (Bench 1) and 9 ms (Bench 2), and
+    // a round of all 121 candidates about 0.6 s.
     PerWorkload<int> Passes{{RankBench1Passes, RankBench2Passes}};
     int MinRounds = 5;   // rounds before the first check whether every pair is resolved
     int CheckEvery = 5;  // rounds at least between such checks, and at least a quarter of those done

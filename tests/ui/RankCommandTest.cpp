@@ -71,7 +71,7 @@ TEST(RankCommand, BadParametersSayWhatIsWrong) {
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.parameters), c.message) << c.parameters.back();
 }
 
-class RankRun : public ::testing::Test {
+class RankCommandRun : public ::testing::Test {
 protected:
     // The machine's file names need the processor identification of the modules.
     static void SetUpTestSuite() {
@@ -110,9 +110,9 @@ protected:
     std::string out, err;
 };
 
-ResultFileNames RankRun::names;
+ResultFileNames RankCommandRun::names;
 
-TEST_F(RankRun, RanksNamedCandidatesPrintsTheTableAndWritesItsFileOnly) {
+TEST_F(RankCommandRun, RanksNamedCandidatesPrintsTheTableAndWritesItsFileOnly) {
     ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "0.05", "--rank-seed", "9"}), 0)
         << err;
     EXPECT_EQ(out.rfind("2 candidates, ", 0), 0u) << out;
@@ -135,7 +135,7 @@ TEST_F(RankRun, RanksNamedCandidatesPrintsTheTableAndWritesItsFileOnly) {
     EXPECT_TRUE(file.Baseline[Workload::Bench1].has_value());
 }
 
-TEST_F(RankRun, CopiesEndWithTheAlignmentSentence) {
+TEST_F(RankCommandRun, CopiesEndWithTheAlignmentSentence) {
     ASSERT_EQ(Run({"--rank", "copies:UpperCase_VAM_Gen_32_d", "--rank-time", "0.05"}), 0) << err;
     EXPECT_EQ(out.rfind("4 candidates, ", 0), 0u) << out;
     for (const char* copy : {"UpperCase_VAM_Gen_32_a", "UpperCase_VAM_Gen_32_b", "UpperCase_VAM_Gen_32_c",
@@ -148,7 +148,7 @@ TEST_F(RankRun, CopiesEndWithTheAlignmentSentence) {
     EXPECT_EQ(out.substr(out.size() - 2), ".\n") << out;
 }
 
-TEST_F(RankRun, FastestTakesTheOrderOfTheNewestBenchmarkJsonFileOfThisMachine) {
+TEST_F(RankCommandRun, FastestTakesTheOrderOfTheNewestBenchmarkJsonFileOfThisMachine) {
     std::tm local{};
     local.tm_year = 2026 - 1900;
     local.tm_mday = 1;
@@ -161,7 +161,7 @@ TEST_F(RankRun, FastestTakesTheOrderOfTheNewestBenchmarkJsonFileOfThisMachine) {
     EXPECT_NE(err.find("the fastest 2 of ./" + BenchmarkJsonFileName(names.Benchmark, local)), std::string::npos) << err;
 }
 
-TEST_F(RankRun, ABadSetEndsWithItsMessageAndExitCode2) {
+TEST_F(RankCommandRun, ABadSetEndsWithItsMessageAndExitCode2) {
     EXPECT_EQ(Run({"--rank", "fastest:many"}), 2);
     EXPECT_EQ(err, "casewright: --rank fastest:many: N of fastest:N must be a whole number from 1 to 121\n");
     EXPECT_EQ(out, "");
