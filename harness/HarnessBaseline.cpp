@@ -11,4 +11,9 @@ std::array<std::vector<std::int64_t>, WorkloadCount> TimeBaseline() {
     return counts;
 }
 
+std::vector<std::int64_t> TimeBaselineSample(std::span<const CountedString> strings, int passes,
+                                             int repetitions) {
+    return TimeStrings(&HarnessBaseline, strings, passes, repetitions);
+}
+
 }  // namespace casewright

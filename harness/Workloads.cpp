@@ -98,7 +98,11 @@ std::int64_t BestCount(std::span<const std::int64_t> counts) {
 
 std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload workload, int passes,
                                        int repetitions) {
-    const std::span<const CountedString> set = WorkloadStrings(workload);
+    return TimeStrings(candidate, WorkloadStrings(workload), passes, repetitions);
+}
+
+std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> set,
+                                      int passes, int repetitions) {
     CounterSource& counter = BenchmarkCounter();
     std::vector<std::int64_t> counts;
     counts.reserve(static_cast<std::size_t>(repetitions > 0 ? repetitions : 0));

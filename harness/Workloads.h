@@ -89,6 +89,10 @@ void ReleaseRunTimes();
 // own (processor faults included). The result variable is released on every exit.
 std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload workload, int passes,
                                        int repetitions);
+// The same over any strings in place of the workload's own set (a copy of it placed elsewhere
+// in memory, say): each pass converts every string of `strings` in order.
+std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> strings,
+                                      int passes, int repetitions);
 
 // The workload at its own pass count, BenchRepeats times, scored at CounterFrequency
 // ("QueryPerformanceFrequency failed" without one, before any call). Errors as TimeWorkload.

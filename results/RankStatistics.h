@@ -1,0 +1,164 @@
+// The statistics of a ranking run: medians over rounds with seeded bootstrap intervals, paired
+// per-round ratios with the Wilcoxon signed-rank test and Holm's correction, the ranking with
+// tie groups, the run's resolution, and the seeded order of the members within each round.
+//
+// A round is the unit of every statistic here: each member and the baseline are timed once in
+// every round, so times of different members in the same round share whatever the machine did
+// in that moment. Every function is deterministic: random draws come from a std::mt19937_64
+// seeded as documented below, and are turned into indices by UniformIndex, never by a standard
+// distribution (whose algorithm the standard leaves to each library), so a run repeats
+// exactly under any compiler and library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace casewright {
+
+// The median: the middle value, or the mean of the two middle values of an even count.
+// Raises Error on an empty sample.
+double Median(std::span<const double> values);
+
+// The p-th quantile (0 <= p <= 1) by linear interpolation between order statistics: with the
+// values sorted, position p * (n - 1), interpolated between its neighbours (the default of
+// numpy.percentile and R's type 7). Raises Error on an empty sample or p outside [0, 1].
+double Quantile(std::span<const double> values, double p);
+
+// An index in [0, bound) from the engine's raw 64-bit outputs: an output x is rejected while
+// x >= 2^64 - (2^64 mod bound), and the first accepted one gives x mod bound. Unbiased, and the
+// same on every platform. Raises Error when bound is 0.
+std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t bound);
+
+struct BootstrapSettings {
+    std::size_t Resamples = 2000;
+    std::uint64_t Seed = 1;
+    double Confidence = 0.95;
+};
+
+// A median and its confidence interval.
+struct MedianInterval {
+    double Median = 0;
+    double Low = 0;
+    double High = 0;
+};
+
+// The median of the values and its percentile bootstrap interval. Method: an engine
+// std::mt19937_64(settings.Seed); for each of settings.Resamples resamples, n indices drawn
+// one after the other with UniformIndex(engine, n) (n the number of values) pick a resample of
+// the values with replacement, and its median is kept. The interval is the (1 - c) / 2 and
+// (1 + c) / 2 quantiles (Quantile above) of the kept medians, c = settings.Confidence.
+// Resampling is over rounds: given the same seed and the same number of rounds, every member's
+// interval draws the same rounds. Raises Error on an empty sample, no resamples or a
+// confidence outside (0, 1).
+MedianInterval BootstrapMedian(std::span<const double> values, const BootstrapSettings& settings);
+
+// Per round: time of a / time of b in the same round. Raises Error when the samples differ in
+// length or a time is not positive and finite.
+std::vector<double> RoundRatios(std::span<const double> a, std::span<const double> b);
+
+// Per round: time less the baseline's time of the same round. Raises Error when the samples
+// differ in length.
+std::vector<double> NetTimes(std::span<const double> times, std::span<const double> baseline);
+
+// Two-sided p value of the Wilcoxon signed-rank test that the paired differences are
+// symmetric about 0. Zero differences are dropped (Wilcoxon's own treatment) and the others are
+// ranked by absolute value, equal ones sharing their mean rank; T is the smaller of the rank
+// sums of the positive and the negative differences.
+//  - Exact when there is no zero, no tie and at most 50 differences: the distribution of the
+//    positive rank sum over all 2^n sign assignments, p = 2 min(P(R+ <= r), P(R+ >= r)), 1 at
+//    the centre.
+//  - Otherwise the normal approximation without continuity correction over the non-zero
+//    differences: z = (T - n(n+1)/4) / sqrt((n(n+1)(2n+1) - sum over tie groups of
+//    (t^3 - t)/2) / 24), p = 2 (1 - Phi(|z|)).
+// This is scipy.stats.wilcoxon with its defaults (zero_method="wilcox", correction=False,
+// method="auto"), except for tied samples of up to 50 differences: there scipy 1.10 keeps the
+// exact distribution, truncating the half ranks, and later versions run a permutation test;
+// here they take the normal approximation (scipy's method="approx"). 1 when no difference is
+// non-zero, where scipy raises.
+double WilcoxonSignedRankPValue(std::span<const double> differences);
+
+// Holm's step-down adjustment of a family of p values, in the order given: with the p values
+// sorted ascending, p(i) becomes max over j <= i of min(1, (m - j + 1) p(j)) (j from 1, m the
+// family's size). A hypothesis is rejected at level alpha when its adjusted p is below alpha;
+// this controls the family-wise error rate. Raises Error on a p value outside [0, 1].
+std::vector<double> HolmAdjusted(std::span<const double> pValues);
+
+// A comparison of members a and b over the same rounds.
+struct PairComparison {
+    MedianInterval Ratio;  // of the per-round ratios a / b, bootstrap as BootstrapMedian
+    double PValue = 1;     // Wilcoxon signed-rank test on the per-round log ratios
+};
+
+// Compares a and b round by round. The test runs on the log ratios log a - log b rather than
+// the differences a - b: a machine that runs slower for a while slows both members of a round
+// by the same factor, which scales their difference but leaves their ratio alone, so log
+// ratios of different rounds are alike where differences are not. Taken as a difference of
+// logarithms, swapping the pair negates each value exactly, so it gives the same p value (and
+// the reciprocal ratios).
+PairComparison ComparePair(std::span<const double> a, std::span<const double> b,
+                           const BootstrapSettings& settings);
+
+struct RankSettings {
+    BootstrapSettings Bootstrap;
+    double Alpha = 0.05;  // family-wise level of the adjacent pairs' tests
+};
+
+struct RankedMember {
+    std::size_t Member = 0;  // index in the input
+    MedianInterval Time;     // median over rounds and its bootstrap interval
+    std::size_t Group = 1;   // rank group, 1 for the fastest
+};
+
+// The comparison of two neighbours of the ranking, the slower one over the faster one.
+struct AdjacentPair {
+    std::size_t Faster = 0;  // input indices
+    std::size_t Slower = 0;
+    PairComparison Comparison;  // ratio slower / faster
+    double AdjustedPValue = 1;  // Holm over all adjacent pairs of the ranking
+    bool Resolved = false;
+};
+
+struct Ranking {
+    std::vector<RankedMember> Members;  // fastest first
+    std::vector<AdjacentPair> Pairs;    // Pairs[i] between Members[i] and Members[i + 1]
+    double ResolutionPercent = 0;       // RunResolutionPercent of the pairs; 0 without pairs
+};
+
+// Ranks members given their times per round (every member the same number of rounds, every
+// time positive).
+//  - Order: ascending by median time; equal medians keep the input order.
+//  - Resolved: a neighbour pair is resolved when its Holm-adjusted p (over the family of all
+//    n - 1 adjacent pairs) is below settings.Alpha and the bootstrap interval of its ratio
+//    excludes 1. Both must hold: the test alone would resolve a consistent difference too small
+//    to be bounded away from 1, the interval alone ignores how many pairs are looked at.
+//  - Groups: a new rank group starts exactly where a neighbour pair is resolved; a member not
+//    resolved from the one directly above shares its group. A chain (A~B, B~C, A and C
+//    resolved from each other) is therefore one group: tests are run only between neighbours,
+//    so the family Holm corrects over is fixed before any result is seen, and every group
+//    boundary is a resolved pair.
+// Every interval uses settings.Bootstrap (the same seed, so the same resampled rounds).
+// Raises Error when there is no member, no round, or rounds or times are not as above.
+Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankSettings& settings);
+
+// The smallest relative difference the run could resolve, in %: for each pair the distance
+// of its ratio interval's farther end from the median ratio, relative to that median (a true
+// ratio at least that far from 1, seen with the same spread, gives an interval that excludes
+// 1); the run's resolution is the median of that over the pairs. Raises Error without pairs.
+double RunResolutionPercent(std::span<const AdjacentPair> pairs);
+
+// "differences of 0.8 % or more are resolved": the percentage rounded up to one decimal, so
+// that the text never claims finer than the run saw, written with the given decimal point.
+std::string ResolutionText(double percent, char decimalPoint = '.');
+
+// The order in which round `round` times the members and the baseline: a permutation of
+// 0..members, where `members` stands for the baseline. Method: an engine std::mt19937_64
+// seeded with std::seed_seq{low 32 bits of seed, high 32 bits of seed, low 32 bits of round,
+// high 32 bits of round}; the identity permutation is shuffled by Fisher-Yates from the end:
+// for i = members down to 1, swap entry i with entry UniformIndex(engine, i + 1).
+std::vector<std::size_t> RoundOrder(std::uint64_t seed, std::uint64_t round, std::size_t members);
+
+}  // namespace casewright
