@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "benchmark/BenchmarkJsonWriter.h"
@@ -9,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/RunContext.h"
 #include "results/Baseline.h"
+#include "results/RunDrift.h"
 #include "results/RunWarnings.h"
 #include "strings/MemoryManager.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -25,6 +27,7 @@ struct Session {
     bool BaselineFailed = false;    // the current run could not measure the baseline
     std::optional<RunContext> Context;
     std::time_t Start = 0;          // when the current run began
+    PerWorkload<std::vector<double>> DriftBaselineNs;  // the baseline's measurements of the run
 };
 
 Session& TheSession() {
@@ -32,11 +35,10 @@ Session& TheSession() {
     return session;
 }
 
-// The baseline's figures of the session, measured when the cache has none for the current
-// priority and affinity; nothing when the measurement fails, which the benchmarks survive.
-std::optional<CandidateFigures> TryBaseline() {
+// A measurement of the baseline; nothing when it fails, which the benchmarks survive.
+std::optional<CandidateFigures> TryMeasure(const std::function<CandidateFigures()>& measure) {
     try {
-        return BaselineFigures();
+        return measure();
     } catch (const OutOfMemoryError&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -44,6 +46,16 @@ std::optional<CandidateFigures> TryBaseline() {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The baseline's figures of the session, measured when the cache has none for the current
+// priority and affinity.
+std::optional<CandidateFigures> TryBaseline() {
+    return TryMeasure([] { return BaselineFigures(); });
+}
+
+void AddDriftMeasurement(const CandidateFigures& baseline) {
+    for (Workload w : AllWorkloads) TheSession().DriftBaselineNs[w].push_back(baseline[w].BestNs);
 }
 
 }  // namespace
@@ -70,7 +82,9 @@ RecordedRun::RecordedRun(TMainForm& form) : form_(form), outer_(TheSession().Dep
         form_.Figures.SetWarnings(session.Context->Warnings);
         // The baseline is measured afresh at every run's start, under the run's priority.
         InvalidateBaselineFigures();
-        session.BaselineFailed = !TryBaseline();
+        const std::optional<CandidateFigures> baseline = TryBaseline();
+        session.BaselineFailed = !baseline;
+        if (baseline) AddDriftMeasurement(*baseline);
     } catch (...) {
         --session.Depth;
         throw;
@@ -84,6 +98,7 @@ RecordedRun::~RecordedRun() {
     session.RaiseRefused = false;
     session.BaselineFailed = false;
     session.Context.reset();
+    session.DriftBaselineNs = {};
 }
 
 void RecordedRun::Finish() {
@@ -96,10 +111,23 @@ void RecordedRun::Finish() {
     context.Nice = readings.NiceValue();
     context.PriorityRaiseRefused = session.RaiseRefused;
     context.Warnings = RunContextWarnings(context);
+    const std::vector<std::string> drift = DriftWarnings(DriftPercents(session.DriftBaselineNs));
+    context.Warnings.insert(context.Warnings.end(), drift.begin(), drift.end());
     form_.Figures.SetWarnings(context.Warnings);
     session.Records.Context =
         CurrentExportContext(form_.Host().ExecutableFileName(), context, session.Start);
+    session.Records.Context.DriftBaselineNs = session.DriftBaselineNs;
     BenchmarkJsonWriter(form_.BenchmarkFileName, session.Records).Write(form_.ReportRecord());
+}
+
+bool DriftMeasurementDue(int done, int count) { return done > 0 && (done % 10 == 0 || done == count); }
+
+void MeasureDriftBaseline() {
+    Session& session = TheSession();
+    if (session.Depth == 0 || session.BaselineFailed) return;
+    if (const std::optional<CandidateFigures> baseline = TryMeasure(&MeasureBaselineFigures)) {
+        AddDriftMeasurement(*baseline);
+    }
 }
 
 void NotePriorityRaise(bool raised) {
