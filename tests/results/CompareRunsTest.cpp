@@ -349,6 +349,29 @@ TEST(CompareRuns, RankFilesTakeOutTheCommonShiftAndTestEachMemberBeyondIt) {
     }
 }
 
+TEST(CompareRuns, RankFilesOfTwoMembersTakeTheBaselinesChangeForTheMachines) {
+    // Two members cannot tell the machine from themselves: their median change would halve the
+    // slower one's 20 %.
+    const auto keepTwo = [](RunResults file) {
+        file.Candidates = {file.Candidates[0], file.Candidates[3]};
+        return file;
+    };
+    const RunResults older = keepTwo(ParseBenchmarkJson(RankFileText(1, [](int, int) { return 1.0; }), "old.json"));
+    const RunResults newer = keepTwo(ParseBenchmarkJson(
+        RankFileText(2, [](int m, int) { return m == 3 ? 1.07 * 1.2 : 1.07; }), "new.json"));
+    const RunComparison comparison = CompareRuns(older, newer);
+    for (Workload w : AllWorkloads) {
+        EXPECT_EQ(comparison.Shift.MemberCount[w], 2);
+        EXPECT_NEAR(*comparison.Shift.Members[w], (1.07 + 1.07 * 1.2) / 2 - 1, 0.002) << "stated";
+    }
+    for (const ComparedEntry& e : comparison.Entries) {
+        ASSERT_TRUE(e.ChangeBeyondShift) << e.Name;
+        const bool slow = e.Name.rfind("UpperCase_VAM_SSE_4_b/", 0) == 0;
+        EXPECT_NEAR(*e.ChangeBeyondShift, slow ? 0.2 : 0.0, 0.01) << e.Name;
+        EXPECT_EQ(e.Significant, slow) << e.Name;
+    }
+}
+
 TEST(CompareRuns, RankFilesUnderBenchmarkRulesFlagEveryMemberOfAUniformlySlowerMachine) {
     // What the common shift takes out: the same files read as Benchmark files call every
     // member's 7 % a change.
