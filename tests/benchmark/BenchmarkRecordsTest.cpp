@@ -204,9 +204,9 @@ TEST(DriftMeasurement, DueAfterEveryTenthCandidateAndAfterTheLast) {
 
 TEST_F(BenchmarkRecords, BenchmarkAllMeasuresTheBaselineAtItsStartEveryTenCandidatesAndAtItsEnd) {
     // Candidates fail at their first counter reading, which keeps the run short. Between
-    // candidates the test lets the baseline measure where it wants its figures: at the start,
-    // after candidate 10 (the machine then 10 % slower: 550 000 ticks a repetition) and after
-    // 20; the other measurements fail at their first reading.
+    // candidates the test lets the baseline measure where it wants its figures: at the start and
+    // after candidate 10 (the machine then 10 % slower: 550 000 ticks a repetition); the other
+    // measurements fail at their first reading.
     std::vector<int> readsAtStart;  // counter readings when candidate k starts
     std::vector<int> readsAtDone;   // and when it is done
     toolkit.OnProgress = [&](const RunProgress& p) {
@@ -216,7 +216,7 @@ TEST_F(BenchmarkRecords, BenchmarkAllMeasuresTheBaselineAtItsStartEveryTenCandid
             counter.FailReads = true;
         } else if (p.Done > 0) {
             readsAtDone.push_back(counter.Reads);
-            counter.FailReads = p.Done != 10 && p.Done != 20;
+            counter.FailReads = p.Done != 10;
             counter.Step = p.Done == 10 ? 550'000 : 500'000;
         }
     };
@@ -236,11 +236,12 @@ TEST_F(BenchmarkRecords, BenchmarkAllMeasuresTheBaselineAtItsStartEveryTenCandid
         if (between > 0) measurements.emplace_back(k + 1, between);
     }
     std::vector<std::pair<int, int>> expected;
-    for (int after = 10; after <= 120; after += 10) expected.emplace_back(after, after <= 20 ? measured : 1);
+    for (int after = 10; after <= 120; after += 10) expected.emplace_back(after, after == 10 ? measured : 1);
     expected.emplace_back(CandidateCount, 1);
     EXPECT_EQ(measurements, expected);
 
-    // The three measurements that succeeded: 0.5 s, 0.55 s and 0.5 s over each workload's calls.
+    // The two measurements that succeeded, 0.5 s and 0.55 s over each workload's calls: a drift of
+    // 0.05 / 0.525.
     const std::vector<std::string> files = JsonFiles();
     ASSERT_EQ(files.size(), 1u);
     const nlohmann::json context = nlohmann::json::parse(ReadBytes(files[0])).at("context");
@@ -248,19 +249,18 @@ TEST_F(BenchmarkRecords, BenchmarkAllMeasuresTheBaselineAtItsStartEveryTenCandid
     for (Workload w : AllWorkloads) {
         const double calls = static_cast<double>(ShapeOf(w).CallsPerRepetition);
         const std::vector<double> baseline = context.at("drift_baseline_ns").at(ShapeOf(w).Name);
-        ASSERT_EQ(baseline.size(), 3u) << ShapeOf(w).Name;
+        ASSERT_EQ(baseline.size(), 2u) << ShapeOf(w).Name;
         EXPECT_NEAR(baseline[0], 0.5e9 / calls, 1e-9);
         EXPECT_NEAR(baseline[1], 0.55e9 / calls, 1e-9);
-        EXPECT_NEAR(baseline[2], 0.5e9 / calls, 1e-9);
-        EXPECT_NEAR(context.at("drift_pct").at(ShapeOf(w).Name).get<double>(), 10.0, 1e-9);
+        EXPECT_NEAR(context.at("drift_pct").at(ShapeOf(w).Name).get<double>(), 100 * 0.05 / 0.525, 1e-9);
     }
     const std::vector<std::string> warnings = context.at("warnings");
     ASSERT_GE(warnings.size(), 2u);
     EXPECT_EQ(warnings[warnings.size() - 2],
-              "The harness baseline drifted by 10.0 % over the run on Bench 1: the machine's speed "
+              "The harness baseline drifted by 9.5 % over the run on Bench 1: the machine's speed "
               "changed while it ran, and changes smaller than that are not the candidates'.");
     EXPECT_EQ(warnings.back(),
-              "The harness baseline drifted by 10.0 % over the run on Bench 2: the machine's speed "
+              "The harness baseline drifted by 9.5 % over the run on Bench 2: the machine's speed "
               "changed while it ran, and changes smaller than that are not the candidates'.");
     EXPECT_EQ(form->Figures.Warnings(), warnings) << "the window shows them too";
     // The scores and the report stay as they were: a failure line per candidate.
