@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <functional>
 
 #include "benchmark/BenchmarkJsonWriter.h"
 #include "form/CommandScope.h"
@@ -9,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/RunContext.h"
 #include "results/Baseline.h"
+#include "results/RunDrift.h"
 #include "results/RunWarnings.h"
 #include "strings/CandidateStep.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -24,6 +26,7 @@ struct Session {
     bool BaselineFailed = false;    // the current run could not measure the baseline
     std::optional<RunContext> Context;
     std::time_t Start = 0;          // when the current run began
+    PerWorkload<std::vector<double>> DriftBaselineNs;  // the baseline's measurements of the run
 };
 
 Session& TheSession() {
@@ -31,12 +34,21 @@ Session& TheSession() {
     return session;
 }
 
-// The baseline's figures of the session, measured when the cache has none for the current
-// priority and affinity; nothing when the measurement fails, which the benchmarks survive.
-std::optional<CandidateFigures> TryBaseline() {
+// A measurement of the baseline; nothing when it fails, which the benchmarks survive.
+std::optional<CandidateFigures> TryMeasure(const std::function<CandidateFigures()>& measure) {
     std::optional<CandidateFigures> figures;
-    CandidateStep([&] { figures = BaselineFigures(); }, [](const std::exception&) {});
+    CandidateStep([&] { figures = measure(); }, [](const std::exception&) {});
     return figures;
+}
+
+// The baseline's figures of the session, measured when the cache has none for the current
+// priority and affinity.
+std::optional<CandidateFigures> TryBaseline() {
+    return TryMeasure([] { return BaselineFigures(); });
+}
+
+void AddDriftMeasurement(const CandidateFigures& baseline) {
+    for (Workload w : AllWorkloads) TheSession().DriftBaselineNs[w].push_back(baseline[w].BestNs);
 }
 
 }  // namespace
@@ -61,7 +73,9 @@ RecordedRun::RecordedRun(TMainForm& form, const CommandScope& run) : form_(form)
     form_.Figures.SetWarnings(session.Context->Warnings);
     // The baseline is measured afresh at every run's start, under the run's priority.
     InvalidateBaselineFigures();
-    session.BaselineFailed = !TryBaseline();
+    const std::optional<CandidateFigures> baseline = TryBaseline();
+    session.BaselineFailed = !baseline;
+    if (baseline) AddDriftMeasurement(*baseline);
 }
 
 RecordedRun::~RecordedRun() {
@@ -70,6 +84,7 @@ RecordedRun::~RecordedRun() {
     session.RaiseRefused = false;
     session.BaselineFailed = false;
     session.Context.reset();
+    session.DriftBaselineNs = {};
 }
 
 void RecordedRun::Finish() {
@@ -82,10 +97,24 @@ void RecordedRun::Finish() {
     context.Nice = readings.NiceValue();
     context.PriorityRaiseRefused = session.RaiseRefused;
     context.Warnings = RunContextWarnings(context);
+    const std::vector<std::string> drift = DriftWarnings(DriftPercents(session.DriftBaselineNs));
+    context.Warnings.insert(context.Warnings.end(), drift.begin(), drift.end());
     form_.Figures.SetWarnings(context.Warnings);
     session.Records.Context =
         CurrentExportContext(form_.Host().ExecutableFileName(), context, session.Start);
+    session.Records.Context.DriftBaselineNs = session.DriftBaselineNs;
     BenchmarkJsonWriter(form_.BenchmarkFileName, session.Records).Write(form_.ReportRecord());
+}
+
+bool DriftMeasurementDue(int done, int count) { return done > 0 && (done % 10 == 0 || done == count); }
+
+void MeasureDriftBaseline() {
+    Session& session = TheSession();
+    // Only while a run's record is open, and not after its start could not measure at all.
+    if (!session.Context || session.BaselineFailed) return;
+    if (const std::optional<CandidateFigures> baseline = TryMeasure(&MeasureBaselineFigures)) {
+        AddDriftMeasurement(*baseline);
+    }
 }
 
 void NotePriorityRaise(bool raised) {

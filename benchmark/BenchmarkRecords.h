@@ -46,6 +46,15 @@ private:
     bool outer_;
 };
 
+// Benchmark All measures the harness baseline again after every tenth candidate and after its
+// last one; with the run's start, the spread of those measurements is the run's drift
+// (results/RunDrift.h), which its JSON file holds. Whether one is due after `done` of `count`.
+bool DriftMeasurementDue(int done, int count);
+// Measures the baseline once more for the current run's drift. The figures the candidates are
+// given net of stay those of the run's start; a failed measurement is left out. Outside a
+// recorded run, or in one whose baseline failed at its start, it measures nothing.
+void MeasureDriftBaseline();
+
 // Benchmark All tells whether raising the priority succeeded; a refusal is a warning of the run.
 void NotePriorityRaise(bool raised);
 

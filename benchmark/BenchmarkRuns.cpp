@@ -83,6 +83,7 @@ void BenchmarkAllButtonClick(TMainForm& form) {
         if (form.StopBeforeNextCandidate()) break;
         list.SetItemIndex(i);
         BenchmarkAsStep(form);
+        if (DriftMeasurementDue(i + 1, count)) MeasureDriftBaseline();
         form.Repaint();
     }
     form.BenchmarkAllButton.RestoreCaption();

@@ -10,6 +10,7 @@
 #include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "results/RunDrift.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace casewright {
@@ -57,6 +58,19 @@ Json ContextJson(const ExportContext& c) {
     context["load_avg_end"] = LoadJson(run.LoadAtEnd);
     context["priority_raise_refused"] = run.PriorityRaiseRefused;
     context["warnings"] = run.Warnings;
+    context["run_kind"] = c.Kind == RunKind::Rank ? "rank" : "benchmark";
+    const PerWorkload<std::optional<double>> drift = DriftPercents(c.DriftBaselineNs);
+    Json driftPercent = Json::object();
+    Json driftBaseline = Json::object();
+    for (Workload w : AllWorkloads) {
+        if (!drift[w]) continue;
+        driftPercent[ShapeOf(w).Name] = *drift[w];
+        driftBaseline[ShapeOf(w).Name] = c.DriftBaselineNs[w];
+    }
+    if (!driftPercent.empty()) {
+        context["drift_pct"] = std::move(driftPercent);
+        context["drift_baseline_ns"] = std::move(driftBaseline);
+    }
     return context;
 }
 
@@ -333,6 +347,40 @@ std::optional<Workload> WorkloadOfEntry(const std::string& entryName, std::strin
     return std::nullopt;
 }
 
+// The kind of run, its drift (Benchmark) or its rounds and resolution (Rank). A file without
+// "run_kind" is a Rank file when its context counts rounds, else a Benchmark file.
+void ReadRunKind(const Json& context, ExportContext& into, const std::string& path) {
+    const auto kind = context.find("run_kind");
+    if (kind != context.end()) {
+        const std::string text = kind->is_string() ? kind->get<std::string>() : kind->dump();
+        if (text == "rank") {
+            into.Kind = RunKind::Rank;
+        } else if (text == "benchmark") {
+            into.Kind = RunKind::Benchmark;
+        } else {
+            NotBenchmarkFile(path, "its context names the unknown kind of run " + text);
+        }
+    } else if (OptionalNumber(context, "rounds")) {
+        into.Kind = RunKind::Rank;
+    }
+    if (const std::optional<double> rounds = OptionalNumber(context, "rounds")) {
+        into.Rounds = std::llround(*rounds);
+    }
+    into.ResolutionPercent = OptionalNumber(context, "resolution_pct");
+    const auto drift = context.find("drift_pct");
+    const auto baseline = context.find("drift_baseline_ns");
+    for (Workload w : AllWorkloads) {
+        const char* name = ShapeOf(w).Name;
+        if (drift != context.end() && drift->is_object()) into.DriftPercent[w] = OptionalNumber(*drift, name);
+        if (baseline == context.end() || !baseline->is_object()) continue;
+        const auto values = baseline->find(name);
+        if (values == baseline->end() || !values->is_array()) continue;
+        for (const Json& v : *values) {
+            if (v.is_number()) into.DriftBaselineNs[w].push_back(v.get<double>());
+        }
+    }
+}
+
 std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
 
 RunResults EntriesOf(const Json& document, const std::string& path) {
@@ -353,6 +401,7 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
                 if (w.is_string()) file.Context.Run.Warnings.push_back(w.get<std::string>());
             }
         }
+        ReadRunKind(*context, file.Context, path);
     }
     CandidateCollector collector(file.Candidates);
     std::size_t index = 0;

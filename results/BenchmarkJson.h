@@ -14,6 +14,11 @@
 
 namespace casewright {
 
+// What kind of command wrote a file: a Benchmark command, whose repetitions of a candidate run
+// back to back, or a Rank, whose rounds sample every member in the same moments. A file that
+// does not say is a Benchmark file.
+enum class RunKind { Benchmark, Rank };
+
 // What the file's context object holds besides the run context.
 struct ExportContext {
     std::string Date;  // the run's start, local time, ISO 8601 with the offset: "2026-12-23T15:53:19+01:00"
@@ -24,6 +29,14 @@ struct ExportContext {
     std::string LibraryBuildType;  // "release" or "debug"
     std::string CpuDescription;
     RunContext Run;
+    RunKind Kind = RunKind::Benchmark;
+    // A Benchmark run's baseline best ns per call of each measurement, in run order; the file
+    // gives the drift computed from them (results/RunDrift.h).
+    PerWorkload<std::vector<double>> DriftBaselineNs;
+    PerWorkload<std::optional<double>> DriftPercent;  // as read from a file
+    // A Rank's rounds and the smallest relative difference it resolved, when a file tells.
+    std::optional<std::int64_t> Rounds;
+    std::optional<double> ResolutionPercent;
 };
 
 // An entry of a file that is no workload of a candidate or of the baseline (a file of another

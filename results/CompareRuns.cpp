@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <numeric>
 #include <ostream>
 
 #include "harness/HarnessBaseline.h"
+#include "results/RankStatistics.h"
+#include "results/RunDrift.h"
 
 namespace casewright {
 
@@ -15,6 +18,9 @@ namespace {
 
 // The exact test enumerates rank sums up to this many pooled values.
 constexpr std::size_t ExactTestLimit = 60;
+
+// The fewest members whose median change is taken for the machine's.
+constexpr std::size_t MinimumShiftMembers = 3;
 
 // Several entries of one name as one.
 struct Group {
@@ -127,6 +133,108 @@ double ExactPValue(std::size_t n, const std::vector<long long>& doubledRanks) {
     return static_cast<double>(std::min<long double>(1, extreme / all));
 }
 
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The workload an entry's name ends in.
+std::optional<Workload> WorkloadOfName(const std::string& name) {
+    for (Workload w : AllWorkloads) {
+        if (EndsWith(name, std::string("/") + ShapeOf(w).Name)) return w;
+    }
+    return std::nullopt;
+}
+
+std::string BaselineEntryName(Workload w) { return std::string(BaselineName) + "/" + ShapeOf(w).Name; }
+
+// A Benchmark file's drift of a workload: as the file gives it, else from its measurements.
+std::optional<double> DriftOf(const ExportContext& context, Workload w) {
+    if (context.DriftPercent[w]) return context.DriftPercent[w];
+    return DriftPercent(context.DriftBaselineNs[w]);
+}
+
+// Benchmark files: significant beyond both err% and the larger drift of the two runs.
+void ApplyDriftFloor(RunComparison& comparison, const RunResults& older, const RunResults& newer) {
+    for (ComparedEntry& e : comparison.Entries) {
+        if (const std::optional<Workload> w = WorkloadOfName(e.Name)) {
+            const std::optional<double> a = DriftOf(older.Context, *w);
+            const std::optional<double> b = DriftOf(newer.Context, *w);
+            if (a || b) e.DriftPercent = std::max(a.value_or(0), b.value_or(0));
+        }
+        e.Significant = e.BeyondErr && (!e.DriftPercent || std::fabs(e.Change) * 100 > *e.DriftPercent);
+    }
+}
+
+// Rank files: per workload the common shift from the members' per-round medians (each round's
+// machine-wide factor divided out first), then each member's change beyond it, tested with the
+// U test of the old rounds times the shift against the new rounds, Holm's correction over all
+// members of both workloads.
+void ApplyCommonShift(RunComparison& comparison, const std::map<std::string, const Group*>& oldByName,
+                      const std::map<std::string, const Group*>& newByName) {
+    std::vector<std::size_t> tested;
+    std::vector<double> pValues;
+    for (Workload w : AllWorkloads) {
+        std::vector<std::size_t> at;
+        std::vector<std::vector<double>> oldRows, newRows;
+        for (std::size_t i = 0; i < comparison.Entries.size(); ++i) {
+            const std::string& name = comparison.Entries[i].Name;
+            if (WorkloadOfName(name) != w) continue;
+            const Group& o = *oldByName.at(name);
+            const Group& n = *newByName.at(name);
+            if (o.RepetitionNs.empty() || n.RepetitionNs.empty()) continue;
+            at.push_back(i);
+            oldRows.push_back(o.RepetitionNs);
+            newRows.push_back(n.RepetitionNs);
+        }
+        oldRows = WithoutRoundFactors(std::move(oldRows));
+        newRows = WithoutRoundFactors(std::move(newRows));
+        std::vector<double> ratios(at.size(), 0);
+        std::vector<double> memberRatios;
+        std::optional<double> baselineRatio;
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            const double oldMedian = Median(oldRows[k]);
+            if (oldMedian <= 0) continue;
+            ratios[k] = Median(newRows[k]) / oldMedian;
+            if (comparison.Entries[at[k]].Name == BaselineEntryName(w)) {
+                baselineRatio = ratios[k];
+            } else {
+                memberRatios.push_back(ratios[k]);
+            }
+        }
+        CommonShift& shift = comparison.Shift;
+        shift.MemberCount[w] = static_cast<int>(memberRatios.size());
+        if (!memberRatios.empty()) shift.Members[w] = Median(memberRatios) - 1;
+        if (baselineRatio) shift.Baseline[w] = *baselineRatio - 1;
+        // Fewer than three members cannot tell the machine from themselves: the baseline's
+        // change stands for the machine then.
+        double factor = 1;
+        if (memberRatios.size() >= MinimumShiftMembers || !baselineRatio) {
+            if (shift.Members[w]) factor = 1 + *shift.Members[w];
+        } else {
+            factor = *baselineRatio;
+        }
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            ComparedEntry& e = comparison.Entries[at[k]];
+            if (ratios[k] <= 0) continue;
+            e.ChangeBeyondShift = ratios[k] / factor - 1;
+            if (e.Name == BaselineEntryName(w)) continue;
+            std::vector<double> scaled = oldRows[k];
+            for (double& t : scaled) t *= factor;
+            e.PValue = MannWhitneyPValue(scaled, newRows[k]);
+            tested.push_back(at[k]);
+            pValues.push_back(*e.PValue);
+        }
+    }
+    const std::vector<double> adjusted = HolmAdjusted(pValues);
+    for (std::size_t k = 0; k < tested.size(); ++k) {
+        ComparedEntry& e = comparison.Entries[tested[k]];
+        e.AdjustedPValue = adjusted[k];
+        e.Significant = adjusted[k] < SignificanceLevel &&
+                        std::fabs(*e.ChangeBeyondShift) * 100 > comparison.ResolutionFloorPercent;
+    }
+}
+
 }  // namespace
 
 double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
@@ -163,10 +271,38 @@ double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
     return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
 }
 
+std::vector<std::vector<double>> WithoutRoundFactors(std::vector<std::vector<double>> rows) {
+    if (rows.size() < 2) return rows;
+    const std::size_t rounds = rows[0].size();
+    if (rounds < 2) return rows;
+    std::vector<double> medians;
+    for (const std::vector<double>& row : rows) {
+        if (row.size() != rounds) return rows;
+        medians.push_back(Median(row));
+        if (medians.back() <= 0) return rows;
+    }
+    std::vector<double> factors;
+    for (std::size_t r = 0; r < rounds; ++r) {
+        std::vector<double> relative;
+        for (std::size_t i = 0; i < rows.size(); ++i) relative.push_back(rows[i][r] / medians[i]);
+        factors.push_back(Median(relative));
+    }
+    // Factors relative to the run's typical round, so that the times keep their level.
+    const double typical = Median(factors);
+    if (typical <= 0) return rows;
+    for (std::size_t r = 0; r < rounds; ++r) {
+        if (factors[r] <= 0) continue;
+        for (std::vector<double>& row : rows) row[r] *= typical / factors[r];
+    }
+    return rows;
+}
+
 RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
     const std::vector<Group> oldGroups = GroupEntries(older);
     const std::vector<Group> newGroups = GroupEntries(newer);
+    std::map<std::string, const Group*> oldByName;
     std::map<std::string, const Group*> newByName;
+    for (const Group& g : oldGroups) oldByName[g.Name] = &g;
     for (const Group& g : newGroups) newByName[g.Name] = &g;
 
     RunComparison comparison;
@@ -206,10 +342,111 @@ RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
     for (const Group& n : newGroups) {
         if (!seenInOld.count(n.Name)) comparison.Unmatched.push_back({n.Name, "only in the new file"});
     }
+    const bool oldRank = older.Context.Kind == RunKind::Rank;
+    const bool newRank = newer.Context.Kind == RunKind::Rank;
+    comparison.MixedKinds = oldRank != newRank;
+    if (oldRank && newRank) {
+        comparison.Kind = RunKind::Rank;
+        comparison.ResolutionFloorPercent = std::max(older.Context.ResolutionPercent.value_or(0),
+                                                     newer.Context.ResolutionPercent.value_or(0));
+        ApplyCommonShift(comparison, oldByName, newByName);
+    } else {
+        ApplyDriftFloor(comparison, older, newer);
+    }
     std::stable_sort(comparison.Entries.begin(), comparison.Entries.end(),
                      [](const ComparedEntry& x, const ComparedEntry& y) { return x.Change < y.Change; });
     return comparison;
 }
+
+namespace {
+
+std::string Percent(double fraction) { return Number("%+.1f", fraction * 100) + " %"; }
+
+std::string ShiftText(const PerWorkload<std::optional<double>>& shift) {
+    std::string text;
+    for (Workload w : AllWorkloads) {
+        if (!shift[w]) continue;
+        text += std::string(text.empty() ? "" : ", ") + ShapeOf(w).Caption + " " + Percent(*shift[w]);
+    }
+    return text.empty() ? "unknown" : text;
+}
+
+void WriteRankTable(const RunComparison& comparison, std::size_t nameWidth, std::ostream& out) {
+    out << "Rank files: every member was sampled in the same rounds, so what moved the whole machine is "
+           "taken out first; each member's change beyond that common shift is tested with a Mann-Whitney U "
+           "test over the rounds (each round's machine-wide factor divided out), Holm's correction over "
+           "the members, changed at p < 0.05";
+    if (comparison.ResolutionFloorPercent > 0) {
+        out << " and beyond the runs' resolution of " << Number("%.1f", comparison.ResolutionFloorPercent)
+            << " %";
+    }
+    out << ".\n";
+    const CommonShift& shift = comparison.Shift;
+    int members = 0;
+    for (Workload w : AllWorkloads) members = std::max(members, shift.MemberCount[w]);
+    out << "Common shift (median change of the " << members << " members): " << ShiftText(shift.Members)
+        << "; baseline " << ShiftText(shift.Baseline) << '\n';
+
+    std::vector<const ComparedEntry*> rows;
+    for (const ComparedEntry& e : comparison.Entries) rows.push_back(&e);
+    std::stable_sort(rows.begin(), rows.end(), [](const ComparedEntry* x, const ComparedEntry* y) {
+        return x->ChangeBeyondShift.value_or(x->Change) < y->ChangeBeyondShift.value_or(y->Change);
+    });
+    out << Padded("Benchmark", nameWidth, false) << "  " << Padded("Old ns/call", 12, true) << "  "
+        << Padded("New ns/call", 12, true) << "  " << Padded("Change", 9, true) << "  "
+        << Padded("Beyond shift", 12, true) << "  " << Padded("Holm p", 8, true) << "  " << "Changed" << '\n';
+    std::vector<std::string> changed;
+    std::size_t tested = 0;
+    for (const ComparedEntry* e : rows) {
+        if (e->AdjustedPValue) ++tested;
+        if (e->Significant) changed.push_back(e->Name);
+        out << Padded(e->Name, nameWidth, false) << "  " << Padded(Number("%.3f", e->OldBestNs), 12, true)
+            << "  " << Padded(Number("%.3f", e->NewBestNs), 12, true) << "  " << Padded(Percent(e->Change), 9, true)
+            << "  " << Padded(e->ChangeBeyondShift ? Percent(*e->ChangeBeyondShift) : "-", 12, true) << "  "
+            << Padded(e->AdjustedPValue ? Number("%.4f", *e->AdjustedPValue) : "-", 8, true) << "  "
+            << (e->AdjustedPValue ? (e->Significant ? "yes" : "no") : "-") << '\n';
+    }
+    if (changed.empty()) {
+        out << "Changed beyond the common shift: none of " << tested << " entries.\n";
+    } else {
+        out << "Changed beyond the common shift: " << changed.size() << " of " << tested << " entries:";
+        for (const std::string& name : changed) out << ' ' << name;
+        out << '\n';
+    }
+}
+
+void WriteBenchmarkTable(const RunComparison& comparison, const RunResults& older, const RunResults& newer,
+                         std::size_t nameWidth, std::ostream& out) {
+    if (comparison.MixedKinds) {
+        out << "One file is a Rank, the other a Benchmark run: compared by the rules of Benchmark files, "
+               "though a Rank gives the median time per call and a Benchmark the best.\n";
+    }
+    out << "Benchmark files: a candidate's repetitions ran back to back, so its err% and the U test "
+           "describe one stretch of time, not the run; a change is significant only beyond both err% "
+           "and the runs' drift (the spread of the baseline measured over each run).\n";
+    std::string drift;
+    for (Workload w : AllWorkloads) {
+        const std::optional<double> a = DriftOf(older.Context, w);
+        const std::optional<double> b = DriftOf(newer.Context, w);
+        drift += std::string(drift.empty() ? "" : "; ") + ShapeOf(w).Caption + " old " +
+                 (a ? Number("%.1f", *a) + " %" : "unknown") + ", new " + (b ? Number("%.1f", *b) + " %" : "unknown");
+    }
+    out << "Drift: " << drift << '\n';
+    out << Padded("Benchmark", nameWidth, false) << "  " << Padded("Old ns/call", 12, true) << "  "
+        << Padded("New ns/call", 12, true) << "  " << Padded("Change", 9, true) << "  "
+        << Padded("Beyond err%", 11, false) << "  " << Padded("U-test p", 8, false) << "  " << "Significant" << '\n';
+    for (const ComparedEntry& e : comparison.Entries) {
+        const bool errKnown = e.OldErrPercent && e.NewErrPercent;
+        const char* beyond = !errKnown ? "unknown" : e.BeyondErr ? "yes" : "no";
+        out << Padded(e.Name, nameWidth, false) << "  " << Padded(Number("%.3f", e.OldBestNs), 12, true)
+            << "  " << Padded(Number("%.3f", e.NewBestNs), 12, true) << "  "
+            << Padded(Percent(e.Change), 9, true) << "  "
+            << Padded(beyond, 11, false) << "  " << Padded(e.PValue ? Number("%.4f", *e.PValue) : "-", 8, false)
+            << "  " << (!errKnown ? "unknown" : e.Significant ? "yes" : "no") << '\n';
+    }
+}
+
+}  // namespace
 
 int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostream& out,
                std::ostream& err) {
@@ -233,15 +470,10 @@ int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostr
 
     std::size_t nameWidth = 9;
     for (const ComparedEntry& e : comparison.Entries) nameWidth = std::max(nameWidth, e.Name.size());
-    out << Padded("Benchmark", nameWidth, false) << "  " << Padded("Old ns/call", 12, true) << "  "
-        << Padded("New ns/call", 12, true) << "  " << Padded("Change", 9, true) << "  "
-        << Padded("Beyond err%", 11, false) << "  " << "U-test p" << '\n';
-    for (const ComparedEntry& e : comparison.Entries) {
-        const char* beyond = !e.OldErrPercent || !e.NewErrPercent ? "unknown" : e.BeyondErr ? "yes" : "no";
-        out << Padded(e.Name, nameWidth, false) << "  " << Padded(Number("%.3f", e.OldBestNs), 12, true)
-            << "  " << Padded(Number("%.3f", e.NewBestNs), 12, true) << "  "
-            << Padded(Number("%+.1f", e.Change * 100) + " %", 9, true) << "  "
-            << Padded(beyond, 11, false) << "  " << (e.PValue ? Number("%.4f", *e.PValue) : "-") << '\n';
+    if (comparison.Kind == RunKind::Rank) {
+        WriteRankTable(comparison, nameWidth, out);
+    } else {
+        WriteBenchmarkTable(comparison, older, newer, nameWidth, out);
     }
     if (!comparison.Unmatched.empty()) {
         out << "Not compared:\n";

@@ -182,5 +182,91 @@ TEST_F(BenchmarkRecords, AJsonFileThatCannotBeWrittenIsAnErrorAfterTheResultFile
     EXPECT_EQ(ReadResultFile(form->BenchmarkFileName).size(), 2u + CandidateCount + 1u);
 }
 
+TEST(DriftMeasurement, DueAfterEveryTenthCandidateAndAfterTheLast) {
+    const struct {
+        int count;
+        std::vector<int> after;  // the candidates after which the baseline is measured
+    } cases[] = {
+        {25, {10, 20, 25}},
+        {20, {10, 20}},
+        {9, {9}},
+        {1, {1}},
+        {CandidateCount, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 121}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> after;
+        for (int done = 0; done <= c.count; ++done) {
+            if (DriftMeasurementDue(done, c.count)) after.push_back(done);
+        }
+        EXPECT_EQ(after, c.after) << c.count << " candidates";
+    }
+}
+
+TEST_F(BenchmarkRecords, BenchmarkAllMeasuresTheBaselineAtItsStartEveryTenCandidatesAndAtItsEnd) {
+    // Candidates fail at their first counter reading, which keeps the run short. Between
+    // candidates the test lets the baseline measure where it wants its figures: at the start and
+    // after candidate 10 (the machine then 10 % slower: 550 000 ticks a repetition); the other
+    // measurements fail at their first reading.
+    std::vector<int> readsAtStart;  // counter readings when candidate k starts
+    std::vector<int> readsAtDone;   // and when it is done
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (p.Finished) return;
+        if (!p.Running.empty()) {
+            readsAtStart.push_back(counter.Reads);
+            counter.FailReads = true;
+        } else if (p.Done > 0) {
+            readsAtDone.push_back(counter.Reads);
+            counter.FailReads = p.Done != 10;
+            counter.Step = p.Done == 10 ? 550'000 : 500'000;
+        }
+    };
+    form->BenchmarkAllButton.Click();
+    ASSERT_EQ(readsAtStart.size(), static_cast<std::size_t>(CandidateCount));
+    ASSERT_EQ(readsAtDone.size(), static_cast<std::size_t>(CandidateCount));
+
+    // A measurement's readings: before the first candidate, and between one candidate's end
+    // and the next one's start (the last one's: until the end of the run).
+    const int measured = readsAtStart[0];
+    ASSERT_GT(measured, 1) << "the start's measurement";
+    readsAtStart.push_back(counter.Reads);
+    std::vector<std::pair<int, int>> measurements;  // after which candidate, its readings
+    for (int k = 0; k < CandidateCount; ++k) {
+        EXPECT_EQ(readsAtDone[k] - readsAtStart[k], 1) << "candidate " << k + 1 << " fails at once";
+        const int between = readsAtStart[k + 1] - readsAtDone[k];
+        if (between > 0) measurements.emplace_back(k + 1, between);
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int after = 10; after <= 120; after += 10) expected.emplace_back(after, after == 10 ? measured : 1);
+    expected.emplace_back(CandidateCount, 1);
+    EXPECT_EQ(measurements, expected);
+
+    // The two measurements that succeeded, 0.5 s and 0.55 s over each workload's calls: a drift of
+    // 0.05 / 0.525.
+    const std::vector<std::string> files = JsonFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const nlohmann::json context = nlohmann::json::parse(ReadBytes(files[0])).at("context");
+    EXPECT_EQ(context.at("run_kind"), "benchmark");
+    for (Workload w : AllWorkloads) {
+        const double calls = static_cast<double>(ShapeOf(w).CallsPerRepetition);
+        const std::vector<double> baseline = context.at("drift_baseline_ns").at(ShapeOf(w).Name);
+        ASSERT_EQ(baseline.size(), 2u) << ShapeOf(w).Name;
+        EXPECT_NEAR(baseline[0], 0.5e9 / calls, 1e-9);
+        EXPECT_NEAR(baseline[1], 0.55e9 / calls, 1e-9);
+        EXPECT_NEAR(context.at("drift_pct").at(ShapeOf(w).Name).get<double>(), 100 * 0.05 / 0.525, 1e-9);
+    }
+    const std::vector<std::string> warnings = context.at("warnings");
+    ASSERT_GE(warnings.size(), 2u);
+    EXPECT_EQ(warnings[warnings.size() - 2],
+              "The harness baseline drifted by 9.5 % over the run on Bench 1: the machine's speed "
+              "changed while it ran, and changes smaller than that are not the candidates'.");
+    EXPECT_EQ(warnings.back(),
+              "The harness baseline drifted by 9.5 % over the run on Bench 2: the machine's speed "
+              "changed while it ran, and changes smaller than that are not the candidates'.");
+    EXPECT_EQ(form->Figures.Warnings(), warnings) << "the window shows them too";
+    // The scores and the report stay as they were: a failure line per candidate.
+    EXPECT_EQ(Report().size(), static_cast<std::size_t>(CandidateCount));
+    for (const std::string& line : Report()) EXPECT_NE(line.find("\tFailed\t9999\t9999"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace casewright::testing

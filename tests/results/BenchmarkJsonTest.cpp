@@ -126,6 +126,61 @@ TEST(BenchmarkJson, ContextAndEntriesInGoogleBenchmarksSchema) {
     }
 }
 
+TEST(BenchmarkJson, TheContextSaysItIsABenchmarkRunAndHoldsItsDrift) {
+    RunResults run = ScriptedExport(1.0);
+    // Without a second measurement of the baseline there is no drift to write.
+    nlohmann::json context = nlohmann::json::parse(BenchmarkJsonText(run)).at("context");
+    EXPECT_EQ(context.at("run_kind"), "benchmark");
+    EXPECT_FALSE(context.contains("drift_pct"));
+    EXPECT_FALSE(context.contains("drift_baseline_ns"));
+
+    run.Context.DriftBaselineNs[Workload::Bench1] = {12.5, 13.0, 12.5, 12.6};
+    run.Context.DriftBaselineNs[Workload::Bench2] = {12.5};
+    context = nlohmann::json::parse(BenchmarkJsonText(run)).at("context");
+    EXPECT_EQ(context.at("run_kind"), "benchmark");
+    ASSERT_EQ(context.at("drift_pct").size(), 1u) << "Bench 2 was measured once";
+    EXPECT_NEAR(context.at("drift_pct").at("Bench1").get<double>(), 100 * 0.5 / 12.55, 1e-9);
+    EXPECT_EQ(context.at("drift_baseline_ns"), (nlohmann::json{{"Bench1", {12.5, 13.0, 12.5, 12.6}}}));
+
+    const RunResults file = ParseBenchmarkJson(BenchmarkJsonText(run), "run.json");
+    EXPECT_EQ(file.Context.Kind, RunKind::Benchmark);
+    ASSERT_TRUE(file.Context.DriftPercent[Workload::Bench1]);
+    EXPECT_NEAR(*file.Context.DriftPercent[Workload::Bench1], 100 * 0.5 / 12.55, 1e-9);
+    EXPECT_FALSE(file.Context.DriftPercent[Workload::Bench2]);
+    EXPECT_EQ(file.Context.DriftBaselineNs[Workload::Bench1], (std::vector<double>{12.5, 13.0, 12.5, 12.6}));
+    EXPECT_TRUE(file.Context.DriftBaselineNs[Workload::Bench2].empty());
+}
+
+TEST(BenchmarkJson, TheKindOfRunFromTheContext) {
+    const std::string entries =
+        R"("benchmarks": [{"name": "UpperCase/Bench1", "real_time": 40.0, "time_unit": "ns"}])";
+    const struct {
+        std::string context;
+        RunKind kind;
+        std::optional<std::int64_t> rounds;
+        std::optional<double> resolution;
+    } cases[] = {
+        {R"({"run_kind": "rank", "seed": 7, "rounds": 140, "resolution_pct": 0.8})", RunKind::Rank, 140, 0.8},
+        {R"({"run_kind": "benchmark"})", RunKind::Benchmark, std::nullopt, std::nullopt},
+        {R"({"date": "2026-12-23T15:53:19+01:00"})", RunKind::Benchmark, std::nullopt, std::nullopt},
+        {R"({"rounds": 12})", RunKind::Rank, 12, std::nullopt},  // a Rank file that does not name itself
+    };
+    for (const auto& c : cases) {
+        const RunResults file = ParseBenchmarkJson(R"({"context": )" + c.context + ", " + entries + "}", "run.json");
+        EXPECT_EQ(file.Context.Kind, c.kind) << c.context;
+        EXPECT_EQ(file.Context.Rounds, c.rounds) << c.context;
+        EXPECT_EQ(file.Context.ResolutionPercent, c.resolution) << c.context;
+    }
+    try {
+        ParseBenchmarkJson(R"({"context": {"run_kind": "spread"}, )" + entries + "}", "run.json");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(),
+                     "File \"run.json\" holds no benchmark results: its context names the unknown kind of run "
+                     "spread.");
+    }
+}
+
 TEST(BenchmarkJson, TheReaderGivesBackWhatWasWritten) {
     const RunResults run = ScriptedExport(1.0);
     const RunResults file = ParseBenchmarkJson(BenchmarkJsonText(run), "run.json");

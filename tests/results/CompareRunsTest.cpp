@@ -2,10 +2,13 @@
 // brute-force count, matching and grouping of entries, the order by change, and the command's
 // output and exit codes on real files.
 #include "results/CompareRuns.h"
+#include "results/RankStatistics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
 
@@ -189,6 +192,260 @@ TEST(CompareRuns, RepeatedEntriesCountAsOneAndUnpairedOnesAreListed) {
               unmatched.end());
 }
 
+TEST(HolmAdjusted, StepDownOverThePValuesInTheirOwnOrder) {
+    // statsmodels.stats.multitest.multipletests(p, method="holm")
+    const struct {
+        std::vector<double> p, adjusted;
+    } cases[] = {
+        {{0.01, 0.04, 0.03, 0.005}, {0.03, 0.06, 0.06, 0.02}},
+        {{0.5, 0.2}, {0.5, 0.4}},
+        {{0.9, 0.8}, {1.0, 1.0}},
+        {{0.0001}, {0.0001}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> adjusted = HolmAdjusted(c.p);
+        ASSERT_EQ(adjusted.size(), c.adjusted.size());
+        for (std::size_t i = 0; i < adjusted.size(); ++i) EXPECT_NEAR(adjusted[i], c.adjusted[i], 1e-12) << i;
+    }
+}
+
+TEST(RoundFactors, EachRoundsMachineWideFactorIsDividedOut) {
+    using Rows = std::vector<std::vector<double>>;
+    const struct {
+        Rows rows, expected;
+    } cases[] = {
+        // Round 2 at half speed for everyone, round 3 for two of three.
+        {{{10, 20, 10}, {5, 10, 5}, {2, 4, 2}}, {{10, 10, 10}, {5, 5, 5}, {2, 2, 2}}},
+        {{{10, 10, 20, 10}, {5, 5, 10, 5}, {2, 2, 2, 2}}, {{10, 10, 10, 10}, {5, 5, 5, 5}, {2, 2, 1, 2}}},
+        {{{10, 20}, {5, 10, 5}}, {{10, 20}, {5, 10, 5}}},  // rounds of unequal count: as they are
+        {{{10, 20, 10}}, {{10, 20, 10}}},                  // one row has nothing to compare with
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutRoundFactors(c.rows), c.expected);
+}
+
+// The members of the constructed Rank files, with their Bench 1 and Bench 2 times.
+struct RankMember {
+    std::string name;
+    double ns1, ns2;
+};
+
+const std::vector<RankMember>& RankMembers() {
+    static const std::vector<RankMember> members = {
+        {"UpperCase_VAM_SSE2_7_a", 14.1, 16.1}, {"UpperCase_VAM_SSE2_7_c", 14.3, 16.4},
+        {"UpperCase_VAM_SSE2_6_a", 14.9, 17.2}, {"UpperCase_VAM_SSE_4_b", 15.2, 18.0},
+        {"UpperCase_RUK_SSE2_2_a", 15.8, 18.3}, {"UpperCase_RUK_SSE_2_c", 16.0, 19.1},
+        {"UpperCase_VAM_MMX_3_d", 17.5, 21.0},  {"UpperCase_RTL_IA32_1", 25.0, 37.0},
+        {"UpperCase_TEP_Gen_1_c", 10.8, 23.1},  {"UpperCase", 40.0, 60.0},
+    };
+    return members;
+}
+
+constexpr int RankRounds = 15;
+
+// A Rank file as the Rank command writes it: per member and workload the time of every round
+// (a scatter of -0.7 % to +0.7 % in steps of 0.1 %, in an order of rounds that differs with
+// the member and `seed`, times `factor` of the member and round), real_time their median; the
+// baseline is member -1.
+std::string RankFileText(int seed, const std::function<double(int member, int round)>& factor,
+                         bool namesItsKind = true) {
+    nlohmann::ordered_json benchmarks = nlohmann::ordered_json::array();
+    const auto add = [&](const std::string& name, int member, double ns, bool baseline) {
+        std::vector<double> times;
+        for (int r = 0; r < RankRounds; ++r) {
+            const double scatter = 1 + ((r * 7 + (member + 1) * 4 + seed * 5) % RankRounds - 7) / 1000.0;
+            times.push_back(ns * scatter * factor(member, r));
+        }
+        nlohmann::ordered_json entry;
+        entry["name"] = name;
+        entry["run_name"] = name;
+        entry["run_type"] = "iteration";
+        entry["real_time"] = Median(times);
+        entry["cpu_time"] = Median(times);
+        entry["time_unit"] = "ns";
+        entry["repetition_times_ns"] = times;
+        entry["ci_low_ns"] = *std::min_element(times.begin(), times.end());
+        entry["ci_high_ns"] = *std::max_element(times.begin(), times.end());
+        if (baseline) {
+            entry["label"] = "baseline";
+        } else {
+            entry["net_ns"] = Median(times) - 5.0;
+            entry["rank_group"] = member + 1;
+        }
+        benchmarks.push_back(std::move(entry));
+    };
+    add("HarnessBaseline/Bench1", -1, 5.0, true);
+    add("HarnessBaseline/Bench2", -1, 5.5, true);
+    for (int m = 0; m < static_cast<int>(RankMembers().size()); ++m) {
+        add(RankMembers()[m].name + "/Bench1", m, RankMembers()[m].ns1, false);
+        add(RankMembers()[m].name + "/Bench2", m, RankMembers()[m].ns2, false);
+    }
+    nlohmann::ordered_json context;
+    context["date"] = "2026-12-25T09:00:00+01:00";
+    if (namesItsKind) context["run_kind"] = "rank";
+    context["seed"] = seed;
+    context["rounds"] = RankRounds;
+    context["resolution_pct"] = 0.8;
+    context["warnings"] = nlohmann::ordered_json::array();
+    return nlohmann::ordered_json{{"context", context}, {"benchmarks", benchmarks}}.dump(2);
+}
+
+TEST(CompareRuns, RankFilesTakeOutTheCommonShiftAndTestEachMemberBeyondIt) {
+    const auto same = [](int, int) { return 1.0; };
+    const RunResults older = ParseBenchmarkJson(RankFileText(1, same), "old.json");
+    const int slowMember = 3;  // UpperCase_VAM_SSE_4_b
+    const struct {
+        const char* what;
+        std::function<double(int, int)> factor;
+        std::vector<std::string> changed;
+        bool namesItsKind;
+    } cases[] = {
+        {"every member and the baseline 7 % slower", [](int, int) { return 1.07; }, {}, true},
+        {"one member 20 % slower on top",
+         [](int m, int) { return m == slowMember ? 1.07 * 1.2 : 1.07; },
+         {"UpperCase_VAM_SSE_4_b/Bench1", "UpperCase_VAM_SSE_4_b/Bench2"}, true},
+        {"the same, in a file that does not name its kind",
+         [](int m, int) { return m == slowMember ? 1.07 * 1.2 : 1.07; },
+         {"UpperCase_VAM_SSE_4_b/Bench1", "UpperCase_VAM_SSE_4_b/Bench2"}, false},
+        {"the machine at half speed in rounds 4 to 7 of the new run",
+         [](int, int r) { return r >= 4 && r <= 7 ? 1.07 * 2 : 1.07; }, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResults newer = ParseBenchmarkJson(RankFileText(2, c.factor, c.namesItsKind), "new.json");
+        const RunComparison comparison = CompareRuns(older, newer);
+        EXPECT_EQ(comparison.Kind, RunKind::Rank);
+        EXPECT_FALSE(comparison.MixedKinds);
+        EXPECT_DOUBLE_EQ(comparison.ResolutionFloorPercent, 0.8);
+        for (Workload w : AllWorkloads) {
+            EXPECT_EQ(comparison.Shift.MemberCount[w], 10);
+            ASSERT_TRUE(comparison.Shift.Members[w] && comparison.Shift.Baseline[w]);
+            // Within the scatter of the rounds, which is 0.7 % at most.
+            EXPECT_NEAR(*comparison.Shift.Members[w], 0.07, 0.002) << ShapeOf(w).Name;
+            EXPECT_NEAR(*comparison.Shift.Baseline[w], 0.07, 0.002) << ShapeOf(w).Name;
+        }
+        ASSERT_EQ(comparison.Entries.size(), 22u);
+        std::vector<std::string> changed;
+        int tested = 0;
+        for (const ComparedEntry& e : comparison.Entries) {
+            ASSERT_TRUE(e.ChangeBeyondShift) << e.Name;
+            if (e.Name.rfind("HarnessBaseline/", 0) == 0) {
+                EXPECT_FALSE(e.AdjustedPValue) << "the baseline belongs to the shift";
+                EXPECT_FALSE(e.Significant);
+                continue;
+            }
+            ++tested;
+            ASSERT_TRUE(e.PValue && e.AdjustedPValue) << e.Name;
+            EXPECT_GE(*e.AdjustedPValue, *e.PValue);
+            if (e.Significant) changed.push_back(e.Name);
+            const bool slow = e.Name.rfind(RankMembers()[slowMember].name + "/", 0) == 0 && !c.changed.empty();
+            EXPECT_NEAR(*e.ChangeBeyondShift, slow ? 0.2 : 0.0, 0.01) << e.Name;
+            if (!slow) {
+                EXPECT_GT(*e.AdjustedPValue, SignificanceLevel) << e.Name;
+            }
+        }
+        EXPECT_EQ(tested, 20);
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, c.changed);
+    }
+}
+
+TEST(CompareRuns, RankFilesOfTwoMembersTakeTheBaselinesChangeForTheMachines) {
+    // Two members cannot tell the machine from themselves: their median change would halve the
+    // slower one's 20 %.
+    const auto keepTwo = [](RunResults file) {
+        file.Candidates = {file.Candidates[0], file.Candidates[3]};
+        return file;
+    };
+    const RunResults older = keepTwo(ParseBenchmarkJson(RankFileText(1, [](int, int) { return 1.0; }), "old.json"));
+    const RunResults newer = keepTwo(ParseBenchmarkJson(
+        RankFileText(2, [](int m, int) { return m == 3 ? 1.07 * 1.2 : 1.07; }), "new.json"));
+    const RunComparison comparison = CompareRuns(older, newer);
+    for (Workload w : AllWorkloads) {
+        EXPECT_EQ(comparison.Shift.MemberCount[w], 2);
+        EXPECT_NEAR(*comparison.Shift.Members[w], (1.07 + 1.07 * 1.2) / 2 - 1, 0.002) << "stated";
+    }
+    for (const ComparedEntry& e : comparison.Entries) {
+        ASSERT_TRUE(e.ChangeBeyondShift) << e.Name;
+        const bool slow = e.Name.rfind("UpperCase_VAM_SSE_4_b/", 0) == 0;
+        EXPECT_NEAR(*e.ChangeBeyondShift, slow ? 0.2 : 0.0, 0.01) << e.Name;
+        EXPECT_EQ(e.Significant, slow) << e.Name;
+    }
+}
+
+TEST(CompareRuns, RankFilesUnderBenchmarkRulesFlagEveryMemberOfAUniformlySlowerMachine) {
+    // What the common shift takes out: the same files read as Benchmark files call every
+    // member's 7 % a change.
+    const auto same = [](int, int) { return 1.0; };
+    std::string oldText = RankFileText(1, same);
+    std::string newText = RankFileText(2, [](int, int) { return 1.07; });
+    for (std::string* text : {&oldText, &newText}) {
+        const auto at = text->find("\"rank\"");
+        ASSERT_NE(at, std::string::npos);
+        text->replace(at, 6, "\"benchmark\"");
+    }
+    // Files of another program carry no err%; with one the rules of Benchmark files apply in full.
+    RunResults older = ParseBenchmarkJson(oldText, "old.json");
+    RunResults newer = ParseBenchmarkJson(newText, "new.json");
+    for (RunResults* file : {&older, &newer}) {
+        for (CandidateResult& c : file->Candidates) {
+            for (Workload w : AllWorkloads) {
+                c.Workloads[w]->Figures.ErrPercent = 0.5;
+                c.Workloads[w]->Figures.SpreadKnown = true;
+            }
+        }
+    }
+    const RunComparison comparison = CompareRuns(older, newer);
+    EXPECT_EQ(comparison.Kind, RunKind::Benchmark);
+    int significant = 0;
+    for (const ComparedEntry& e : comparison.Entries) significant += e.Significant;
+    EXPECT_EQ(significant, 20);
+}
+
+TEST(CompareRuns, RankAgainstABenchmarkFileIsComparedByTheBenchmarkRules) {
+    const RunResults rank = ParseBenchmarkJson(RankFileText(1, [](int, int) { return 1.0; }), "rank.json");
+    const RunComparison comparison = CompareRuns(Parsed(ScriptedExport(1.0)), rank);
+    EXPECT_EQ(comparison.Kind, RunKind::Benchmark);
+    EXPECT_TRUE(comparison.MixedKinds);
+    for (const ComparedEntry& e : comparison.Entries) EXPECT_FALSE(e.ChangeBeyondShift) << e.Name;
+}
+
+TEST(CompareRuns, BenchmarkFilesCallAChangeSignificantOnlyBeyondTheLargerDrift) {
+    // err% about 0.2 % for every candidate; the old run drifted by 3.98 % on Bench 1 and 0.80 % on
+    // Bench 2, the new one by 0.40 % on Bench 1 and not measurably on Bench 2.
+    RunResults older = ScriptedExport(1.0);
+    RunResults newer = ScriptedExport(1.0);
+    older.Context.DriftBaselineNs[Workload::Bench1] = {12.5, 13.0, 12.5, 12.6};
+    older.Context.DriftBaselineNs[Workload::Bench2] = {12.5, 12.6};
+    newer.Context.DriftBaselineNs[Workload::Bench1] = {12.5, 12.55};
+    newer.Context.DriftBaselineNs[Workload::Bench2] = {12.5};
+    newer.Candidates[1] = ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * 1.03, 16.1 * 1.03, 0.002);
+    newer.Candidates[2] = ScriptedCandidate("UpperCase_VAM_SSE2_7_c", 72, "8", 14.3 * 1.05, 16.4 * 1.005, 0.002);
+    const RunComparison comparison = CompareRuns(Parsed(older), Parsed(newer));
+    const struct {
+        const char* name;
+        double change, drift;
+        bool significant;
+    } cases[] = {
+        {"UpperCase_VAM_SSE2_7_a/Bench1", 0.03, 100 * 0.5 / 12.55, false},
+        {"UpperCase_VAM_SSE2_7_a/Bench2", 0.03, 100 * 0.1 / 12.55, true},
+        {"UpperCase_VAM_SSE2_7_c/Bench1", 0.05, 100 * 0.5 / 12.55, true},
+        {"UpperCase_VAM_SSE2_7_c/Bench2", 0.005, 100 * 0.1 / 12.55, false},
+        {"UpperCase/Bench1", 0.0, 100 * 0.5 / 12.55, false},
+    };
+    for (const auto& c : cases) {
+        const auto e = std::find_if(comparison.Entries.begin(), comparison.Entries.end(),
+                                    [&](const ComparedEntry& x) { return x.Name == c.name; });
+        ASSERT_NE(e, comparison.Entries.end()) << c.name;
+        EXPECT_NEAR(e->Change, c.change, 1e-6) << c.name;
+        EXPECT_EQ(e->BeyondErr, c.change > 0.004) << c.name << ": beyond both err% of about 0.2 %";
+        ASSERT_TRUE(e->DriftPercent) << c.name;
+        EXPECT_NEAR(*e->DriftPercent, c.drift, 1e-9) << c.name;
+        EXPECT_EQ(e->Significant, c.significant) << c.name;
+    }
+}
+
+
 class CompareCommand : public ::testing::Test {
 protected:
     int Run(const std::string& oldPath, const std::string& newPath) {
@@ -211,25 +468,30 @@ TEST_F(CompareCommand, TableOfTwoFilesSortedByChange) {
     std::vector<std::string> lines;
     std::istringstream text(out.str());
     for (std::string line; std::getline(text, line);) lines.push_back(line);
-    ASSERT_GE(lines.size(), 18u) << out.str();
+    ASSERT_GE(lines.size(), 20u) << out.str();
     EXPECT_EQ(lines[0], "Old: " + older + " (2026-12-23T15:53:19+01:00)");
     EXPECT_EQ(lines[1], "New: " + newer + " (2026-12-23T15:53:19+01:00)");
     EXPECT_EQ(lines[2].rfind("Old run warning: The frequency governor of CPU 2 is \"powersave\"", 0), 0u);
-    EXPECT_EQ(lines[6].rfind("Benchmark ", 0), 0u) << lines[6];
-    EXPECT_NE(lines[6].find("Old ns/call"), std::string::npos);
-    EXPECT_NE(lines[6].find("U-test p"), std::string::npos);
+    // Files of Benchmark runs say that their repetitions ran back to back; neither has a drift.
+    EXPECT_EQ(lines[6].rfind("Benchmark files: a candidate's repetitions ran back to back", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[7], "Drift: Bench 1 old unknown, new unknown; Bench 2 old unknown, new unknown");
+    EXPECT_EQ(lines[8].rfind("Benchmark ", 0), 0u) << lines[8];
+    EXPECT_NE(lines[8].find("Old ns/call"), std::string::npos);
+    EXPECT_NE(lines[8].find("U-test p"), std::string::npos);
+    EXPECT_NE(lines[8].find("Significant"), std::string::npos);
     // The three changes of -10 % come first, in any order.
-    const auto row = std::find_if(lines.begin() + 7, lines.begin() + 10, [](const std::string& l) {
+    const auto row = std::find_if(lines.begin() + 9, lines.begin() + 12, [](const std::string& l) {
         return l.rfind("UpperCase_VAM_SSE2_7_a/Bench1 ", 0) == 0;
     });
-    ASSERT_NE(row, lines.begin() + 10) << out.str();
+    ASSERT_NE(row, lines.begin() + 12) << out.str();
     for (const char* part : {"14.100", "12.690", "-10.0 %", "yes", "0.0002"}) {
         EXPECT_NE(row->find(part), std::string::npos) << part << " in " << *row;
     }
-    EXPECT_NE(lines[10].find("+0.0 %"), std::string::npos) << lines[10];
-    EXPECT_NE(lines[10].find("no"), std::string::npos) << lines[10];
-    EXPECT_EQ(lines[15], "Not compared:");
-    EXPECT_EQ(lines[16].rfind("  UpperCase_RUK_SSE3_1_a/Bench1: failed in the old file: Illegal", 0), 0u);
+    EXPECT_EQ(row->substr(row->size() - 5), "  yes") << "significant without a drift: " << *row;
+    EXPECT_NE(lines[12].find("+0.0 %"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[12].find("no"), std::string::npos) << lines[12];
+    EXPECT_EQ(lines[17], "Not compared:");
+    EXPECT_EQ(lines[18].rfind("  UpperCase_RUK_SSE3_1_a/Bench1: failed in the old file: Illegal", 0), 0u);
 }
 
 TEST_F(CompareCommand, GoogleBenchmarkFilesWithoutSpreadOrRepetitions) {
@@ -275,6 +537,34 @@ TEST_F(CompareCommand, MissingUnreadableOrForeignFilesExitWithTwo) {
         EXPECT_EQ(out.str(), "") << c.message;
         EXPECT_EQ(err.str().rfind(c.message, 0), 0u) << err.str();
     }
+}
+
+TEST_F(CompareCommand, RankFilesOfAUniformlySlowerMachineGiveOneShiftLine) {
+    const std::string older = directory.File("old.json");
+    const std::string newer = directory.File("new.json");
+    WriteBytes(older, RankFileText(1, [](int, int) { return 1.0; }));
+    WriteBytes(newer, RankFileText(2, [](int m, int) { return m == 3 ? 1.07 * 1.2 : 1.07; }));
+    ASSERT_EQ(Run(older, newer), 0) << err.str();
+    std::vector<std::string> lines;
+    std::istringstream text(out.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u + 2u + 1u + 22u + 1u) << out.str();
+    EXPECT_EQ(lines[2].rfind("Rank files: every member was sampled in the same rounds", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("Mann-Whitney U test over the rounds"), std::string::npos);
+    EXPECT_NE(lines[2].find("beyond the runs' resolution of 0.8 %"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].rfind("Common shift (median change of the 10 members): Bench 1 +7.", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("; baseline Bench 1 +"), std::string::npos) << lines[3];
+    for (const char* header : {"Old ns/call", "New ns/call", "Change", "Beyond shift", "Holm p", "Changed"}) {
+        EXPECT_NE(lines[4].find(header), std::string::npos) << header;
+    }
+    // Sorted by the change beyond the shift: the slow member's two workloads last.
+    for (std::size_t i = 25; i < 27; ++i) {
+        EXPECT_EQ(lines[i].rfind("UpperCase_VAM_SSE_4_b/Bench", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 5), "  yes") << lines[i];
+    }
+    EXPECT_EQ(lines[27],
+              "Changed beyond the common shift: 2 of 20 entries: UpperCase_VAM_SSE_4_b/Bench1 "
+              "UpperCase_VAM_SSE_4_b/Bench2");
 }
 
 }  // namespace
