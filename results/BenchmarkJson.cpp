@@ -101,14 +101,6 @@ void AddTimes(Json& entry, const WorkloadFigures& figures) {
     entry["err_pct"] = figures.ErrPercent;
 }
 
-int DigitValue(const std::string& digit) {
-    if (digit.size() != 1) return -1;
-    const char c = digit[0];
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 [[noreturn]] void NotBenchmarkFile(const std::string& path, const std::string& why) {
     throw Error("File \"" + path + "\" holds no benchmark results: " + why + ".");
 }
@@ -129,6 +121,14 @@ std::optional<double> OptionalNumber(const Json& entry, const char* key) {
 }
 
 }  // namespace
+
+int AlignmentDigitValue(const std::string& digit) {
+    if (digit.size() != 1) return -1;
+    const char c = digit[0];
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 std::string BenchmarkJsonText(const RunResults& run) {
     Json benchmarks = Json::array();
@@ -154,7 +154,7 @@ std::string BenchmarkJsonText(const RunResults& run) {
                 entry["real_time"] = 0.0;
                 entry["cpu_time"] = 0.0;
                 entry["time_unit"] = "ns";
-                entry["alignment_digit"] = DigitValue(candidate.Digit);
+                entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
                 benchmarks.push_back(std::move(entry));
                 continue;
             }
@@ -163,7 +163,7 @@ std::string BenchmarkJsonText(const RunResults& run) {
             if (const std::optional<double> net = NetNs(result->Figures, run.Baseline[w])) {
                 entry["net_ns"] = *net;
             }
-            entry["alignment_digit"] = DigitValue(candidate.Digit);
+            entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
             entry["repetition_times_ns"] = result->Figures.RepetitionNs;
             benchmarks.push_back(std::move(entry));
         }

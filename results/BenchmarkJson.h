@@ -57,6 +57,9 @@ struct RunResults {
     std::vector<OtherEntry> Others;
 };
 
+// The value of an alignment digit "0" to "F" as the files' alignment_digit counter; -1 for none.
+int AlignmentDigitValue(const std::string& digit);
+
 // The JSON text: a context object, and a benchmarks list with one entry per workload of the
 // baseline and one per candidate and workload (failed ones with error_occurred and
 // error_message).

@@ -23,14 +23,6 @@ const char* EndText(RankEnd end) {
     return "";
 }
 
-int DigitValue(const std::string& digit) {
-    if (digit.size() != 1) return -1;
-    const char c = digit[0];
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The fields in Google Benchmark's order, then the counters.
 Json Entry(const std::string& name, int family, Workload workload, const RankResult& rank,
            const std::vector<double>& roundNs, const MedianInterval& time) {
@@ -77,7 +69,7 @@ std::string RankJsonText(const RankResult& rank, const ExportContext& context) {
             entry["rank_group"] = figures.Group;
             entry["rank_place"] = figures.Place;
             entry["slower_pct"] = figures.SlowerPercent;
-            entry["alignment_digit"] = DigitValue(member.Member.Digit);
+            entry["alignment_digit"] = AlignmentDigitValue(member.Member.Digit);
             benchmarks.push_back(std::move(entry));
         }
     }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Error.h"
+#include "support/ErrorOf.h"
 #include "support/TemporaryFiles.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/results/ScriptedExport.h"
@@ -40,15 +41,6 @@ ProcessResult RunProcess(const std::string& command) {
     const int status = ::pclose(pipe);
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 TEST(BenchmarkJson, ContextAndEntriesInGoogleBenchmarksSchema) {

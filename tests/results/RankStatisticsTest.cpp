@@ -18,21 +18,13 @@
 #include <sstream>
 
 #include "platform/Error.h"
+#include "support/ErrorOf.h"
 
 namespace casewright::testing {
 namespace {
 
 // Debian's interpreter, which sees Debian's numpy and scipy.
 constexpr char DebianPython[] = "/usr/bin/python3";
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 // (k + 1), negated for every k that is a multiple of `every`: distinct magnitudes, mixed signs.
 std::vector<double> Alternating(int count, int every) {
