@@ -683,4 +683,14 @@ std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
+bool ClaimNewFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        CannotCreate(path, errno);
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace casewright

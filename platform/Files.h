@@ -79,4 +79,9 @@ void ReplaceFile(const std::string& path, const std::string& content,
 // Cannot read file "path". <reason>
 std::string ReadWholeFile(const std::string& path);
 
+// Creates the file, empty, when no file of that name exists, and says whether it did; a writer
+// that names files for the moment claims its name so that another writer of the same second
+// takes the next. Other failures: Cannot create file "path". <reason>
+bool ClaimNewFile(const std::string& path);
+
 }  // namespace casewright

@@ -178,13 +178,28 @@ void WriteBenchmarkJson(const std::string& path, const RunResults& run) {
     ReplaceFile(path, BenchmarkJsonText(run));
 }
 
+std::string WriteStampedFile(const std::function<std::string(const std::tm&)>& nameAt, std::time_t now,
+                             const std::string& text) {
+    // A name another run of the same second has taken goes to the next second's, so that no
+    // run's file replaces another's.
+    std::string first;
+    for (int later = 0; later < 3600; ++later) {
+        const std::time_t stamp = now + later;
+        std::tm local{};
+        localtime_r(&stamp, &local);
+        const std::string path = nameAt(local);
+        if (first.empty()) first = path;
+        if (!ClaimNewFile(path)) continue;
+        ReplaceFile(path, text);
+        return path;
+    }
+    throw Error("Cannot create file \"" + first + "\". The names of the hour that follows are taken too.");
+}
+
 std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const RunResults& run) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const std::string path = BenchmarkJsonFileName(benchmarkFileName, local);
-    WriteBenchmarkJson(path, run);
-    return path;
+    return WriteStampedFile(
+        [&](const std::tm& local) { return BenchmarkJsonFileName(benchmarkFileName, local); },
+        std::time(nullptr), BenchmarkJsonText(run));
 }
 
 std::string BenchmarkJsonStem(const std::string& benchmarkFileName) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,7 +68,13 @@ std::string BenchmarkJsonText(const RunResults& run);
 // Writes the text in place of the file, as result files are written; the Error names the file.
 void WriteBenchmarkJson(const std::string& path, const RunResults& run);
 
-// Writes the file beside the benchmark result file, named for the local time now, and returns
+// Writes the text to a new file named for the local time `now` by `nameAt`, or for the first
+// later second whose name no file has yet; returns the name. Errors name the file.
+std::string WriteStampedFile(const std::function<std::string(const std::tm&)>& nameAt, std::time_t now,
+                             const std::string& text);
+
+// Writes the file beside the benchmark result file, named for the local time now (or a later
+// second whose name is free; see WriteStampedFile), and returns
 // its name. Errors as WriteBenchmarkJson.
 std::string WriteBenchmarkJsonBeside(const std::string& benchmarkFileName, const RunResults& run);
 

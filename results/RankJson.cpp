@@ -102,12 +102,8 @@ void WriteRankJson(const std::string& path, const RankResult& rank, const Export
 
 std::string WriteRankJsonBeside(const std::string& benchmarkFileName, const RankResult& rank,
                                 const ExportContext& context) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const std::string path = RankJsonFileName(benchmarkFileName, local);
-    WriteRankJson(path, rank, context);
-    return path;
+    return WriteStampedFile([&](const std::tm& local) { return RankJsonFileName(benchmarkFileName, local); },
+                            std::time(nullptr), RankJsonText(rank, context));
 }
 
 }  // namespace casewright

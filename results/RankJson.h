@@ -17,7 +17,8 @@ namespace casewright {
 std::string RankJsonText(const RankResult& rank, const ExportContext& context);
 // Writes the text in place of the file; the Error names the file.
 void WriteRankJson(const std::string& path, const RankResult& rank, const ExportContext& context);
-// Writes RankJsonFileName(benchmarkFileName, local time now) and returns its name.
+// Writes RankJsonFileName(benchmarkFileName, local time now), or a later second's free name
+// (WriteStampedFile), and returns its name.
 std::string WriteRankJsonBeside(const std::string& benchmarkFileName, const RankResult& rank,
                                 const ExportContext& context);
 

@@ -160,9 +160,10 @@ TEST_F(BenchmarkRecords, AStoppedRunWritesNoJsonFile) {
 }
 
 TEST_F(BenchmarkRecords, AJsonFileThatCannotBeWrittenIsAnErrorAfterTheResultFileHasItsBlock) {
-    // Directories with content in the places of the file's names for the next minute.
+    // Directories in the places of the file's names for the next hour and more: a taken name
+    // moves the file to a later second's, and none is left.
     const std::time_t now = std::time(nullptr);
-    for (int second = 0; second < 60; ++second) {
+    for (int second = 0; second < 3700; ++second) {
         const std::time_t at = now + second;
         std::tm local{};
         localtime_r(&at, &local);

@@ -315,6 +315,34 @@ TEST(BenchmarkJson, WrittenBesideTheResultFileUnderTodaysName) {
     EXPECT_EQ(ReadBytes(path), BenchmarkJsonText(ScriptedExport(1.0)));
 }
 
+// Runs that end in the same second keep a file each: a name taken goes to the next second's,
+// and no file is replaced.
+TEST(BenchmarkJson, RunsOfTheSameSecondKeepAFileEach) {
+    TemporaryDirectory directory;
+    const std::string resultFile = directory.File("UpperCase_3.6.5_Benchmark_Prescott.txt");
+    const auto nameAt = [&](const std::tm& local) { return BenchmarkJsonFileName(resultFile, local); };
+    const char* const former = std::getenv("TZ");
+    const std::string kept = former ? former : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::time_t now = 1'798'189'387;  // 2026-12-25 09:03:07 UTC
+    const std::string first = WriteStampedFile(nameAt, now, "first");
+    const std::string second = WriteStampedFile(nameAt, now, "second");
+    const std::string third = WriteStampedFile(nameAt, now + 1, "third");
+    if (former) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(first, directory.File("UpperCase_3.6.5_Benchmark_Prescott_20261225-090307.json"));
+    EXPECT_EQ(second, directory.File("UpperCase_3.6.5_Benchmark_Prescott_20261225-090308.json"));
+    EXPECT_EQ(third, directory.File("UpperCase_3.6.5_Benchmark_Prescott_20261225-090309.json"));
+    EXPECT_EQ(ReadBytes(first), "first");
+    EXPECT_EQ(ReadBytes(second), "second");
+    EXPECT_EQ(ReadBytes(third), "third");
+}
+
 // The date of the context is the run's start, given in local time with its offset.
 TEST(BenchmarkJson, TheContextsDateIsTheRunsStart) {
     const char* const former = std::getenv("TZ");
