@@ -1,16 +1,20 @@
-// A copy of a string set at a chosen place in memory: one freshly allocated block that starts
-// on a 4 KiB boundary, the first string `offset` bytes into it. Where a set lies modulo 4 KiB
-// against the result block decides whether loads of the source alias the candidate's stores
-// into the result (the processor compares only the low 12 address bits), and that differs
-// from process to process; a new placement per sample brings the difference into the figures.
+// Where a sample's data lie in memory modulo 4 KiB: a copy of a string set at a chosen offset
+// in a freshly allocated block, and a sample timed at a chosen depth of the stack. The
+// processor tells a load from an earlier store by the low 12 address bits first, so a load of
+// the source or of the result variable (on the stack) that matches a store's low bits waits
+// for it; which addresses match differs from process to process (the stack's start is
+// randomized in 16-byte steps), and moving both per round brings that difference into the
+// spread of the rounds instead of into the difference between two runs.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "candidates/UpperCaseFunction.h"
 #include "strings/CountedString.h"
 
 namespace casewright {
@@ -40,5 +44,11 @@ private:
     std::vector<CountedString> strings_;
     std::size_t offset_ = 0;
 };
+
+// TimeStrings with its frame, and so the result variable, `stackBytes` (taken modulo 4 KiB,
+// rounded down to a multiple of 16) deeper on the stack than it would be.
+std::vector<std::int64_t> TimeStringsAtDepth(std::size_t stackBytes, UpperCaseFunction candidate,
+                                             std::span<const CountedString> strings, int passes,
+                                             int repetitions);
 
 }  // namespace casewright

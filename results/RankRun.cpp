@@ -1,0 +1,207 @@
+#include "results/RankRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "harness/HarnessBaseline.h"
+#include "harness/StringPlacement.h"
+#include "platform/Error.h"
+
+namespace casewright {
+
+namespace {
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double NsPerCall(std::int64_t count, std::int64_t calls) {
+    return static_cast<double>(count) * 1e9 / static_cast<double>(CounterFrequency) /
+           static_cast<double>(calls);
+}
+
+std::int64_t CallsPerSample(Workload workload, int passes) {
+    return std::int64_t{passes} * static_cast<std::int64_t>(WorkloadStrings(workload).size());
+}
+
+// The set a round's samples of a workload convert: the workload's own, or a copy placed anew.
+struct RoundSets {
+    PerWorkload<std::optional<PlacedStrings>> Placed;
+    std::span<const CountedString> Of(Workload w) const {
+        return Placed[w] ? Placed[w]->Strings() : WorkloadStrings(w);
+    }
+};
+
+// The index of the member with the lowest median over the rounds so far.
+std::size_t LeaderOf(const std::vector<std::vector<double>>& rounds) {
+    std::size_t leader = 0;
+    double best = 0;
+    for (std::size_t m = 0; m < rounds.size(); ++m) {
+        const double median = Median(std::span<const double>(rounds[m]));
+        if (m == 0 || median < best) {
+            best = median;
+            leader = m;
+        }
+    }
+    return leader;
+}
+
+bool AllResolved(const RankResult& result) {
+    for (Workload w : AllWorkloads)
+        for (const AdjacentPair& pair : result.Workloads[w].Pairs)
+            if (!pair.Resolved) return false;
+    return true;
+}
+
+}  // namespace
+
+RoundPlacement PlacementOf(std::uint64_t seed, std::uint64_t round) {
+    // A stream apart from the round order's: the same words and one more.
+    std::seed_seq words{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                        static_cast<std::uint32_t>(round), static_cast<std::uint32_t>(round >> 32),
+                        0x504C4143u};
+    std::mt19937_64 engine(words);
+    const auto draw = [&] {
+        return static_cast<std::size_t>(UniformIndex(engine, PlacementSpan / PlacementStep)) * PlacementStep;
+    };
+    RoundPlacement placement;
+    for (Workload w : AllWorkloads) placement.Strings[w] = draw();
+    for (Workload w : AllWorkloads) placement.Stack[w] = draw();
+    return placement;
+}
+
+RankResult RankRounds(const std::vector<RankMember>& members,
+                      const std::vector<PerWorkload<std::vector<double>>>& roundNs,
+                      const PerWorkload<std::vector<double>>& baselineNs, const RankRunSettings& settings) {
+    if (members.empty()) throw Error("No candidates to rank");
+    if (roundNs.size() != members.size()) throw Error("Rounds of every member are needed to rank them");
+    // Every interval resamples the same rounds, drawn from the run's own seed.
+    RankSettings statistics = settings.Statistics;
+    statistics.Bootstrap.Seed = settings.Seed;
+    RankResult result;
+    result.Seed = settings.Seed;
+    result.Rounds = static_cast<int>(baselineNs[Workload::Bench1].size());
+    result.Members.resize(members.size());
+    for (std::size_t m = 0; m < members.size(); ++m) result.Members[m].Member = members[m];
+    for (Workload w : AllWorkloads) {
+        WorkloadRanking& ranking = result.Workloads[w];
+        ranking.Passes = settings.Passes[w];
+        ranking.CallsPerSample = CallsPerSample(w, settings.Passes[w]);
+        ranking.BaselineRoundNs = baselineNs[w];
+        ranking.Baseline = BootstrapMedian(ranking.BaselineRoundNs, statistics.Bootstrap);
+        std::vector<std::vector<double>> times;
+        for (const auto& rounds : roundNs) times.push_back(rounds[w]);
+        const Ranking ranked = RankMembers(times, statistics);
+        ranking.Pairs = ranked.Pairs;
+        ranking.ResolutionPercent = ranked.ResolutionPercent;
+        const double fastest = ranked.Members.front().Time.Median;
+        for (std::size_t place = 0; place < ranked.Members.size(); ++place) {
+            const RankedMember& r = ranked.Members[place];
+            ranking.Order.push_back(r.Member);
+            RankedWorkload& figures = result.Members[r.Member].Workloads[w];
+            figures.RoundNs = times[r.Member];
+            figures.Time = r.Time;
+            figures.NetNs = Median(std::span<const double>(NetTimes(figures.RoundNs, ranking.BaselineRoundNs)));
+            figures.Place = place + 1;
+            figures.Group = r.Group;
+            figures.SlowerPercent = fastest > 0 ? (r.Time.Median / fastest - 1) * 100 : 0;
+        }
+    }
+    return result;
+}
+
+RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
+                   const RankCallbacks& callbacks) {
+    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    if (members.empty()) throw Error("No candidates to rank");
+    const auto seconds = callbacks.Seconds ? callbacks.Seconds : std::function<double()>(&SteadySeconds);
+    const double start = seconds();
+    const std::size_t n = members.size();
+
+    std::vector<PerWorkload<std::vector<double>>> roundNs(n);
+    PerWorkload<std::vector<double>> baselineNs;
+    std::vector<RoundPlacement> placements;
+    int nextCheck = settings.MinRounds;
+    RankEnd end = RankEnd::Budget;
+    double elapsed = 0;
+    double lastRound = 0;
+    std::optional<RankResult> checked;
+
+    for (int round = 0;; ++round) {
+        const double roundStart = seconds();
+        RoundSets sets;
+        RoundPlacement placement;
+        if (settings.Place) {
+            placement = PlacementOf(settings.Seed, static_cast<std::uint64_t>(round));
+            for (Workload w : AllWorkloads) sets.Placed[w].emplace(WorkloadStrings(w), placement.Strings[w]);
+            placements.push_back(placement);
+        }
+        for (std::size_t entry : RoundOrder(settings.Seed, static_cast<std::uint64_t>(round), n)) {
+            const bool baseline = entry == n;
+            const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
+            for (Workload w : AllWorkloads) {
+                std::int64_t count = 0;
+                try {
+                    count = TimeStringsAtDepth(placement.Stack[w], function, sets.Of(w), settings.Passes[w], 1)
+                                .front();
+                } catch (const std::exception& error) {
+                    throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " +
+                                ErrorMessage(error));
+                }
+                const double ns = NsPerCall(count, CallsPerSample(w, settings.Passes[w]));
+                (baseline ? baselineNs[w] : roundNs[entry][w]).push_back(ns);
+            }
+        }
+        const int rounds = round + 1;
+        const double now = seconds();
+        elapsed = now - start;
+        lastRound = now - roundStart;
+
+        if (callbacks.Progress) {
+            RankProgress progress;
+            progress.Round = rounds;
+            progress.ElapsedSeconds = elapsed;
+            for (Workload w : AllWorkloads) {
+                std::vector<std::vector<double>> times;
+                for (const auto& member : roundNs) times.push_back(member[w]);
+                progress.Leader[w] = members[LeaderOf(times)].Name;
+            }
+            callbacks.Progress(progress);
+        }
+        if (callbacks.StopRequested && callbacks.StopRequested()) {
+            end = RankEnd::Stopped;
+            break;
+        }
+        if (settings.MaxRounds > 0 && rounds >= settings.MaxRounds) {
+            end = RankEnd::Rounds;
+            break;
+        }
+        if (n > 1 && rounds >= nextCheck) {
+            // Checks grow apart with the rounds, so that their cost stays a small part of the
+            // run; a quick screen with a tenth of the resamples comes first.
+            nextCheck = rounds + std::max({settings.CheckEvery, rounds / 4, 1});
+            RankRunSettings screen = settings;
+            screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
+            if (AllResolved(RankRounds(members, roundNs, baselineNs, screen))) {
+                checked = RankRounds(members, roundNs, baselineNs, settings);
+                if (AllResolved(*checked)) {
+                    end = RankEnd::Resolved;
+                    break;
+                }
+            }
+        }
+        if (elapsed + lastRound > settings.BudgetSeconds) {
+            end = RankEnd::Budget;
+            break;
+        }
+    }
+    RankResult result = end == RankEnd::Resolved ? std::move(*checked)
+                                                 : RankRounds(members, roundNs, baselineNs, settings);
+    result.ElapsedSeconds = elapsed;
+    result.End = end;
+    result.Placements = std::move(placements);
+    return result;
+}
+
+}  // namespace casewright

@@ -1,0 +1,135 @@
+// A Rank: interleaved rounds over a set of candidates and the harness baseline. Each round times
+// every member and the baseline once on each workload, in a new seeded order and over a new
+// placement of the string sets in memory, so that what disturbs the machine for a while, and
+// where this process happened to put its strings, falls on all members alike and shows in the
+// spread over rounds. The statistics (results/RankStatistics.h) turn the rounds into medians
+// with intervals, a ranking with tie groups and the run's resolution.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "candidates/UpperCaseFunction.h"
+#include "harness/Workloads.h"
+#include "results/RankStatistics.h"
+#include "results/RunFigures.h"
+
+namespace casewright {
+
+// Passes of one sample, per workload; see RankRunSettings::Passes.
+inline constexpr int RankBench1Passes = 2500;
+inline constexpr int RankBench2Passes = 50;
+
+// A candidate taking part.
+struct RankMember {
+    std::string Name;
+    int Row = -1;       // its row in the candidate table; -1 for none
+    std::string Digit;  // the alignment digit, "" when unknown
+    UpperCaseFunction Entry = nullptr;
+};
+
+struct RankRunSettings {
+    double BudgetSeconds = 60;  // no round starts that would, by the last one's length, end past it
+    std::uint64_t Seed = 1;
+    // Passes of one sample. A round's members share whatever the machine does while the round
+    // runs, so shorter samples pair more closely and give more rounds in the same time, until
+    // a sample's fixed costs (a cold start of the member's code and branch history after
+    // another member) weigh. Measured on the build machine (load about 8, three fast members,
+    // equal time of about 1.9 s each): 10000 and 200 passes (3 to 12 ms a sample) resolved
+    // 0.48 % in 40 rounds; 2500 and 50 passes (1 to 3 ms) 0.27 % in 160 rounds; 1250 and 25
+    // 0.26 % in 320. The per-round spread grows only by a tenth from 10 ms to 2.5 ms samples
+    // while four times the rounds halve the interval, so these are the shortest that still
+    // gain; the slower candidates' samples are longer, up to about 10 ms.
+    PerWorkload<int> Passes{{RankBench1Passes, RankBench2Passes}};
+    int MinRounds = 5;   // rounds before the first check whether every pair is resolved
+    int CheckEvery = 5;  // rounds at least between such checks, and at least a quarter of those done
+    int MaxRounds = 0;   // 0: no limit but the budget
+    bool Place = true;  // a new placement of the sets and of the stack every round
+    RankSettings Statistics;   // resamples and level; the bootstrap seed is Seed
+};
+
+// What the caller hears after every round.
+struct RankProgress {
+    int Round = 0;  // rounds done
+    double ElapsedSeconds = 0;
+    PerWorkload<std::string> Leader;  // the member with the lowest median so far
+};
+
+struct RankCallbacks {
+    std::function<void(const RankProgress&)> Progress;  // after every round
+    std::function<bool()> StopRequested;               // asked after every round
+    std::function<double()> Seconds;  // a monotonic clock in seconds; the steady clock when empty
+};
+
+// One member's figures of one workload.
+struct RankedWorkload {
+    std::vector<double> RoundNs;  // ns per call of each round, in round order
+    MedianInterval Time;          // median over the rounds and its 95 % bootstrap interval
+    double NetNs = 0;             // median over rounds of the time less that round's baseline
+    std::size_t Place = 0;        // 1 for the fastest
+    std::size_t Group = 0;        // rank group, 1 for the fastest; shared where not resolved
+    double SlowerPercent = 0;     // median time against the fastest member's, in %
+};
+
+struct RankedMemberResult {
+    RankMember Member;
+    PerWorkload<RankedWorkload> Workloads;
+};
+
+// The ranking of one workload.
+struct WorkloadRanking {
+    std::vector<std::size_t> Order;  // member indices, fastest first
+    std::vector<AdjacentPair> Pairs;  // Pairs[i] between Order[i] and Order[i + 1]
+    double ResolutionPercent = 0;     // 0 with fewer than two members
+    std::vector<double> BaselineRoundNs;
+    MedianInterval Baseline;
+    int Passes = 0;
+    std::int64_t CallsPerSample = 0;
+};
+
+enum class RankEnd { Budget, Resolved, Stopped, Rounds };
+
+// Where a round's samples of each workload lie, modulo 4 KiB: the set's first string and the
+// depth of the stack (harness/StringPlacement.h). Every member of the round gets the same.
+struct RoundPlacement {
+    PerWorkload<std::size_t> Strings;
+    PerWorkload<std::size_t> Stack;
+};
+
+struct RankResult {
+    std::vector<RankedMemberResult> Members;  // in the order given
+    PerWorkload<WorkloadRanking> Workloads;
+    std::uint64_t Seed = 0;
+    int Rounds = 0;
+    double ElapsedSeconds = 0;
+    RankEnd End = RankEnd::Budget;
+    std::vector<RoundPlacement> Placements;  // per round; empty when not placed
+    std::vector<std::string> Warnings;    // the run context's, given by the caller
+};
+
+// Runs rounds until the budget, MaxRounds, every adjacent pair of both rankings resolved (checked
+// after MinRounds and then every CheckEvery rounds), or a stop request; at least one round
+// runs, and a stop keeps what the rounds gathered. Needs the string sets and CounterFrequency.
+// Errors: "QueryPerformanceFrequency failed" without a frequency, "No candidates to rank"
+// without members, and a member's own error, named: "UpperCase_X_1_a: Access violation ...".
+RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
+                   const RankCallbacks& callbacks = {});
+
+// The figures of rounds already timed: rankings, intervals, net times, places. `roundNs` holds
+// per member and workload the ns per call of each round, `baselineNs` the baseline's; every
+// member the same rounds. The building block of RunRank, public so that other callers can
+// rank rounds they hold.
+RankResult RankRounds(const std::vector<RankMember>& members,
+                      const std::vector<PerWorkload<std::vector<double>>>& roundNs,
+                      const PerWorkload<std::vector<double>>& baselineNs, const RankRunSettings& settings);
+
+// The placement of a round: multiples of PlacementStep below 4 KiB, drawn with UniformIndex
+// from a std::mt19937_64 seeded with std::seed_seq{low and high 32 bits of the seed, of the
+// round, 0x504C4143} in the order Bench 1's strings, Bench 2's strings, Bench 1's stack,
+// Bench 2's stack.
+RoundPlacement PlacementOf(std::uint64_t seed, std::uint64_t round);
+
+}  // namespace casewright
