@@ -183,14 +183,27 @@ std::string BenchmarkJsonStem(const std::string& benchmarkFileName) {
     return benchmarkFileName;
 }
 
-std::string BenchmarkJsonFileName(const std::string& benchmarkFileName, const std::tm& local) {
-    char stamp[32];
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return BenchmarkJsonStem(benchmarkFileName) + "_" + std::string(stamp, length) + ".json";
+
+namespace {
+
+std::string RankJsonStem(const std::string& benchmarkFileName) {
+    std::string stem = BenchmarkJsonStem(benchmarkFileName);
+    const std::string kind = "_Benchmark_";
+    // The last one: a directory of the path may hold the word too.
+    const auto at = stem.rfind(kind);
+    if (at == std::string::npos) return stem + "_Rank";
+    return stem.replace(at, kind.size(), "_Rank_");
 }
 
-bool IsBenchmarkJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
-    const std::string prefix = BenchmarkJsonStem(benchmarkFileName) + "_";
+std::string StampText(const std::tm& local) {
+    char stamp[32];
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return std::string(stamp, length);
+}
+
+// "<stem>_<yyyymmdd-hhmmss>.json"
+bool IsStampedJsonName(const std::string& fileName, const std::string& stem) {
+    const std::string prefix = stem + "_";
     const std::string extension = ".json";
     // The stamp yyyymmdd-hhmmss between the prefix and the extension.
     constexpr std::size_t stampLength = 15;
@@ -206,6 +219,26 @@ bool IsBenchmarkJsonFileName(const std::string& fileName, const std::string& ben
     }
     return true;
 }
+
+}  // namespace
+
+bool IsBenchmarkJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
+    return IsStampedJsonName(fileName, BenchmarkJsonStem(benchmarkFileName));
+}
+
+std::string BenchmarkJsonFileName(const std::string& benchmarkFileName, const std::tm& local) {
+    return BenchmarkJsonStem(benchmarkFileName) + "_" + StampText(local) + ".json";
+}
+
+std::string RankJsonFileName(const std::string& benchmarkFileName, const std::tm& local) {
+    return RankJsonStem(benchmarkFileName) + "_" + StampText(local) + ".json";
+}
+
+bool IsRankJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
+    return IsStampedJsonName(fileName, RankJsonStem(benchmarkFileName));
+}
+
+std::string ContextJsonText(const ExportContext& context) { return ContextJson(context).dump(); }
 
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds) {
     char text[40];

@@ -64,6 +64,17 @@ std::string BenchmarkJsonFileName(const std::string& benchmarkFileName, const st
 // Whether `fileName` (a name without directory) is one of those files.
 bool IsBenchmarkJsonFileName(const std::string& fileName, const std::string& benchmarkFileName);
 
+// The JSON files of a Rank are "UpperCase_<version>_Rank_<tag>_<yyyymmdd-hhmmss>.json": the
+// benchmark result file's stem with "Benchmark" replaced by "Rank" (a stem without it gets
+// "_Rank" appended), in the same directory.
+std::string RankJsonFileName(const std::string& benchmarkFileName, const std::tm& local);
+// Whether `fileName` (a name without directory) is one of those files.
+bool IsRankJsonFileName(const std::string& fileName, const std::string& benchmarkFileName);
+
+// The context object of a file as JSON text, for files of other kinds written with the same
+// context (the Rank files).
+std::string ContextJsonText(const ExportContext& context);
+
 // "2026-12-23T15:53:19+01:00" for a local time and its offset from UTC in seconds.
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds);
 

@@ -1,0 +1,121 @@
+#include "results/RankJson.h"
+
+#include <algorithm>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "harness/HarnessBaseline.h"
+#include "platform/Files.h"
+
+namespace casewright {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* EndText(RankEnd end) {
+    switch (end) {
+        case RankEnd::Budget: return "time budget";
+        case RankEnd::Resolved: return "every pair resolved";
+        case RankEnd::Stopped: return "stopped";
+        case RankEnd::Rounds: return "round limit";
+    }
+    return "";
+}
+
+int DigitValue(const std::string& digit) {
+    if (digit.size() != 1) return -1;
+    const char c = digit[0];
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The fields in Google Benchmark's order, then the counters.
+Json Entry(const std::string& name, int family, Workload workload, const RankResult& rank,
+           const std::vector<double>& roundNs, const MedianInterval& time) {
+    const WorkloadRanking& ranking = rank.Workloads[workload];
+    Json entry;
+    entry["name"] = name + "/" + ShapeOf(workload).Name;
+    entry["family_index"] = family;
+    entry["per_family_instance_index"] = static_cast<int>(WorkloadIndex(workload));
+    entry["run_name"] = entry["name"];
+    entry["run_type"] = "iteration";
+    entry["repetitions"] = rank.Rounds;
+    entry["repetition_index"] = 0;
+    entry["threads"] = 1;
+    entry["iterations"] = ranking.CallsPerSample;
+    entry["real_time"] = time.Median;
+    entry["cpu_time"] = time.Median;
+    entry["time_unit"] = "ns";
+    entry["median_ns"] = time.Median;
+    entry["err_pct"] = RelativeMedianAbsoluteDeviation(roundNs);
+    entry["ci_low_ns"] = time.Low;
+    entry["ci_high_ns"] = time.High;
+    entry["repetition_times_ns"] = roundNs;
+    return entry;
+}
+
+}  // namespace
+
+std::string RankJsonText(const RankResult& rank, const ExportContext& context) {
+    Json benchmarks = Json::array();
+    for (Workload w : AllWorkloads) {
+        const WorkloadRanking& ranking = rank.Workloads[w];
+        Json entry = Entry(BaselineName, -1, w, rank, ranking.BaselineRoundNs, ranking.Baseline);
+        entry["label"] = "baseline";
+        benchmarks.push_back(std::move(entry));
+    }
+    // Fastest first by Bench 1, each member's two workloads together, as the benchmark file
+    // lists a candidate's.
+    for (std::size_t m : rank.Workloads[Workload::Bench1].Order) {
+        const RankedMemberResult& member = rank.Members[m];
+        for (Workload w : AllWorkloads) {
+            const RankedWorkload& figures = member.Workloads[w];
+            Json entry = Entry(member.Member.Name, member.Member.Row, w, rank, figures.RoundNs, figures.Time);
+            entry["net_ns"] = figures.NetNs;
+            entry["rank_group"] = figures.Group;
+            entry["rank_place"] = figures.Place;
+            entry["slower_pct"] = figures.SlowerPercent;
+            entry["alignment_digit"] = DigitValue(member.Member.Digit);
+            benchmarks.push_back(std::move(entry));
+        }
+    }
+    ExportContext withWarnings = context;
+    withWarnings.Run.Warnings = rank.Warnings;
+    Json contextJson = Json::parse(ContextJsonText(withWarnings));
+    contextJson["run_kind"] = "rank";
+    contextJson["seed"] = rank.Seed;
+    contextJson["rounds"] = rank.Rounds;
+    contextJson["rank_seconds"] = rank.ElapsedSeconds;
+    contextJson["rank_end"] = EndText(rank.End);
+    const double bench1 = rank.Workloads[Workload::Bench1].ResolutionPercent;
+    const double bench2 = rank.Workloads[Workload::Bench2].ResolutionPercent;
+    contextJson["resolution_pct"] = std::max(bench1, bench2);
+    contextJson["resolution_pct_bench1"] = bench1;
+    contextJson["resolution_pct_bench2"] = bench2;
+    for (Workload w : AllWorkloads) {
+        contextJson[std::string("rank_passes_") + (w == Workload::Bench1 ? "bench1" : "bench2")] =
+            rank.Workloads[w].Passes;
+    }
+    Json document;
+    document["context"] = std::move(contextJson);
+    document["benchmarks"] = std::move(benchmarks);
+    return document.dump(2) + "\n";
+}
+
+void WriteRankJson(const std::string& path, const RankResult& rank, const ExportContext& context) {
+    ReplaceFile(path, RankJsonText(rank, context));
+}
+
+std::string WriteRankJsonBeside(const std::string& benchmarkFileName, const RankResult& rank,
+                                const ExportContext& context) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string path = RankJsonFileName(benchmarkFileName, local);
+    WriteRankJson(path, rank, context);
+    return path;
+}
+
+}  // namespace casewright

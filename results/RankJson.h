@@ -1,0 +1,24 @@
+// The JSON file of a Rank, in Google Benchmark's schema like the benchmark JSON file, so that
+// its compare.py and this program's reader take it: an entry per member and workload named as
+// in the benchmark file ("UpperCase_VAM_SSE2_7_a/Bench1"), real_time the median time per call
+// over the rounds, repetition_times_ns the per-round times in round order, and the counters
+// ci_low_ns, ci_high_ns (the 95 % interval), net_ns and rank_group; the baseline's entries
+// first. The context is the benchmark file's, with the seed, the rounds, resolution_pct (per
+// workload, and the larger of the two) and the run-context warnings.
+#pragma once
+
+#include <string>
+
+#include "results/BenchmarkJson.h"
+#include "results/RankRun.h"
+
+namespace casewright {
+
+std::string RankJsonText(const RankResult& rank, const ExportContext& context);
+// Writes the text in place of the file; the Error names the file.
+void WriteRankJson(const std::string& path, const RankResult& rank, const ExportContext& context);
+// Writes RankJsonFileName(benchmarkFileName, local time now) and returns its name.
+std::string WriteRankJsonBeside(const std::string& benchmarkFileName, const RankResult& rank,
+                                const ExportContext& context);
+
+}  // namespace casewright
