@@ -1,0 +1,57 @@
+// What a Rank is asked to rank and what it shows, without a toolkit: the set named on the
+// command line or in a dialog, its members, the table of the ranking and, for the four copies
+// of one algorithm, the sentence on whether code alignment matters for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "results/RankRun.h"
+
+namespace casewright {
+
+enum class RankSetKind { All, Fastest, Copies, Names };
+
+struct RankSet {
+    RankSetKind Kind = RankSetKind::All;
+    int Count = 0;                   // Fastest: how many
+    std::vector<std::string> Names;  // Copies: the one candidate named; Names: each, in order
+};
+
+// "all", "fastest:N" (N from 1 to the number of candidates), "copies:NAME" (NAME a candidate or
+// its algorithm) or a comma list of candidate names, each once. Raises Error saying what is
+// wrong; names are checked against the candidate table.
+RankSet ParseRankSet(const std::string& text);
+
+// The member of a table row.
+RankMember MemberOfRow(int row);
+// The members of a set, except Fastest (which needs an order of the candidates first).
+std::vector<RankMember> MembersOfSet(const RankSet& set);
+// The first `count` candidates of `namesFastestFirst` that are in the table, as members.
+std::vector<RankMember> FastestMembers(const std::vector<std::string>& namesFastestFirst, int count);
+// Candidates fastest first by the sum of both workloads' net time in a benchmark JSON file;
+// errors as ReadChartRun.
+std::vector<std::string> FastestNamesOfFile(const std::string& path);
+// Members fastest first by the sum of both workloads' median time in a Rank.
+std::vector<std::string> FastestNamesOfRank(const RankResult& rank);
+
+// The table of a Rank, one block per workload in its order:
+//   Bench 1
+//   rank  candidate               ns/call  95 % interval      net ns   slower  group
+//      1  UpperCase_VAM_SSE2_7_a    8.812    8.790 -   8.845   6.512    0.0 %      1
+//   differences of 0.8 % or more are resolved
+// after a head line ("3 candidates, 25 rounds in 60.2 s, seed 1, ended at its time budget")
+// and one line per warning. Numbers with the given decimal separator.
+std::string RankTableText(const RankResult& rank, char decimalSeparator);
+
+// For a Rank of the four copies of one algorithm: one sentence on whether code alignment
+// matters for it here. Each copy is compared with the fastest copy of each workload (paired
+// per-round ratios, Wilcoxon with Holm's correction over all these comparisons, bootstrap
+// interval). With a resolved difference, the largest: "Code alignment matters for
+// UpperCase_VAM_SSE2_7 here: copy b is 4.1 % slower than copy a (3.2–5.0 %) in Bench 2.";
+// otherwise the bound the intervals set: "Code alignment does not matter for ... here: the
+// four copies do not differ by more than 0.6 %." Raises Error when the members are not copies
+// of one algorithm.
+std::string AlignmentSentence(const RankResult& rank, const RankSettings& statistics, char decimalSeparator);
+
+}  // namespace casewright

@@ -1,0 +1,172 @@
+// What a Rank ranks and shows: the sets the command line names and their errors, the members
+// of each, the order of the fastest, the table, and the alignment sentence of four copies.
+#include "results/RankReport.h"
+
+#include <gtest/gtest.h>
+
+#include "candidates/CandidateTable.h"
+#include "platform/Error.h"
+
+namespace casewright::testing {
+namespace {
+
+std::string ErrorOf(const std::string& set) {
+    try {
+        ParseRankSet(set);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+std::vector<std::string> NamesOf(const std::vector<RankMember>& members) {
+    std::vector<std::string> names;
+    for (const RankMember& m : members) names.push_back(m.Name);
+    return names;
+}
+
+TEST(RankReport, SetsTheCommandLineNames) {
+    EXPECT_EQ(ParseRankSet("all").Kind, RankSetKind::All);
+    const RankSet fastest = ParseRankSet("fastest:20");
+    EXPECT_EQ(fastest.Kind, RankSetKind::Fastest);
+    EXPECT_EQ(fastest.Count, 20);
+    EXPECT_EQ(ParseRankSet("fastest:121").Count, 121);
+    const RankSet copies = ParseRankSet("copies:UpperCase_VAM_SSE2_7_c");
+    EXPECT_EQ(copies.Kind, RankSetKind::Copies);
+    const RankSet names = ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RTL_IA32_1,UpperCase_RUK_SSE_2_c");
+    EXPECT_EQ(names.Kind, RankSetKind::Names);
+    EXPECT_EQ(names.Names, (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_RTL_IA32_1", "UpperCase_RUK_SSE_2_c"}));
+    EXPECT_EQ(ParseRankSet("UpperCase_VAM_SSE2_7_a").Names.size(), 1u);
+}
+
+TEST(RankReport, BadSetsSayWhatIsWrong) {
+    const struct {
+        const char* set;
+        const char* message;
+    } cases[] = {
+        {"", "--rank needs a set: all, fastest:N, copies:NAME or NAME,NAME,..."},
+        {"fastest:0", "--rank fastest:0: N of fastest:N must be a whole number from 1 to 121"},
+        {"fastest:122", "--rank fastest:122: N of fastest:N must be a whole number from 1 to 121"},
+        {"fastest:", "--rank fastest:: N of fastest:N must be a whole number from 1 to 121"},
+        {"fastest:-3", "--rank fastest:-3: N of fastest:N must be a whole number from 1 to 121"},
+        {"fastest:2x", "--rank fastest:2x: N of fastest:N must be a whole number from 1 to 121"},
+        {"copies:UpperCase_RTL_IA32_1", "--rank copies:UpperCase_RTL_IA32_1: \"UpperCase_RTL_IA32_1\" is no candidate with four copies (a name such as "
+                             "UpperCase_VAM_SSE2_7_a or UpperCase_VAM_SSE2_7)"},
+        {"copies:", "--rank copies:: \"\" is no candidate with four copies (a name such as UpperCase_VAM_SSE2_7_a or "
+                    "UpperCase_VAM_SSE2_7)"},
+        {"ALL", "--rank ALL: \"ALL\" is no candidate (the set is all, fastest:N, copies:NAME or NAME,NAME,...)"},
+        {"UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a",
+         "--rank UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a: \"\" is no candidate (the set is all, fastest:N, copies:NAME or "
+         "NAME,NAME,...)"},
+        {"UpperCase_RTL_IA32_1,UpperCase_RTL_IA32_1", "--rank UpperCase_RTL_IA32_1,UpperCase_RTL_IA32_1: \"UpperCase_RTL_IA32_1\" is named twice"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.set), c.message) << c.set;
+}
+
+TEST(RankReport, MembersOfEachSet) {
+    const std::vector<RankMember> all = MembersOfSet(ParseRankSet("all"));
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(CandidateCount));
+    for (int row = 0; row < CandidateCount; ++row) {
+        const CandidateRow& r = CandidateTable()[static_cast<std::size_t>(row)];
+        EXPECT_EQ(all[static_cast<std::size_t>(row)].Name, r.Name);
+        EXPECT_EQ(all[static_cast<std::size_t>(row)].Row, row);
+        EXPECT_EQ(all[static_cast<std::size_t>(row)].Entry, r.Entry);
+        EXPECT_EQ(all[static_cast<std::size_t>(row)].Digit.size(), 1u);
+    }
+    const std::vector<std::string> copies = {"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_b",
+                                             "UpperCase_VAM_SSE2_7_c", "UpperCase_VAM_SSE2_7_d"};
+    EXPECT_EQ(NamesOf(MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7_c"))), copies);
+    EXPECT_EQ(NamesOf(MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7"))), copies);
+    EXPECT_EQ(NamesOf(MembersOfSet(ParseRankSet("UpperCase_RUK_SSE_2_c,UpperCase_RTL_IA32_1"))),
+              (std::vector<std::string>{"UpperCase_RUK_SSE_2_c", "UpperCase_RTL_IA32_1"}));
+    EXPECT_THROW(MembersOfSet(ParseRankSet("fastest:3")), Error);
+    // The fastest N of an order, names not in the table passed over.
+    EXPECT_EQ(NamesOf(FastestMembers({"UpperCase_VAM_SSE2_7_b", "Foreign", "UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"}, 2)),
+              (std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"}));
+}
+
+// A Rank of the given members from per-round times: Bench 1's times as given, Bench 2's twice
+// as long; the baseline at 2 and 4 ns.
+RankResult RankOf(const std::vector<RankMember>& members, const std::vector<std::vector<double>>& bench1) {
+    std::vector<PerWorkload<std::vector<double>>> rounds(members.size());
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        rounds[m][Workload::Bench1] = bench1[m];
+        for (double t : bench1[m]) rounds[m][Workload::Bench2].push_back(2 * t);
+    }
+    PerWorkload<std::vector<double>> baseline;
+    baseline[Workload::Bench1] = std::vector<double>(bench1[0].size(), 2.0);
+    baseline[Workload::Bench2] = std::vector<double>(bench1[0].size(), 4.0);
+    RankRunSettings settings;
+    settings.Seed = 3;
+    RankResult rank = RankRounds(members, rounds, baseline, settings);
+    rank.ElapsedSeconds = 12.34;
+    rank.End = RankEnd::Resolved;
+    return rank;
+}
+
+TEST(RankReport, TheTableOfBothWorkloads) {
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("UpperCase_RTL_IA32_1,UpperCase_VAM_SSE2_7_a"));
+    // The reference takes 3 times as long every round.
+    std::vector<std::vector<double>> times(2);
+    for (int r = 0; r < 12; ++r) {
+        times[1].push_back(10 + r % 3);
+        times[0].push_back(3 * (10 + r % 3));
+    }
+    RankResult rank = RankOf(members, times);
+    rank.Warnings = {"The scaling governor is \"powersave\"."};
+    EXPECT_EQ(FastestNamesOfRank(rank), (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_RTL_IA32_1"}));
+    // Twelve rounds of 10, 11 and 12 ns: median 11, interval 10 to 12; a constant ratio of 3
+    // has no spread, so the run resolves any difference.
+    EXPECT_EQ(RankTableText(rank, ','),
+              "2 candidates, 12 rounds in 12,3 s, seed 3, ended with every pair resolved\n"
+              "warning: The scaling governor is \"powersave\".\n"
+              "\n"
+              "Bench 1\n"
+              "rank  candidate               ns/call     95 % interval    net ns   slower  group\n"
+              "   1  UpperCase_VAM_SSE2_7_a   11,000   10,000 -  12,000    9,000    0,0 %      1\n"
+              "   2  UpperCase_RTL_IA32_1     33,000   30,000 -  36,000   31,000  200,0 %      2\n"
+              "baseline 2,000 ns/call; differences of 0,0 % or more are resolved\n"
+              "\n"
+              "Bench 2\n"
+              "rank  candidate               ns/call     95 % interval    net ns   slower  group\n"
+              "   1  UpperCase_VAM_SSE2_7_a   22,000   20,000 -  24,000   18,000    0,0 %      1\n"
+              "   2  UpperCase_RTL_IA32_1     66,000   60,000 -  72,000   62,000  200,0 %      2\n"
+              "baseline 4,000 ns/call; differences of 0,0 % or more are resolved\n");
+}
+
+TEST(RankReport, AlignmentMattersWhenACopyIsResolvedSlower) {
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7"));
+    // Copy b 4 % slower in every round, c and d as fast as a.
+    std::vector<std::vector<double>> times(4);
+    for (int r = 0; r < 20; ++r) {
+        const double t = 10 + r % 4;
+        times[0].push_back(t);
+        times[1].push_back(t * 1.04);
+        times[2].push_back(t);
+        times[3].push_back(t);
+    }
+    EXPECT_EQ(AlignmentSentence(RankOf(members, times), RankSettings{}, '.'),
+              "Code alignment matters for UpperCase_VAM_SSE2_7 here: copy b is 4.0 % slower than copy a "
+              "(4.0\u20134.0 %) in Bench 1.");
+}
+
+TEST(RankReport, AlignmentDoesNotMatterWhenNoCopyIsResolved) {
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7_d"));
+    // Copy b half a percent either way in turn: no difference, bounded by 0.5 %.
+    std::vector<std::vector<double>> times(4);
+    for (int r = 0; r < 20; ++r) {
+        times[0].push_back(10);
+        times[1].push_back(r % 2 == 0 ? 10.05 : 9.95);
+        times[2].push_back(10);
+        times[3].push_back(10);
+    }
+    EXPECT_EQ(AlignmentSentence(RankOf(members, times), RankSettings{}, ','),
+              "Code alignment does not matter for UpperCase_VAM_SSE2_7 here: the four copies do not differ "
+              "by more than 0,5 %.");
+    // Members of different algorithms have no such answer.
+    const std::vector<RankMember> mixed = MembersOfSet(ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c"));
+    EXPECT_THROW(AlignmentSentence(RankOf(mixed, {times[0], times[1]}), RankSettings{}, '.'), Error);
+}
+
+}  // namespace
+}  // namespace casewright::testing
