@@ -4,11 +4,13 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstddef>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "ui/BatchMode.h"
 #include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
+#include "ui/RankCommand.h"
 #include "ui/QtMessages.h"
 #include "ui/StopSignals.h"
 
@@ -108,6 +111,18 @@ int main(int argc, char** argv) {
     }
     // A comparison of two benchmark files needs neither the modules nor the window.
     if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
+    // A Rank needs the modules but no window; its parameters are checked before anything starts.
+    std::optional<casewright::RankRequest> rank;
+    if (std::find(parameters.begin(), parameters.end(), casewright::RankOption) != parameters.end()) {
+        try {
+            std::vector<std::string> rest = parameters;
+            casewright::TakeMemoryManagerOption(rest);
+            rank = casewright::ParseRankRequest(rest);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
+            return 2;
+        }
+    }
     // Without a display Qt could not start the window's platform and would abort: a run goes on
     // off the screen, and a start that asks for no run gets the ending of a start without one.
     if (casewright::NeedsOffscreenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
@@ -127,6 +142,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "casewright: start-up failed: %s\n", casewright::ErrorMessage(error).c_str());
         return 1;
+    }
+    if (rank) {
+        const int ranked = casewright::RunRankCommand(*rank, std::cout, std::cerr);
+        casewright::FinishModules();
+        return ranked;
     }
     int exitCode;
     try {

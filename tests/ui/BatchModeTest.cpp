@@ -136,7 +136,8 @@ TEST(BatchSwitches, HelpAndVersionAnswerWhereverTheyStand) {
 TEST(BatchSwitches, TheHelpHasOneLineForEverySwitchAndOption) {
     const std::string help = HelpText();
     for (const char* start : {"  -v ", "  -b ", "  -c ", "  --chart FILE ", "  --memory-manager NAME ",
-                              "  --compare OLD NEW ", "  --help ", "  --version "}) {
+                              "  --compare OLD NEW ", "  --rank SET ", "  --rank-time SECONDS ", "  --rank-seed N ",
+                              "  --help ", "  --version "}) {
         SCOPED_TRACE(start);
         int lines = 0;
         for (auto at = help.find(std::string("\n") + start); at != std::string::npos;

@@ -1,0 +1,172 @@
+// --rank: its parameters and their errors, and the program itself ranking a few candidates for
+// a twentieth of a second in a temporary directory: the table, the alignment sentence, the
+// JSON file it writes, the order of fastest:N from a benchmark JSON file, a bad set.
+#include "ui/RankCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <filesystem>
+
+#include "app/Modules.h"
+#include "platform/Error.h"
+#include "results/BenchmarkJson.h"
+#include "sysinfo/WindowTitle.h"
+#include "tests/results/ScriptedExport.h"
+
+namespace casewright {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
+
+std::string ErrorOf(const std::vector<std::string>& parameters) {
+    try {
+        ParseRankRequest(parameters);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(RankCommand, ParametersOfARank) {
+    EXPECT_FALSE(ParseRankRequest({}).has_value());
+    EXPECT_FALSE(ParseRankRequest({"-b", "--rank-time", "5"}).has_value()) << "no --rank, no Rank";
+    const std::optional<RankRequest> plain = ParseRankRequest({"--rank", "all"});
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->Set, "all");
+    EXPECT_EQ(plain->Seconds, 60);
+    EXPECT_FALSE(plain->Seed.has_value());
+    const std::optional<RankRequest> full =
+        ParseRankRequest({"--rank-seed", "18446744073709551615", "--rank", "fastest:20", "--rank-time", "0.25"});
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(full->Set, "fastest:20");
+    EXPECT_EQ(full->Seconds, 0.25);
+    EXPECT_EQ(full->Seed, 18446744073709551615u);
+}
+
+TEST(RankCommand, BadParametersSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> parameters;
+        const char* message;
+    } cases[] = {
+        {{"--rank"}, "--rank needs a value (see --help)"},
+        {{"--rank", "fastest:x"}, "--rank fastest:x: N of fastest:N must be a whole number from 1 to 121"},
+        {{"--rank", "all", "--rank-time"}, "--rank-time needs a value (see --help)"},
+        {{"--rank", "all", "--rank-time", "0"}, "--rank-time 0: SECONDS must be a number above 0"},
+        {{"--rank", "all", "--rank-time", "-1"}, "--rank-time -1: SECONDS must be a number above 0"},
+        {{"--rank", "all", "--rank-time", "5s"}, "--rank-time 5s: SECONDS must be a number above 0"},
+        {{"--rank", "all", "--rank-time", "inf"}, "--rank-time inf: SECONDS must be a number above 0"},
+        {{"--rank", "all", "--rank-seed", "-1"},
+         "--rank-seed -1: N must be a whole number from 0 to 18446744073709551615"},
+        {{"--rank", "all", "--rank-seed", "18446744073709551616"},
+         "--rank-seed 18446744073709551616: N must be a whole number from 0 to 18446744073709551615"},
+        {{"--rank", "all", "--rank", "all"}, "--rank is given twice"},
+        {{"--rank", "all", "-b"}, "unknown parameter -b with --rank (see --help)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.parameters), c.message) << c.parameters.back();
+}
+
+class RankRun : public ::testing::Test {
+protected:
+    // The machine's file names need the processor identification of the modules.
+    static void SetUpTestSuite() {
+        StartModules();
+        names = BuildMachineTexts("").FileNames;
+    }
+    static void TearDownTestSuite() { FinishModules(); }
+    void SetUp() override {
+        ASSERT_TRUE(directory.isValid());
+        ASSERT_TRUE(fs::exists(Program)) << Program;
+    }
+    int Run(const QStringList& parameters) {
+        process.setWorkingDirectory(directory.path());
+        auto environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(variable);
+        process.setProcessEnvironment(environment);
+        process.start(Program, parameters);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        out = process.readAllStandardOutput().toStdString();
+        err = process.readAllStandardError().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    std::vector<std::string> RankFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(directory.path().toStdString()))
+            if (IsRankJsonFileName(entry.path().filename().string(), names.Benchmark)) files.push_back(entry.path().string());
+        return files;
+    }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory.path().toStdString()),
+                                                      fs::directory_iterator()));
+    }
+    static ResultFileNames names;
+    QTemporaryDir directory;
+    QProcess process;
+    std::string out, err;
+};
+
+ResultFileNames RankRun::names;
+
+TEST_F(RankRun, RanksNamedCandidatesPrintsTheTableAndWritesItsFileOnly) {
+    ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "0.05", "--rank-seed", "9"}), 0)
+        << err;
+    EXPECT_EQ(out.rfind("2 candidates, ", 0), 0u) << out;
+    EXPECT_NE(out.find(", seed 9, "), std::string::npos) << out;
+    for (const char* part : {"\nBench 1\n", "\nBench 2\n", "UpperCase_VAM_SSE2_7_a", "UpperCase_RUK_SSE_2_c",
+                             "ns/call     95 % interval"}) {
+        EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+    }
+    EXPECT_EQ(out.find("Code alignment"), std::string::npos) << "only for copies:NAME";
+    const std::vector<std::string> files = RankFiles();
+    ASSERT_EQ(files.size(), 1u) << err;
+    EXPECT_EQ(Entries(), 1u) << "no result file is written";
+    EXPECT_NE(err.find("wrote " + fs::path(files[0]).filename().string()), std::string::npos) << err;
+    const RunResults file = ReadBenchmarkJson(files[0]);
+    ASSERT_EQ(file.Candidates.size(), 2u);
+    for (const CandidateResult& c : file.Candidates) {
+        EXPECT_TRUE(c.Complete()) << c.Name;
+        EXPECT_FALSE(c.Workloads[Workload::Bench1]->Figures.RepetitionNs.empty()) << c.Name;
+    }
+    EXPECT_TRUE(file.Baseline[Workload::Bench1].has_value());
+}
+
+TEST_F(RankRun, CopiesEndWithTheAlignmentSentence) {
+    ASSERT_EQ(Run({"--rank", "copies:UpperCase_VAM_Gen_32_d", "--rank-time", "0.05"}), 0) << err;
+    EXPECT_EQ(out.rfind("4 candidates, ", 0), 0u) << out;
+    for (const char* copy : {"UpperCase_VAM_Gen_32_a", "UpperCase_VAM_Gen_32_b", "UpperCase_VAM_Gen_32_c",
+                             "UpperCase_VAM_Gen_32_d"}) {
+        EXPECT_NE(out.find(copy), std::string::npos) << copy << "\n" << out;
+    }
+    const std::size_t last = out.rfind("\nCode alignment ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_NE(out.find("for UpperCase_VAM_Gen_32 here: ", last), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), ".\n") << out;
+}
+
+TEST_F(RankRun, FastestTakesTheOrderOfTheNewestBenchmarkJsonFileOfThisMachine) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mday = 1;
+    WriteBenchmarkJson(directory.filePath(QString::fromStdString(BenchmarkJsonFileName(names.Benchmark, local))).toStdString(),
+                       testing::ScriptedExport(1.0));
+    ASSERT_EQ(Run({"--rank", "fastest:2", "--rank-time", "0.05"}), 0) << err;
+    EXPECT_EQ(out.rfind("2 candidates, ", 0), 0u) << out;
+    EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_a"), std::string::npos) << out;
+    EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_c"), std::string::npos) << out;
+    EXPECT_NE(err.find("the fastest 2 of ./" + BenchmarkJsonFileName(names.Benchmark, local)), std::string::npos) << err;
+}
+
+TEST_F(RankRun, ABadSetEndsWithItsMessageAndExitCode2) {
+    EXPECT_EQ(Run({"--rank", "fastest:many"}), 2);
+    EXPECT_EQ(err, "casewright: --rank fastest:many: N of fastest:N must be a whole number from 1 to 121\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Entries(), 0u);
+}
+
+}  // namespace
+}  // namespace casewright

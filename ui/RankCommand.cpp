@@ -1,0 +1,149 @@
+#include "ui/RankCommand.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <random>
+
+#include "harness/BenchmarkStrings.h"
+#include "harness/Workloads.h"
+#include "platform/Error.h"
+#include "platform/RunContext.h"
+#include "results/BenchmarkJson.h"
+#include "results/ChartData.h"
+#include "results/RankJson.h"
+#include "results/RankReport.h"
+#include "results/RunWarnings.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/WindowTitle.h"
+#include "ui/StopSignals.h"
+
+namespace casewright {
+
+namespace {
+
+const std::string& ValueOf(const std::vector<std::string>& parameters, std::size_t& i) {
+    if (i + 1 >= parameters.size()) throw Error(parameters[i] + " needs a value (see --help)");
+    return parameters[++i];
+}
+
+double ParseSeconds(const std::string& text) {
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds <= 0)
+        throw Error(std::string(RankTimeOption) + " " + text + ": SECONDS must be a number above 0");
+    return seconds;
+}
+
+std::uint64_t ParseSeed(const std::string& text) {
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        throw Error(std::string(RankSeedOption) + " " + text + ": N must be a whole number from 0 to 18446744073709551615");
+    return seed;
+}
+
+// The set's members; fastest:N takes the order of the newest benchmark JSON file of this
+// machine in the current directory, or of a one-round Rank of all candidates.
+std::vector<RankMember> MembersOf(const RankSet& set, const std::string& benchmarkFileName, std::uint64_t seed,
+                                  std::ostream& err) {
+    if (set.Kind != RankSetKind::Fastest) return MembersOfSet(set);
+    const std::vector<std::string> files = LatestJsonFiles(".", benchmarkFileName);
+    if (!files.empty()) {
+        err << "casewright: the fastest " << set.Count << " of " << files.back() << "\n";
+        return FastestMembers(FastestNamesOfFile(files.back()), set.Count);
+    }
+    err << "casewright: no benchmark JSON file of this machine here; one round of all candidates orders them\n";
+    RankRunSettings scan;
+    scan.Seed = seed;
+    scan.MaxRounds = 1;
+    return FastestMembers(FastestNamesOfRank(RunRank(MembersOfSet(RankSet{}), scan)), set.Count);
+}
+
+std::string ExecutablePath() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+std::optional<RankRequest> ParseRankRequest(const std::vector<std::string>& parameters) {
+    bool any = false;
+    for (const std::string& p : parameters) any |= p == RankOption;
+    if (!any) return std::nullopt;
+    RankRequest request;
+    bool set = false, time = false, seed = false;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& p = parameters[i];
+        bool* given = p == RankOption ? &set : p == RankTimeOption ? &time : p == RankSeedOption ? &seed : nullptr;
+        if (!given) throw Error("unknown parameter " + p + " with " + RankOption + " (see --help)");
+        if (*given) throw Error(p + " is given twice");
+        *given = true;
+        const std::string& value = ValueOf(parameters, i);
+        if (p == RankOption) {
+            ParseRankSet(value);  // its errors now, before anything starts
+            request.Set = value;
+        } else if (p == RankTimeOption) {
+            request.Seconds = ParseSeconds(value);
+        } else {
+            request.Seed = ParseSeed(value);
+        }
+    }
+    return request;
+}
+
+int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& err) {
+    try {
+        BuildBench1Strings();
+        BuildBench2Strings();
+        ReadCounterFrequency();
+        const std::uint64_t seed = request.Seed ? *request.Seed : std::random_device{}();
+        const std::string benchmarkFileName = BuildMachineTexts("").FileNames.Benchmark;
+        const RankSet set = ParseRankSet(request.Set);
+        const std::vector<RankMember> members = MembersOf(set, benchmarkFileName, seed, err);
+
+        const std::time_t start = std::time(nullptr);
+        RunContext context = StartRunContext(RealSystemReadings(), CounterFrequency,
+                                             StringBytes(ProgramVersionText().Get()), false);
+        StopRequest stop;
+        const StopSignals signals(stop);
+        RankRunSettings settings;
+        settings.Seed = seed;
+        settings.BudgetSeconds = request.Seconds;
+        RankCallbacks callbacks;
+        callbacks.StopRequested = [&] { return stop.Requested(); };
+        // A line a second at most: a round of a few members takes milliseconds.
+        double shown = -1;
+        callbacks.Progress = [&](const RankProgress& p) {
+            if (shown >= 0 && p.ElapsedSeconds < shown + 1) return;
+            shown = p.ElapsedSeconds;
+            err << "casewright: round " << p.Round << ", " << ChartNumber(p.ElapsedSeconds, 1, '.')
+                << " s, fastest " << p.Leader[Workload::Bench1] << " (Bench 1), " << p.Leader[Workload::Bench2]
+                << " (Bench 2)\n";
+        };
+        RankResult rank = RunRank(members, settings, callbacks);
+
+        FinishRunContext(context, RealSystemReadings());
+        context.Warnings = RunContextWarnings(context);
+        rank.Warnings = context.Warnings;
+        const char separator = LocaleDecimalSeparator();
+        out << RankTableText(rank, separator);
+        if (set.Kind == RankSetKind::Copies) out << "\n" << AlignmentSentence(rank, settings.Statistics, separator) << "\n";
+        out.flush();
+        ExportContext exportContext = CurrentExportContext(ExecutablePath(), context, start);
+        exportContext.CpuDescription = StringBytes(CpuDescriptionText().Get());
+        err << "casewright: wrote " << WriteRankJsonBeside(benchmarkFileName, rank, exportContext) << "\n";
+        ReleaseBenchmarkStrings();
+        const int signal = StopSignals::Received();
+        return signal != 0 ? 128 + signal : 0;
+    } catch (const std::exception& error) {
+        ReleaseBenchmarkStrings();
+        err << "casewright: " << ErrorMessage(error) << "\n";
+        return 1;
+    }
+}
+
+}  // namespace casewright

@@ -1,0 +1,34 @@
+// casewright --rank SET [--rank-time SECONDS] [--rank-seed N]: a Rank on standard output, with
+// progress on standard error and its JSON file in the current directory; no window opens.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace casewright {
+
+inline constexpr char RankOption[] = "--rank";
+inline constexpr char RankTimeOption[] = "--rank-time";
+inline constexpr char RankSeedOption[] = "--rank-seed";
+
+struct RankRequest {
+    std::string Set;
+    double Seconds = 60;
+    std::optional<std::uint64_t> Seed;  // none: one drawn at the start, and printed
+};
+
+// The request when the parameters hold --rank; nothing otherwise. Raises Error with the
+// message for a missing or bad SET, SECONDS or N, an option given twice, and any other
+// parameter (the memory manager option is taken out before).
+std::optional<RankRequest> ParseRankRequest(const std::vector<std::string>& parameters);
+
+// Runs the Rank of a parsed request: the modules must be started. Prints the table (and for
+// copies:NAME the sentence on code alignment) to `out`, progress, the file written and
+// errors to `err`. Returns 0; 1 when the Rank failed; 128 + the signal when SIGINT or SIGTERM
+// stopped it after a round (what was gathered is still printed and written).
+int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace casewright
