@@ -586,7 +586,14 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
     ShowToolTips(series, chart.get());
 
     const double pad = std::max(high - low, high * 0.01) * 0.08;
-    const double axisLow = std::max(0.0, low - pad), axisHigh = high + pad;
+    auto* xAxis = new QValueAxis;
+    xAxis->setTitleText("ns per call (median over the rounds and its 95 % interval)");
+    xAxis->setTitleFont(ChartFont(style));
+    xAxis->setLabelsFont(ChartFont(style));
+    xAxis->setRange(std::max(0.0, low - pad), high + pad);
+    xAxis->applyNiceNumbers();
+    const double axisLow = xAxis->min(), axisHigh = xAxis->max();
+    xAxis->setLabelFormat(axisHigh - axisLow < 0.5 ? "%.3f" : axisHigh - axisLow < 5 ? "%.2f" : "%.1f");
     // The shaded bands go first, behind the bars and dots.
     std::vector<QAreaSeries*> bands;
     for (int first = 0, band = 0; first < count; ++band) {
@@ -618,12 +625,6 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
     chart->addSeries(medians);
 
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
-    auto* xAxis = new QValueAxis;
-    xAxis->setTitleText("ns per call (median over the rounds and its 95 % interval)");
-    xAxis->setTitleFont(ChartFont(style));
-    xAxis->setLabelsFont(ChartFont(style));
-    xAxis->setRange(axisLow, axisHigh);
-    xAxis->setLabelFormat(axisHigh - axisLow < 1 ? "%.3f" : "%.2f");
     chart->addAxis(xAxis, Qt::AlignBottom);
     for (QAbstractSeries* s : chart->series()) {
         s->attachAxis(xAxis);

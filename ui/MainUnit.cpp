@@ -389,7 +389,7 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
     QProgressBar* bar = widgets_.Progress;
     bar->setValue(bar->maximum());
     bar->setFormat(Text((outcome.Rank.End == RankEnd::Stopped ? "Rank: stopped after " : "Rank: ") +
-                        std::to_string(outcome.Rank.Rounds) + " rounds in " +
+                        std::to_string(outcome.Rank.Rounds) + (outcome.Rank.Rounds == 1 ? " round in " : " rounds in ") +
                         ChartNumber(outcome.Rank.ElapsedSeconds, 1, separator) + " s")
                        .replace('%', "%%"));
     widgets_.ProgressLabel->clear();
