@@ -358,13 +358,20 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
     // does not.
     struct Running {
         TMainWindow& window;
-        explicit Running(TMainWindow& w) : window(w) {
+        // The leaders' names may be longer than the field: they are cut rather than widen the
+        // window.
+        const QSizePolicy policy;
+        explicit Running(TMainWindow& w) : window(w), policy(w.widgets_.ProgressLabel->sizePolicy()) {
             window.form_->Stop.Clear();
             window.rankRunning_ = true;
+            window.widgets_.ProgressLabel->setSizePolicy(QSizePolicy::Ignored, policy.verticalPolicy());
         }
         ~Running() {
             window.rankRunning_ = false;
             window.form_->Stop.Clear();
+            window.widgets_.ProgressLabel->clear();
+            window.widgets_.ProgressLabel->setToolTip(QString());
+            window.widgets_.ProgressLabel->setSizePolicy(policy);
         }
     } running(*this);
     ShowRankProgress(RankProgress{}, settings.BudgetSeconds);
@@ -409,8 +416,11 @@ void TMainWindow::ShowRankProgress(const RankProgress& progress, double budgetSe
                        .replace('%', "%%"));
     const std::string& bench1 = progress.Leader[Workload::Bench1];
     const std::string& bench2 = progress.Leader[Workload::Bench2];
-    widgets_.ProgressLabel->setText(bench1.empty() ? QString()
-                                                   : Text("fastest " + bench1 + " (Bench 1), " + bench2 + " (Bench 2)"));
+    widgets_.ProgressLabel->setText(bench1.empty()      ? QString()
+                                    : bench1 == bench2 ? Text("fastest " + bench1)
+                                                       : Text("fastest " + bench1 + " / " + bench2));
+    widgets_.ProgressLabel->setToolTip(
+        bench1.empty() ? QString() : Text("The fastest so far: " + bench1 + " in Bench 1, " + bench2 + " in Bench 2"));
     // The window shows the round and reads Escape and a close request before the next round.
     Repaint();
 }
@@ -443,13 +453,14 @@ void TMainWindow::ShowRankResult(const std::string& text) {
         connect(buttons, &QDialogButtonBox::rejected, window, &QWidget::close);
         layout->addWidget(buttons);
     }
-    rankText_->setPlainText(Text(text));
+    // The sentence on code alignment has an en dash in UTF-8.
+    rankText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     QWidget* window = rankText_->window();
     // As wide as the table's longest line and as high as its lines, within the screen's room.
     const QFontMetrics metrics(rankText_->font());
     int width = 0;
     int lines = 0;
-    for (const QString& line : Text(text).split('\n')) {
+    for (const QString& line : rankText_->toPlainText().split('\n')) {
         width = std::max(width, metrics.horizontalAdvance(line));
         ++lines;
     }
