@@ -13,6 +13,7 @@
 #include <QScatterSeries>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -28,6 +29,7 @@
 #include "candidates/CandidateTable.h"
 #include "results/BenchmarkJson.h"
 #include "support/ScriptedCounter.h"
+#include "tests/results/ChartFixture.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ChartWindow.h"
 #include "ui/RankDialog.h"
@@ -206,6 +208,74 @@ TEST_F(RankWindowTest, ARankOfThreeChosenInTheDialogShowsItsTableAndWritesItsJso
     EXPECT_EQ(charts->Charts(ChartViewKind::Rank).size(), 2);
     const std::string viewText = charts->ViewText();
     EXPECT_EQ(std::count(viewText.begin(), viewText.end(), '\n'), 1 + 2 * 3) << viewText;
+}
+
+TEST_F(RankWindowTest, TheFastestComeFromTheNewestBenchmarkJsonFileBesideTheResultFile) {
+    // Net of the 12.5 ns baseline, both workloads summed: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2,
+    // VAM_SSE2_7_c 5.44, then VAM_SSE2_7_d 6.61; an older file would order them otherwise.
+    std::tm older{};
+    older.tm_year = 120;
+    older.tm_mday = 1;
+    std::tm newer = older;
+    newer.tm_year = 121;
+    RunResults reversed = ChartRunFixture();
+    std::reverse(reversed.Candidates.begin(), reversed.Candidates.end());
+    for (CandidateResult& c : reversed.Candidates)
+        if (c.Name == "UpperCase_RUK_SSE2_1_a") c.Workloads[Workload::Bench1]->Figures.BestNs = 100;
+    WriteBenchmarkJson(BenchmarkJsonFileName(window->Form().BenchmarkFileName, older), reversed);
+    const std::string newest = BenchmarkJsonFileName(window->Form().BenchmarkFileName, newer);
+    WriteBenchmarkJson(newest, ChartRunFixture());
+    {
+        const ModalAnswer answer = WhenModalShows([](QWidget* dialog) {
+            Find<QRadioButton>(dialog, "RankFastestRadio")->setChecked(true);
+            Find<QSpinBox>(dialog, "RankFastestCount")->setValue(3);
+            OkOf(dialog)->click();
+        });
+        W().RankSpeedButton->click();
+    }
+    ASSERT_TRUE(LatestSessionRank().has_value());
+    std::vector<std::string> names;
+    for (const RankedMemberResult& m : LatestSessionRank()->Members) names.push_back(m.Member.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c"}));
+    const std::string text = window->RankResultText()->toPlainText().toStdString();
+    EXPECT_NE(text.find("The fastest 3 by ./" + newest + "."), std::string::npos) << text;
+}
+
+TEST_F(RankWindowTest, TheToolBarButtonAndTheReportsMenuOpenTheDialogAndTheProgressNamesRoundAndLeader) {
+    EXPECT_NE(W().RankSpeedButton->toolTip().indexOf("60 s"), -1) << W().RankSpeedButton->toolTip().toStdString();
+    QWidget* viewport = W().ReportRichEdit->viewport();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10), viewport->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(viewport, &request);
+    QPointer<QMenu> menu = W().ReportRichEdit->findChild<QMenu*>("ReportContextMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* action : menu->actions()) entries << action->text();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries.mid(entries.size() - 2), (QStringList{ShowChartsText, RankText}));
+
+    // What the progress field shows after each round, read while the Rank runs.
+    QStringList shown;
+    QTimer reader;
+    reader.setInterval(0);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        const QString now = W().Progress->format() + " | " + W().ProgressLabel->text();
+        if (shown.isEmpty() || shown.back() != now) shown << now;
+    });
+    {
+        const ModalAnswer answer = ChooseThree([&] { reader.start(); });
+        menu->actions().back()->trigger();
+    }
+    reader.stop();
+    if (menu) menu->close();
+    ASSERT_GE(shown.size(), 3) << shown.join("\n").toStdString();
+    for (int round = 0; round <= 2; ++round) {
+        const QString start = QString("Rank: round %1, ").arg(round);
+        const QString leader = round == 0 ? QString(" | ") : QString(" | fastest UpperCase_RTL_GEN_a");
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& s) {
+            return s.startsWith(start) && s.contains(" s of 60 s") && s.endsWith(leader);
+        })) << round << "\n" << shown.join("\n").toStdString();
+    }
+    EXPECT_EQ(W().ProgressLabel->text(), "");
 }
 
 TEST_F(RankWindowTest, CancelRunsNothing) {
