@@ -649,8 +649,9 @@ ViewCharts RankCharts(const std::vector<RankViewWorkload>& view, const ChartStyl
     for (const RankViewWorkload& workload : view) {
         result.Charts.push_back(RankChart(workload, style));
         rows = std::max(rows, workload.Rows.size());
-        notes << QString("%1: differences of %2 % or more are resolved")
-                     .arg(ShapeOf(workload.Of).Caption, Number(workload.ResolutionPercent, 1, style));
+        // As the table says it: rounded up, never finer than the run saw.
+        notes << QString(ShapeOf(workload.Of).Caption) + ": " +
+                     Text(ResolutionText(workload.ResolutionPercent, style.DecimalSeparator));
     }
     if (!view.empty()) {
         result.Note = QString("%1 rounds. ").arg(view.front().Rounds) + notes.join("; ") +

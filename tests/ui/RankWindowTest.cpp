@@ -429,7 +429,11 @@ TEST(RankView, ADotAndIntervalPerMemberFastestFirstWithTieGroupsShadedOnEveryWor
         EXPECT_NE(BarToolTip(*interval, 0).indexOf("200.00 % slower than the fastest\nrank 3, group 2"), -1)
             << BarToolTip(*interval, 0).toStdString();
     }
-    EXPECT_NE(window.Note(ChartViewKind::Rank).indexOf("12 rounds."), -1) << window.Note(ChartViewKind::Rank).toStdString();
+    const RankResult rank = ConstructedRank();
+    EXPECT_EQ(window.Note(ChartViewKind::Rank).toStdString(),
+              "12 rounds. Bench 1: " + ResolutionText(rank.Workloads[Workload::Bench1].ResolutionPercent) +
+                  "; Bench 2: " + ResolutionText(rank.Workloads[Workload::Bench2].ResolutionPercent) +
+                  ". Each shaded band, and each space between two, holds one rank group.");
 
     EXPECT_EQ(window.ViewText(),
               "workload\trank\tcandidate\tns/call\tci low ns\tci high ns\tnet ns\tslower %\tgroup\n"
