@@ -23,7 +23,7 @@ namespace casewright {
 #define CASEWRIGHT_MAIN_FORM_CONTROLS(X)                                                                  \
     /* Tool bar. */                                                                                       \
     X(StaticControl, Panel1, Panel, "", At(ControlArea::Window, 0, 0).Size(1009, 41), NoOption,           \
-      "The tool bar: save, print, About and the charts; beside them the last benchmarked candidate's "    \
+      "The tool bar: save, print, About, Rank and the charts; beside them the last benchmarked candidate's "    \
       "figures and the run's warnings")                                                                   \
     X(Button, SaveReportSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 0).Size(23, 22),        \
       NoOption, "Save the report to a text file")                                                         \
@@ -31,6 +31,9 @@ namespace casewright {
       NoOption, "Print the report")                                                                       \
     X(Button, AboutSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 2).Size(23, 22), NoOption,   \
       "About Casewright: version, processor and operating system")                                        \
+    X(Button, RankSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 3).Size(23, 22), NoOption,    \
+      "Rank a set of candidates in interleaved rounds, with intervals and tie groups, for a time "        \
+      "budget (60 s unless chosen otherwise; Esc stops after the current round)")                         \
     /* Left column. */                                                                                    \
     X(StaticControl, Label1, Label, "Validation", At(ControlArea::LeftColumn, 0, 0), NoOption,            \
       "The verdict of the last validation")                                                               \

@@ -70,6 +70,14 @@ const std::vector<ChartViewEntry>& ChartViews() {
          [](const ChartWindowData& d) {
              return d.Compare ? CompareViewText(*d.Compare, d.Style.DecimalSeparator) : std::string();
          }},
+        {ChartViewKind::Rank, "Rank", "No Rank yet in this session: run Rank... from the tool bar or the report's menu.",
+         ChartViewEntry::FromRank,
+         [](const ChartWindowData& d) {
+             return d.Rank ? RankCharts(BuildRankView(*d.Rank, d.Workload), d.Style) : ViewCharts{};
+         },
+         [](const ChartWindowData& d) {
+             return d.Rank ? RankViewText(BuildRankView(*d.Rank, d.Workload), d.Style.DecimalSeparator) : std::string();
+         }},
     };
     return views;
 }
@@ -177,6 +185,11 @@ void ChartWindow::SetStyle(const ChartStyle& style) {
 void ChartWindow::SetRun(const ChartRun& run) {
     data_.Run = run;
     status_->setText(run.Source.empty() ? "This session's latest results." : "Results of " + QString::fromStdString(run.Source));
+    Rebuild();
+}
+
+void ChartWindow::SetRank(const RankResult& rank) {
+    data_.Rank = rank;
     Rebuild();
 }
 

@@ -1,4 +1,5 @@
-// The chart window: the Candidates, Alignment and Compare views of benchmark figures in tabs,
+// The chart window: the Candidates, Alignment and Compare views of benchmark figures and the
+// Rank view of the session's latest Rank in tabs,
 // one workload or both, with Copy (the view's data as tab-separated text) and Save Chart (PNG
 // or SVG of the view shown).
 #pragma once
@@ -21,13 +22,14 @@ class QTabWidget;
 
 namespace casewright {
 
-enum class ChartViewKind { Candidates, Alignment, Compare };
+enum class ChartViewKind { Candidates, Alignment, Compare, Rank };
 
 // What the views are drawn from: the run of the Candidates and Alignment views, the
-// comparison of the Compare view, the workload chosen and the main window's style.
+// comparison of the Compare view, the Rank of the Rank view, the workload chosen and the main window's style.
 struct ChartWindowData {
     std::optional<ChartRun> Run;
     std::optional<CompareView> Compare;
+    std::optional<RankResult> Rank;
     ChartWorkload Workload = ChartWorkload::Both;
     ChartStyle Style;
 };
@@ -39,7 +41,7 @@ struct ChartViewEntry {
     ChartViewKind Kind;
     const char* Name;
     const char* EmptyText;
-    enum Source { FromRun, FromComparison } DrawnFrom;
+    enum Source { FromRun, FromComparison, FromRank } DrawnFrom;
     ViewCharts (*Charts)(const ChartWindowData& data);
     std::string (*Text)(const ChartWindowData& data);
 };
@@ -54,6 +56,8 @@ public:
     void SetStyle(const ChartStyle& style);
     // The run the Candidates and Alignment views show (the session's latest results).
     void SetRun(const ChartRun& run);
+    // The Rank the Rank view shows (the session's latest).
+    void SetRank(const RankResult& rank);
     // Reads a benchmark JSON file for the Candidates and Alignment views. A file that cannot
     // be read or holds no candidates' results leaves no chart and shows its message; false.
     bool OpenRun(const std::string& path);

@@ -1,6 +1,7 @@
 #include "ui/Charts.h"
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
@@ -534,6 +535,130 @@ int RunCompareChart(const std::string& oldPath, const std::string& newPath,
         return 2;
     }
     return 0;
+}
+
+namespace {
+
+QString RankToolTip(const RankViewRow& row, Workload workload, const ChartStyle& style) {
+    return Text(row.Name) + "\n" + ShapeOf(workload).Caption + ": " + Number(row.MedianNs, 3, style) +
+           " ns per call, 95 % interval " + Number(row.LowNs, 3, style) + " to " + Number(row.HighNs, 3, style) +
+           " ns\nnet " + Number(row.NetNs, 3, style) + " ns, " + Number(row.SlowerPercent, 2, style) +
+           " % slower than the fastest\nrank " + QString::number(row.Place) + ", group " +
+           QString::number(row.Group);
+}
+
+std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle& style) {
+    auto chart = NewChart(QString(ShapeOf(view.Of).Caption) + ": median ns per call and 95 % interval, fastest first",
+                          style);
+    auto* below = NewSet(RankBelowSetName, Qt::transparent);
+    below->setBorderColor(Qt::transparent);
+    auto* interval = NewSet(RankIntervalSetName, QColor(0x4C, 0x72, 0xB0, 0x90));
+    auto* medians = new QScatterSeries;
+    medians->setName(RankMedianName);
+    medians->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    medians->setMarkerSize(8);
+    medians->setColor(QColor(0x1A, 0x1A, 0x1A));
+    medians->setBorderColor(QColor(0x1A, 0x1A, 0x1A));
+
+    const int count = static_cast<int>(view.Rows.size());
+    QStringList names;
+    QStringList tips;
+    double low = 0, high = 1;
+    for (int i = 0; i < count; ++i) {
+        const RankViewRow& row = view.Rows[static_cast<std::size_t>(i)];
+        names << Text(row.Name);
+        low = i == 0 ? row.LowNs : std::min(low, row.LowNs);
+        high = i == 0 ? row.HighNs : std::max(high, row.HighNs);
+    }
+    // Bottom category first: the slowest member.
+    for (int i = count - 1; i >= 0; --i) {
+        const RankViewRow& row = view.Rows[static_cast<std::size_t>(i)];
+        *below << row.LowNs;
+        *interval << std::max(0.0, row.HighNs - row.LowNs);
+        medians->append(row.MedianNs, count - 1 - i);
+        tips << RankToolTip(row, view.Of, style);
+    }
+    auto* series = new QHorizontalStackedBarSeries;
+    series->setBarWidth(0.5);
+    series->append(below);
+    series->append(interval);
+    for (QBarSet* set : series->barSets()) SetToolTips(set, tips);
+    ShowToolTips(series, chart.get());
+
+    const double pad = std::max(high - low, high * 0.01) * 0.08;
+    auto* xAxis = new QValueAxis;
+    xAxis->setTitleText("ns per call (median over the rounds and its 95 % interval)");
+    xAxis->setTitleFont(ChartFont(style));
+    xAxis->setLabelsFont(ChartFont(style));
+    xAxis->setRange(std::max(0.0, low - pad), high + pad);
+    xAxis->applyNiceNumbers();
+    const double axisLow = xAxis->min(), axisHigh = xAxis->max();
+    xAxis->setLabelFormat(axisHigh - axisLow < 0.5 ? "%.3f" : axisHigh - axisLow < 5 ? "%.2f" : "%.1f");
+    // The shaded bands go first, behind the bars and dots.
+    std::vector<QAreaSeries*> bands;
+    for (int first = 0, band = 0; first < count; ++band) {
+        int last = first;
+        while (last + 1 < count && view.Rows[static_cast<std::size_t>(last + 1)].Group ==
+                                       view.Rows[static_cast<std::size_t>(first)].Group)
+            ++last;
+        if (band % 2 == 0) {
+            // Category k (from the bottom) sits at y = k; row i at count - 1 - i.
+            const double top = count - 1 - first + 0.5, bottom = count - 1 - last - 0.5;
+            auto* upper = new QLineSeries;
+            upper->append(axisLow, top);
+            upper->append(axisHigh, top);
+            auto* lower = new QLineSeries;
+            lower->append(axisLow, bottom);
+            lower->append(axisHigh, bottom);
+            auto* area = new QAreaSeries(upper, lower);
+            upper->setParent(area);
+            lower->setParent(area);
+            area->setName(RankGroupShadeName);
+            area->setColor(RankGroupShadeColor());
+            area->setBorderColor(RankGroupShadeColor());
+            chart->addSeries(area);
+            bands.push_back(area);
+        }
+        first = last + 1;
+    }
+    chart->addSeries(series);
+    chart->addSeries(medians);
+
+    QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(xAxis);
+        s->attachAxis(yAxis);
+    }
+    for (std::size_t i = 1; i < bands.size(); ++i) HideLegendOf(*chart, bands[i]);
+    HideLegendOf(*chart, series);
+    for (QLegendMarker* marker : chart->legend()->markers(series)) {
+        if (marker->label() == RankIntervalSetName) marker->setVisible(true);
+    }
+    return chart;
+}
+
+}  // namespace
+
+QColor RankGroupShadeColor() { return QColor(0xE8, 0xEE, 0xF6); }
+
+ViewCharts RankCharts(const std::vector<RankViewWorkload>& view, const ChartStyle& style) {
+    ViewCharts result;
+    std::size_t rows = 0;
+    QStringList notes;
+    for (const RankViewWorkload& workload : view) {
+        result.Charts.push_back(RankChart(workload, style));
+        rows = std::max(rows, workload.Rows.size());
+        // As the table says it: rounded up, never finer than the run saw.
+        notes << QString(ShapeOf(workload.Of).Caption) + ": " +
+                     Text(ResolutionText(workload.ResolutionPercent, style.DecimalSeparator));
+    }
+    if (!view.empty()) {
+        result.Note = QString("%1 rounds. ").arg(view.front().Rounds) + notes.join("; ") +
+                      ". Each shaded band, and each space between two, holds one rank group.";
+    }
+    FitCharts(result, BarLines * static_cast<double>(rows), style);
+    return result;
 }
 
 }  // namespace casewright

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "results/ChartData.h"
+#include "results/ChartRank.h"
 
 namespace casewright {
 
@@ -41,6 +42,10 @@ inline constexpr char ErrMarkerName[] = "largest err% of the copies";
 inline constexpr char FasterSetName[] = "faster, beyond both runs' err%";
 inline constexpr char SlowerSetName[] = "slower, beyond both runs' err%";
 inline constexpr char WithinSetName[] = "within the err%";
+inline constexpr char RankBelowSetName[] = "below the interval";  // transparent, up to the interval
+inline constexpr char RankIntervalSetName[] = "95 % interval";
+inline constexpr char RankMedianName[] = "median";
+inline constexpr char RankGroupShadeName[] = "rank group";  // a band behind every other group
 
 // The font of the charts: the application font at the style's size.
 QFont ChartFont(const ChartStyle& style);
@@ -61,6 +66,12 @@ ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartS
 // Compare: the relative change per entry, left of zero faster, right slower, coloured when it
 // exceeds both runs' err%.
 ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style);
+
+// Rank: per workload shown one chart, fastest at the top by that workload's median, each member
+// a dot at its median with its 95 % interval as a bar; every other rank group, from the first,
+// on a shaded band, so members that share a group share a band; names on every chart.
+ViewCharts RankCharts(const std::vector<RankViewWorkload>& view, const ChartStyle& style);
+QColor RankGroupShadeColor();
 
 // The text a bar shows as its tooltip (the figures behind it); `index` counts the set's bars
 // from the bottom of the chart. Empty for a bar without one.

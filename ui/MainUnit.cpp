@@ -5,7 +5,12 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QGuiApplication>
@@ -25,16 +30,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
+#include "benchmark/RankSession.h"
 #include "form/CommandScope.h"
 #include "form/MainFormStartUp.h"
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
 #include "ui/BatchMode.h"
 #include "ui/ControlWidgets.h"
+#include "results/ChartData.h"
+#include "results/RankReport.h"
 #include "ui/FiguresStatus.h"
+#include "ui/RankDialog.h"
 #include "ui/StopSignals.h"
 #include "validation/ValidationRuns.h"
 
@@ -209,6 +220,7 @@ void TMainWindow::BindControls() {
         }
     }
     form_->AboutSpeedButton.OnClick = [this] { AboutSpeedButtonClick(); };
+    form_->RankSpeedButton.OnClick = [this] { RankSpeedButtonClick(); };
 }
 
 void TMainWindow::BindCloseButton(Button&, QAbstractButton* widget) {
@@ -322,7 +334,8 @@ void TMainWindow::BindFiguresAndCharts() {
     QPlainTextEdit* report = widgets_.ReportRichEdit;
     report->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(report, &QWidget::customContextMenuRequested, this, [this, report](const QPoint& at) {
-        QMenu* menu = ReportContextMenu(report, [this] { RunHandler([this] { ShowCharts(); }); });
+        QMenu* menu = ReportContextMenu(report, [this] { RunHandler([this] { ShowCharts(); }); },
+                                        [this] { RunHandler([this] { RankSpeedButtonClick(); }); });
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(report->viewport()->mapToGlobal(at));  // a scroll area's menu point is the viewport's
     });
@@ -340,6 +353,139 @@ void TMainWindow::BindCommandScope() {
         QCoreApplication::processEvents();
         qApp->removeEventFilter(this);
     };
+}
+
+void TMainWindow::RankSpeedButtonClick() {
+    std::vector<std::string> names;
+    for (const std::string& item : form_->FunctionSelectionRadioGroup.Items()) names.push_back(item);
+    RankDialog dialog(this, names, form_->FunctionSelectionRadioGroup.ItemIndex(), std::random_device{}());
+    if (dialog.exec() != QDialog::Accepted) return;
+    RunRankChoice(dialog.Choice());
+}
+
+void TMainWindow::RunRankChoice(const RankChoice& choice) {
+    const RankSet set = ParseRankSet(choice.Set);
+    RankRunSettings settings = rankSettings_;
+    settings.Seed = choice.Seed;
+    settings.BudgetSeconds = choice.Seconds;
+    // Escape and a close request stop the Rank after its round; a stop left over from before
+    // does not.
+    struct Running {
+        TMainWindow& window;
+        // The leaders' names may be longer than the field: they are cut rather than widen the
+        // window.
+        const QSizePolicy policy;
+        explicit Running(TMainWindow& w) : window(w), policy(w.widgets_.ProgressLabel->sizePolicy()) {
+            window.form_->Stop.Clear();
+            window.rankRunning_ = true;
+            window.widgets_.ProgressLabel->setSizePolicy(QSizePolicy::Ignored, policy.verticalPolicy());
+        }
+        ~Running() {
+            window.rankRunning_ = false;
+            window.form_->Stop.Clear();
+            window.widgets_.ProgressLabel->clear();
+            window.widgets_.ProgressLabel->setToolTip(QString());
+            window.widgets_.ProgressLabel->setSizePolicy(policy);
+        }
+    } running(*this);
+    ShowRankProgress(RankProgress{}, settings.BudgetSeconds);
+    RankMembersSource source;
+    const std::vector<RankMember> members = GatherRankMembers(set, form_->BenchmarkFileName, settings, &source);
+    RankCallbacks callbacks;
+    callbacks.StopRequested = [this] { return form_->Stop.Requested(); };
+    callbacks.Progress = [this, &settings](const RankProgress& p) { ShowRankProgress(p, settings.BudgetSeconds); };
+    const RankOutcome outcome =
+        RunRankBeside(members, settings, callbacks, form_->BenchmarkFileName, ExecutableFileName());
+    RecordSessionRank(outcome.Rank);
+
+    const char separator = LocaleDecimalSeparator();
+    std::string text = RankTableText(outcome.Rank, separator);
+    if (set.Kind == RankSetKind::Copies)
+        text.append("\n").append(AlignmentSentence(outcome.Rank, settings.Statistics, separator)).append("\n");
+    if (set.Kind == RankSetKind::Fastest)
+        text += "\nThe fastest " + std::to_string(set.Count) + " by " +
+                (source.File.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
+                                     : source.File) + ".\n";
+    text += "\nWritten to " + outcome.JsonFile + "\n";
+    QProgressBar* bar = widgets_.Progress;
+    bar->setValue(bar->maximum());
+    bar->setFormat(Text((outcome.Rank.End == RankEnd::Stopped ? "Rank: stopped after " : "Rank: ") +
+                        std::to_string(outcome.Rank.Rounds) + (outcome.Rank.Rounds == 1 ? " round in " : " rounds in ") +
+                        ChartNumber(outcome.Rank.ElapsedSeconds, 1, separator) + " s")
+                       .replace('%', "%%"));
+    widgets_.ProgressLabel->clear();
+    ShowRankResult(text);
+}
+
+void TMainWindow::ShowRankProgress(const RankProgress& progress, double budgetSeconds) {
+    progressShown_ = true;
+    QProgressBar* bar = widgets_.Progress;
+    const int tenths = std::max(1, static_cast<int>(budgetSeconds * 10));
+    bar->setRange(0, tenths);
+    bar->setValue(std::min(tenths, static_cast<int>(progress.ElapsedSeconds * 10)));
+    const char separator = LocaleDecimalSeparator();
+    bar->setFormat(Text("Rank: round " + std::to_string(progress.Round) + ", " +
+                        ChartNumber(progress.ElapsedSeconds, 1, separator) + " s of " +
+                        ChartNumber(budgetSeconds, 0, separator) + " s")
+                       .replace('%', "%%"));
+    const std::string& bench1 = progress.Leader[Workload::Bench1];
+    const std::string& bench2 = progress.Leader[Workload::Bench2];
+    widgets_.ProgressLabel->setText(bench1.empty()      ? QString()
+                                    : bench1 == bench2 ? Text("fastest " + bench1)
+                                                       : Text("fastest " + bench1 + " / " + bench2));
+    widgets_.ProgressLabel->setToolTip(
+        bench1.empty() ? QString() : Text("The fastest so far: " + bench1 + " in Bench 1, " + bench2 + " in Bench 2"));
+    // The window shows the round and reads Escape and a close request before the next round.
+    Repaint();
+}
+
+QWidget* TMainWindow::RankResultWindow() const { return rankText_ ? rankText_->window() : nullptr; }
+
+void TMainWindow::ShowRankResult(const std::string& text) {
+    if (rankText_ == nullptr) {
+        // The table's columns line up in a fixed-pitch font, which the chart window's note
+        // (proportional, wrapped) would not keep; its Rank view has the same figures as
+        // charts and as tab-separated text.
+        auto* window = new QWidget(this, Qt::Window);
+        window->setObjectName("RankResultWindow");
+        window->setWindowTitle("Casewright Rank");
+        auto* layout = new QVBoxLayout(window);
+        rankText_ = new QPlainTextEdit(window);
+        rankText_->setObjectName("RankTableText");
+        rankText_->setReadOnly(true);
+        rankText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSize(font().pointSize());
+        rankText_->setFont(fixed);
+        layout->addWidget(rankText_, 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+        QPushButton* chart = buttons->addButton("Show Chart...", QDialogButtonBox::ActionRole);
+        chart->setObjectName("RankShowChartButton");
+        chart->setToolTip("The Rank view of the chart window: each candidate's median and interval");
+        connect(chart, &QPushButton::clicked, this,
+                [this] { RunHandler([this] { charts_->ShowRank(form_->BenchmarkFileName); }); });
+        connect(buttons, &QDialogButtonBox::rejected, window, &QWidget::close);
+        layout->addWidget(buttons);
+    }
+    // The sentence on code alignment has an en dash in UTF-8.
+    rankText_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    QWidget* window = rankText_->window();
+    // As wide as the table's longest line and as high as its lines, within the screen's room.
+    const QFontMetrics metrics(rankText_->font());
+    int width = 0;
+    int lines = 0;
+    for (const QString& line : rankText_->toPlainText().split('\n')) {
+        width = std::max(width, metrics.horizontalAdvance(line));
+        ++lines;
+    }
+    const QRect room = screen()->availableGeometry();
+    const QSize wanted(width + 6 * metrics.averageCharWidth(), (lines + 2) * metrics.lineSpacing() + 5 * fontMetrics().height());
+    const QSize fitted = wanted.boundedTo(room.size() - QSize(16, 3 * fontMetrics().height()));
+    window->resize(fitted);
+    window->move(room.x() + std::max(0, (room.width() - fitted.width()) / 2),
+                 room.y() + std::max(0, (room.height() - fitted.height()) / 2 - fontMetrics().height()));
+    window->show();
+    window->raise();
 }
 
 bool TMainWindow::Unattended() {
@@ -453,7 +599,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TMainWindow::RequestStop() {
-    if (form_->RunActive()) form_->Stop.Request();
+    if (form_->RunActive() || rankRunning_) form_->Stop.Request();
 }
 
 void TMainWindow::RequestClose() {

@@ -11,13 +11,18 @@
 
 #include "form/MainForm.h"
 #include "form/Toolkit.h"
+#include "results/RankRun.h"
 #include "ui/AboutUnit.h"
 #include "ui/ControlWidgets.h"
 #include "ui/MainWidgets.h"
 #include "ui/SessionCharts.h"
 #include "ui/StopSignals.h"
 
+class QPlainTextEdit;
+
 namespace casewright {
+
+struct RankChoice;
 
 class TMainWindow : public QMainWindow, public Toolkit {
     Q_OBJECT
@@ -38,6 +43,13 @@ public:
     // with its message, and the window stays usable. In an unattended batch run the message
     // goes to standard error and the program ends with exit code 1 instead.
     void RunHandler(const std::function<void()>& handler);
+
+    // What a Rank of the window runs with besides the dialog's budget and seed (tests make its
+    // samples short and its rounds few).
+    RankRunSettings& RankSettings() { return rankSettings_; }
+    // The window with the table of the latest Rank; null before the first.
+    QWidget* RankResultWindow() const;
+    QPlainTextEdit* RankResultText() const { return rankText_; }
 
     // Where Print sends its job: empty for the current printer, else a PDF file (tests).
     void SetPrintOutputFile(const QString& path) { printOutputFile_ = path; }
@@ -97,6 +109,11 @@ private:
     void ReportEditedByUser(ReportPane& model, QPlainTextEdit* pane);
     void ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane);
     void AboutSpeedButtonClick();
+    // Rank...: the dialog, then the Rank of its choice.
+    void RankSpeedButtonClick();
+    void RunRankChoice(const RankChoice& choice);
+    void ShowRankProgress(const RankProgress& progress, double budgetSeconds);
+    void ShowRankResult(const std::string& text);
     void BindFiguresAndCharts();
     void ShowCharts();
     void EndUnattendedRun(int exitCode);
@@ -114,6 +131,9 @@ private:
     bool progressShown_ = false;   // the running command has shown progress of its own
     bool mirroring_ = false;  // the report's text is being set from the form
     bool batchRunning_ = false;
+    bool rankRunning_ = false;  // Escape and a close request stop it after its round
+    RankRunSettings rankSettings_;
+    QPlainTextEdit* rankText_ = nullptr;  // in the Rank's result window, made on first use
     bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box
     int exitCode_ = -1;
     QString printOutputFile_;

@@ -33,6 +33,7 @@ QStyle::StandardPixmap PictureOf(const std::string& name) {
     if (name == "SaveReportSpeedButton") return QStyle::SP_DialogSaveButton;
     if (name == "PrintReportSpeedButton") return QStyle::SP_FileDialogDetailedView;
     if (name == "AboutSpeedButton") return QStyle::SP_MessageBoxInformation;
+    if (name == "RankSpeedButton") return QStyle::SP_ArrowUp;
     return QStyle::SP_FileDialogContentsView;
 }
 

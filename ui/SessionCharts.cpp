@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "benchmark/BenchmarkRecords.h"
+#include "benchmark/RankSession.h"
 #include "results/RunFigures.h"
 
 namespace casewright {
@@ -26,6 +27,7 @@ void SessionCharts::Show(const std::string& benchmarkFileName) {
     window_->SetBenchmarkFileName(benchmarkFileName);
     // Opening shows the session's results again, also after a file was opened in the window.
     generation_ = -1;
+    rankGeneration_ = -1;
     window_->show();
     Refresh();
     window_->raise();
@@ -44,6 +46,15 @@ void SessionCharts::Refresh() {
         generation_ = BenchmarkRecordsGeneration();
         window_->SetRun(SessionChartRun());
     }
+    if (rankGeneration_ != SessionRankGeneration()) {
+        rankGeneration_ = SessionRankGeneration();
+        if (LatestSessionRank()) window_->SetRank(*LatestSessionRank());
+    }
+}
+
+void SessionCharts::ShowRank(const std::string& benchmarkFileName) {
+    Show(benchmarkFileName);
+    window_->ShowView(ChartViewKind::Rank);
 }
 
 QMenu* ReportContextMenu(QPlainTextEdit* report, const std::function<void()>& showCharts) {
@@ -53,6 +64,15 @@ QMenu* ReportContextMenu(QPlainTextEdit* report, const std::function<void()>& sh
     QAction* charts = menu->addAction(ShowChartsText);
     charts->setObjectName("ShowChartsAction");
     QObject::connect(charts, &QAction::triggered, menu, [showCharts] { showCharts(); });
+    return menu;
+}
+
+QMenu* ReportContextMenu(QPlainTextEdit* report, const std::function<void()>& showCharts,
+                         const std::function<void()>& rank) {
+    QMenu* menu = ReportContextMenu(report, showCharts);
+    QAction* entry = menu->addAction(RankText);
+    entry->setObjectName("RankAction");
+    QObject::connect(entry, &QAction::triggered, menu, [rank] { rank(); });
     return menu;
 }
 

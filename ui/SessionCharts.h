@@ -37,6 +37,8 @@ public:
     // Opens the window (made on first use) on the session's latest results; `benchmarkFileName`
     // is where its Latest Two looks.
     void Show(const std::string& benchmarkFileName);
+    // Opens the window on the Rank view of the session's latest Rank.
+    void ShowRank(const std::string& benchmarkFileName);
     // Brings a shown window up to date: new results, the main window's style.
     void Refresh();
     // The window, null before the first Show.
@@ -46,11 +48,16 @@ private:
     QWidget* main_;
     QPointer<ChartWindow> window_;
     int generation_ = -1;
+    int rankGeneration_ = -1;
     std::optional<ChartStyle> style_;
 };
 
 // The report's context menu: the pane's own entries and one that opens the chart window.
 QMenu* ReportContextMenu(QPlainTextEdit* report, const std::function<void()>& showCharts);
 inline constexpr char ShowChartsText[] = "Show Charts...";
+// The menu with the Rank entry beside Show Charts.
+QMenu* ReportContextMenu(QPlainTextEdit* report, const std::function<void()>& showCharts,
+                         const std::function<void()>& rank);
+inline constexpr char RankText[] = "Rank...";
 
 }  // namespace casewright

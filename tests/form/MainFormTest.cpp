@@ -83,7 +83,7 @@ TEST(MainFormDesign, EveryControlWithItsDesignState) {
         EXPECT_EQ(button->Kind(), ControlKind::Button) << b.name;
         EXPECT_EQ(button->Caption(), b.caption) << b.name;
     }
-    for (const char* name : {"SaveReportSpeedButton", "PrintReportSpeedButton", "AboutSpeedButton"}) {
+    for (const char* name : {"SaveReportSpeedButton", "PrintReportSpeedButton", "AboutSpeedButton", "RankSpeedButton"}) {
         ASSERT_NE(form.FindControl(name), nullptr) << name;
         EXPECT_EQ(form.FindControl(name)->Kind(), ControlKind::SpeedButton) << name;
     }
@@ -147,7 +147,7 @@ TEST(MainFormDesign, EveryControlWithItsDesignState) {
     EXPECT_EQ(form.ReportRichEdit.Lines(), std::vector<std::string>{"ReportRichEdit"});
     EXPECT_FALSE(form.ReportRichEdit.TabStop());
     EXPECT_EQ(form.BitBtn1.Kind(), ControlKind::CloseButton);
-    EXPECT_EQ(form.Controls().size(), 43u);
+    EXPECT_EQ(form.Controls().size(), 44u);
     EXPECT_EQ(form.ResultFileLines, nullptr);
 }
 

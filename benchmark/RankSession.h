@@ -1,0 +1,44 @@
+// The window's Rank without a toolkit: the members of a set (fastest:N from the newest
+// benchmark JSON file beside the benchmark result file, else a one-round scan), a Rank run
+// inside the run context with its JSON file written beside the benchmark result file, and the
+// session's latest Rank, which the chart window shows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "results/RankReport.h"
+#include "results/RankRun.h"
+
+namespace casewright {
+
+// Where fastest:N took its order from: a file's path, or empty for a one-round scan.
+struct RankMembersSource {
+    std::string File;
+};
+
+// The members of a set. fastest:N orders the candidates by the newest benchmark JSON file of
+// this machine in the directory of `benchmarkFileName`; without one, a Rank of one round of
+// all candidates (the `scan` settings with MaxRounds 1) orders them.
+std::vector<RankMember> GatherRankMembers(const RankSet& set, const std::string& benchmarkFileName,
+                                          const RankRunSettings& scan, RankMembersSource* source = nullptr);
+
+// A finished Rank and the JSON file written of it.
+struct RankOutcome {
+    RankResult Rank;
+    std::string JsonFile;
+};
+
+// Runs the Rank within a run context (its warnings go into the result) and writes its JSON
+// file beside the benchmark result file (RankJsonFileName). Never writes the result files.
+RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunSettings& settings,
+                          const RankCallbacks& callbacks, const std::string& benchmarkFileName,
+                          const std::string& executablePath);
+
+// The session's latest Rank: kept for the chart window; the generation counts the changes.
+void RecordSessionRank(const RankResult& rank);
+const std::optional<RankResult>& LatestSessionRank();
+int SessionRankGeneration();
+
+}  // namespace casewright

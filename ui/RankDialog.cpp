@@ -1,0 +1,159 @@
+#include "ui/RankDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <charconv>
+
+namespace casewright {
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+bool ParseSeed(const QString& text, std::uint64_t& seed) {
+    const std::string bytes = text.toStdString();
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), seed);
+    return !bytes.empty() && error == std::errc() && end == bytes.data() + bytes.size();
+}
+
+}  // namespace
+
+RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, int chosen, std::uint64_t seed)
+    : QDialog(parent), names_(names), chosen_(chosen) {
+    setObjectName("RankDialog");
+    setWindowTitle("Rank");
+    auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns, 1);
+
+    auto* left = new QVBoxLayout;
+    columns->addLayout(left);
+    auto* set = new QGroupBox("Candidates");
+    auto* setLayout = new QVBoxLayout(set);
+    all_ = new QRadioButton(QString("All %1 candidates").arg(names_.size()));
+    all_->setObjectName("RankAllRadio");
+    setLayout->addWidget(all_);
+    auto* fastestRow = new QHBoxLayout;
+    fastest_ = new QRadioButton("The fastest");
+    fastest_->setObjectName("RankFastestRadio");
+    fastest_->setToolTip("By the newest benchmark JSON file of this machine beside the benchmark result file, "
+                         "or by one quick round of all candidates when there is none");
+    count_ = new QSpinBox;
+    count_->setObjectName("RankFastestCount");
+    count_->setRange(1, static_cast<int>(names_.size()));
+    count_->setValue(std::min<int>(RankDefaultFastest, static_cast<int>(names_.size())));
+    fastestRow->addWidget(fastest_);
+    fastestRow->addWidget(count_);
+    fastestRow->addWidget(new QLabel("of the latest Benchmark All"));
+    fastestRow->addStretch();
+    setLayout->addLayout(fastestRow);
+    const std::string algorithm = Algorithm();
+    copies_ = new QRadioButton(algorithm.empty() ? QString("The four copies of the chosen candidate's algorithm")
+                                                 : "The four copies of " + Text(algorithm));
+    copies_->setObjectName("RankCopiesRadio");
+    copies_->setToolTip("Whether code alignment matters for the algorithm on this machine");
+    copies_->setEnabled(!algorithm.empty());
+    setLayout->addWidget(copies_);
+    checked_ = new QRadioButton("The candidates checked in the list");
+    checked_->setObjectName("RankCheckedRadio");
+    setLayout->addWidget(checked_);
+    left->addWidget(set);
+
+    auto* form = new QFormLayout;
+    budget_ = new QSpinBox;
+    budget_->setObjectName("RankBudgetSeconds");
+    budget_->setRange(1, 24 * 3600);
+    budget_->setValue(RankDefaultSeconds);
+    budget_->setSuffix(" s");
+    budget_->setToolTip("No round starts that would end after this time; the Rank ends sooner when every "
+                        "neighbouring pair is told apart");
+    form->addRow("Time budget:", budget_);
+    seed_ = new QLineEdit(QString::number(seed));
+    seed_->setObjectName("RankSeedEdit");
+    seed_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,20}"), seed_));
+    seed_->setToolTip("The seed of the rounds' order and of the placements; the same seed repeats a Rank's order");
+    form->addRow("Seed:", seed_);
+    left->addLayout(form);
+    left->addStretch();
+
+    list_ = new QListWidget;
+    list_->setObjectName("RankCandidateList");
+    list_->setToolTip("The candidates a Rank of the checked ones takes");
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        auto* item = new QListWidgetItem(Text(names_[i]), list_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(static_cast<int>(i) == chosen_ ? Qt::Checked : Qt::Unchecked);
+    }
+    if (chosen_ >= 0 && chosen_ < list_->count()) list_->scrollToItem(list_->item(chosen_));
+    columns->addWidget(list_, 1);
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons_->button(QDialogButtonBox::Ok)->setText("Rank");
+    outer->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    fastest_->setChecked(true);
+    for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
+        connect(radio, &QRadioButton::toggled, this, [this] { Update(); });
+    connect(list_, &QListWidget::itemChanged, this, [this] { Update(); });
+    connect(seed_, &QLineEdit::textChanged, this, [this] { Update(); });
+    Update();
+
+    // Room for the options and about a dozen names, within the screen's free room.
+    const QSize wanted = sizeHint().expandedTo(QSize(36 * fontMetrics().averageCharWidth() + left->sizeHint().width(),
+                                                     16 * fontMetrics().height()));
+    const QScreen* shown = parent ? parent->screen() : screen();
+    resize(shown ? wanted.boundedTo(shown->availableGeometry().size() - QSize(16, 3 * fontMetrics().height()))
+                 : wanted);
+}
+
+std::string RankDialog::Algorithm() const {
+    if (chosen_ < 0 || static_cast<std::size_t>(chosen_) >= names_.size()) return {};
+    const std::string& name = names_[static_cast<std::size_t>(chosen_)];
+    const bool copy = name.size() > 2 && name[name.size() - 2] == '_' && name.back() >= 'a' && name.back() <= 'd';
+    return copy ? name.substr(0, name.size() - 2) : std::string();
+}
+
+std::string RankDialog::CheckedNames() const {
+    std::string text;
+    for (int i = 0; i < list_->count(); ++i) {
+        if (list_->item(i)->checkState() != Qt::Checked) continue;
+        if (!text.empty()) text += ",";
+        text += names_[static_cast<std::size_t>(i)];
+    }
+    return text;
+}
+
+void RankDialog::Update() {
+    count_->setEnabled(fastest_->isChecked());
+    list_->setEnabled(checked_->isChecked());
+    std::uint64_t seed = 0;
+    const bool valid = ParseSeed(seed_->text(), seed) && (!checked_->isChecked() || !CheckedNames().empty());
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(valid);
+}
+
+RankChoice RankDialog::Choice() const {
+    RankChoice choice;
+    if (all_->isChecked()) choice.Set = "all";
+    else if (fastest_->isChecked()) choice.Set = "fastest:" + std::to_string(count_->value());
+    else if (copies_->isChecked()) choice.Set = "copies:" + names_[static_cast<std::size_t>(chosen_)];
+    else choice.Set = CheckedNames();
+    choice.Seconds = budget_->value();
+    ParseSeed(seed_->text(), choice.Seed);
+    return choice;
+}
+
+}  // namespace casewright

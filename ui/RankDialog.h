@@ -1,0 +1,58 @@
+// The dialog of Rank...: which candidates (all, the N fastest of the latest Benchmark All, the
+// four copies of the chosen candidate's algorithm, or those checked in a list), the time
+// budget and the seed (one drawn, shown and editable, so a Rank can be repeated).
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QDialogButtonBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSpinBox;
+
+namespace casewright {
+
+inline constexpr int RankDefaultSeconds = 60;
+inline constexpr int RankDefaultFastest = 20;
+
+// What the dialog asks for: the set as the batch's --rank names it ("all", "fastest:N",
+// "copies:NAME" or a comma list of names), the budget and the seed.
+struct RankChoice {
+    std::string Set;
+    double Seconds = RankDefaultSeconds;
+    std::uint64_t Seed = 0;
+};
+
+class RankDialog : public QDialog {
+public:
+    // `names` the candidates in table order, `chosen` the row chosen in the window (checked in
+    // the list, and whose algorithm's copies the dialog offers), `seed` the seed shown.
+    RankDialog(QWidget* parent, const std::vector<std::string>& names, int chosen, std::uint64_t seed);
+
+    // The choice; valid while OK is enabled.
+    RankChoice Choice() const;
+
+private:
+    void Update();
+    std::string CheckedNames() const;
+    std::string Algorithm() const;
+
+    std::vector<std::string> names_;
+    int chosen_;
+    QRadioButton* all_ = nullptr;
+    QRadioButton* fastest_ = nullptr;
+    QRadioButton* copies_ = nullptr;
+    QRadioButton* checked_ = nullptr;
+    QSpinBox* count_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QSpinBox* budget_ = nullptr;
+    QLineEdit* seed_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
+};
+
+}  // namespace casewright
