@@ -2,21 +2,16 @@
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <random>
 
+#include "benchmark/RankSession.h"
 #include "harness/BenchmarkStrings.h"
 #include "harness/Workloads.h"
 #include "platform/Error.h"
-#include "platform/RunContext.h"
-#include "results/BenchmarkJson.h"
 #include "results/ChartData.h"
-#include "results/RankJson.h"
 #include "results/RankReport.h"
-#include "results/RunWarnings.h"
-#include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/WindowTitle.h"
 #include "ui/StopSignals.h"
 
@@ -43,23 +38,6 @@ std::uint64_t ParseSeed(const std::string& text) {
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         throw Error(std::string(RankSeedOption) + " " + text + ": N must be a whole number from 0 to 18446744073709551615");
     return seed;
-}
-
-// The set's members; fastest:N takes the order of the newest benchmark JSON file of this
-// machine in the current directory, or of a one-round Rank of all candidates.
-std::vector<RankMember> MembersOf(const RankSet& set, const std::string& benchmarkFileName, std::uint64_t seed,
-                                  std::ostream& err) {
-    if (set.Kind != RankSetKind::Fastest) return MembersOfSet(set);
-    const std::vector<std::string> files = LatestJsonFiles(".", benchmarkFileName);
-    if (!files.empty()) {
-        err << "casewright: the fastest " << set.Count << " of " << files.back() << "\n";
-        return FastestMembers(FastestNamesOfFile(files.back()), set.Count);
-    }
-    err << "casewright: no benchmark JSON file of this machine here; one round of all candidates orders them\n";
-    RankRunSettings scan;
-    scan.Seed = seed;
-    scan.MaxRounds = 1;
-    return FastestMembers(FastestNamesOfRank(RunRank(MembersOfSet(RankSet{}), scan)), set.Count);
 }
 
 std::string ExecutablePath() {
@@ -103,16 +81,20 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         const std::uint64_t seed = request.Seed ? *request.Seed : std::random_device{}();
         const std::string benchmarkFileName = BuildMachineTexts("").FileNames.Benchmark;
         const RankSet set = ParseRankSet(request.Set);
-        const std::vector<RankMember> members = MembersOf(set, benchmarkFileName, seed, err);
-
-        const std::time_t start = std::time(nullptr);
-        RunContext context = StartRunContext(RealSystemReadings(), CounterFrequency,
-                                             StringBytes(ProgramVersionText().Get()), false);
-        StopRequest stop;
-        const StopSignals signals(stop);
         RankRunSettings settings;
         settings.Seed = seed;
         settings.BudgetSeconds = request.Seconds;
+        RankMembersSource source;
+        const std::vector<RankMember> members = GatherRankMembers(set, benchmarkFileName, settings, &source);
+        if (set.Kind == RankSetKind::Fastest) {
+            if (source.File.empty())
+                err << "casewright: no benchmark JSON file of this machine here; one round of all candidates orders them\n";
+            else
+                err << "casewright: the fastest " << set.Count << " of " << source.File << "\n";
+        }
+
+        StopRequest stop;
+        const StopSignals signals(stop);
         RankCallbacks callbacks;
         callbacks.StopRequested = [&] { return stop.Requested(); };
         // A line a second at most: a round of a few members takes milliseconds.
@@ -124,18 +106,13 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
                 << " s, fastest " << p.Leader[Workload::Bench1] << " (Bench 1), " << p.Leader[Workload::Bench2]
                 << " (Bench 2)\n";
         };
-        RankResult rank = RunRank(members, settings, callbacks);
-
-        FinishRunContext(context, RealSystemReadings());
-        context.Warnings = RunContextWarnings(context);
-        rank.Warnings = context.Warnings;
+        const RankOutcome outcome = RunRankBeside(members, settings, callbacks, benchmarkFileName, ExecutablePath());
         const char separator = LocaleDecimalSeparator();
-        out << RankTableText(rank, separator);
-        if (set.Kind == RankSetKind::Copies) out << "\n" << AlignmentSentence(rank, settings.Statistics, separator) << "\n";
+        out << RankTableText(outcome.Rank, separator);
+        if (set.Kind == RankSetKind::Copies)
+            out << "\n" << AlignmentSentence(outcome.Rank, settings.Statistics, separator) << "\n";
         out.flush();
-        ExportContext exportContext = CurrentExportContext(ExecutablePath(), context, start);
-        exportContext.CpuDescription = StringBytes(CpuDescriptionText().Get());
-        err << "casewright: wrote " << WriteRankJsonBeside(benchmarkFileName, rank, exportContext) << "\n";
+        err << "casewright: wrote " << outcome.JsonFile << "\n";
         ReleaseBenchmarkStrings();
         const int signal = StopSignals::Received();
         return signal != 0 ? 128 + signal : 0;
