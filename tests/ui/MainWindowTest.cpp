@@ -355,10 +355,11 @@ TEST_F(MainWindowTest, TheListHasTwoColumnsWhereTheyFitAndOneElse) {
     for (const auto& w : widths) {
         SCOPED_TRACE(w.Width);
         window->resize(std::max(w.Pixels, window->minimumSizeHint().width()), window->height());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
         QRadioButton* first = W().FunctionSelectionItems[0];
         QRadioButton* secondColumnsFirst = W().FunctionSelectionItems[static_cast<std::size_t>(half)];
+        // The list lays itself out again after the resize has reached it, which on a slow
+        // build takes more than a pass or two of the event loop.
+        static_cast<void>(QTest::qWaitFor([&] { return (secondColumnsFirst->y() == first->y()) == w.TwoColumns; }, 5000));
         if (w.TwoColumns) {
             EXPECT_EQ(secondColumnsFirst->y(), first->y());
             EXPECT_GE(secondColumnsFirst->x(), first->x() + first->sizeHint().width());
