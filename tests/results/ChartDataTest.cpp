@@ -104,7 +104,7 @@ TEST(ChartData, EachWorkloadsChartRowsFastestFirstByThatWorkloadsNetTime) {
         EXPECT_NEAR(BarNetNs(view.Rows.front(), c.Chart), c.FirstNet, 1e-6);
         EXPECT_NEAR(BarFigures(view.Rows.front(), c.Chart).BestNs, c.FirstNet + ChartBaselineNs, 1e-6);
     }
-    EXPECT_EQ(ChartErrorOf([&] { RowsFastestFirst(BuildCandidatesView(run, ChartWorkload::Both), ChartWorkload::Both); }),
+    EXPECT_EQ(ErrorOf([&] { RowsFastestFirst(BuildCandidatesView(run, ChartWorkload::Both), ChartWorkload::Both); }),
               "A chart of the Candidates view shows one workload.");
 }
 
@@ -164,7 +164,7 @@ TEST(ChartData, AlignmentDifferencesFromTheBestCopyAgainstTheNoise) {
     const AlignmentView bench2 = BuildAlignmentView(run, ChartWorkload::Bench2);
     EXPECT_EQ(bench2.Rows[1].BestCopy, "a");
     EXPECT_NEAR(bench2.Rows[1].Copies[3].DifferencePercent, 0, 1e-9);
-    EXPECT_EQ(ChartErrorOf([&] { BuildAlignmentView(run, ChartWorkload::Both); }),
+    EXPECT_EQ(ErrorOf([&] { BuildAlignmentView(run, ChartWorkload::Both); }),
               "The Alignment view shows one workload at a time.");
 }
 
@@ -231,21 +231,21 @@ TEST(ChartData, FilesWithoutCandidatesResultsGiveAClearMessage) {
                "{\"benchmarks\": [{\"name\": \"BM_memcpy/64\", \"real_time\": 3.5, \"time_unit\": \"ns\"}]}");
     WriteBenchmarkJson(good, ChartRunFixture());
 
-    EXPECT_EQ(ChartErrorOf([&] { ReadChartRun(missing); }),
+    EXPECT_EQ(ErrorOf([&] { ReadChartRun(missing); }),
               "Cannot open file \"" + missing + "\". No such file or directory");
-    EXPECT_EQ(ChartErrorOf([&] { ReadChartRun(directory.Path().string()); }),
+    EXPECT_EQ(ErrorOf([&] { ReadChartRun(directory.Path().string()); }),
               "Cannot read file \"" + directory.Path().string() + "\". Is a directory");
-    EXPECT_TRUE(ChartErrorOf([&] { ReadChartRun(notJson); })
+    EXPECT_TRUE(ErrorOf([&] { ReadChartRun(notJson); })
                     .starts_with("File \"" + notJson + "\" is not a JSON file: "));
-    EXPECT_EQ(ChartErrorOf([&] { ReadChartRun(foreign); }),
+    EXPECT_EQ(ErrorOf([&] { ReadChartRun(foreign); }),
               "File \"" + foreign + "\" holds no benchmark results: it has no \"benchmarks\" list.");
-    EXPECT_EQ(ChartErrorOf([&] { ReadChartRun(otherBenchmarks); }),
+    EXPECT_EQ(ErrorOf([&] { ReadChartRun(otherBenchmarks); }),
               "File \"" + otherBenchmarks +
                   "\" holds no results of UpperCase candidates: no entry is named "
                   "\"<candidate>/Bench1\" or \"<candidate>/Bench2\".");
-    EXPECT_EQ(ChartErrorOf([&] { ReadCompareView(good, foreign, ChartWorkload::Both); }),
+    EXPECT_EQ(ErrorOf([&] { ReadCompareView(good, foreign, ChartWorkload::Both); }),
               "File \"" + foreign + "\" holds no benchmark results: it has no \"benchmarks\" list.");
-    EXPECT_EQ(ChartErrorOf([&] { ReadCompareView(good, otherBenchmarks, ChartWorkload::Both); }),
+    EXPECT_EQ(ErrorOf([&] { ReadCompareView(good, otherBenchmarks, ChartWorkload::Both); }),
               "Files \"" + good + "\" and \"" + otherBenchmarks +
                   "\" have no benchmark result in common to compare.");
 }

@@ -3,11 +3,11 @@
 // it with known changes for the comparison.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "results/BenchmarkJson.h"
 #include "platform/Error.h"
+#include "support/ErrorOf.h"
 #include "tests/results/ScriptedExport.h"
 
 namespace casewright::testing {
@@ -51,15 +51,6 @@ inline RunResults ChangedChartRunFixture() {
         if (c.Name == "UpperCase_RTL_IA32_1") bench2 = ScriptedResult(88, 60.0 * 1.05, 0.002, Bench2CallsPerRepetition);
     }
     return run;
-}
-
-inline std::string ChartErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 }  // namespace casewright::testing

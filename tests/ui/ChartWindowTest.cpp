@@ -422,7 +422,7 @@ TEST_F(ChartWindowTest, FilesThatHoldNoResultsGiveTheirMessageAndNoChart) {
         EXPECT_EQ(window.Note(v).toStdString(), "Cannot open file \"" + missing + "\". No such file or directory");
     }
     EXPECT_EQ(window.ViewText(), "");
-    EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(directory.File("x.png")); }), "The view shows no chart to save.");
+    EXPECT_EQ(ErrorOf([&] { window.SaveChart(directory.File("x.png")); }), "The view shows no chart to save.");
     EXPECT_FALSE(window.OpenRun(foreign));
     EXPECT_EQ(window.Note(ChartViewKind::Candidates).toStdString(), foreignMessage);
 
@@ -543,10 +543,10 @@ TEST_F(ChartWindowTest, SaveChartWritesPngAndSvgOfTheViewShown) {
     const double mm = image.width() * 25.4 / 96;
     EXPECT_NE(text.find("width=\"" + ChartNumber(mm, 3, '.') + "mm\""), std::string::npos) << text.substr(0, 200);
 
-    EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(directory.File("chart.jpg")); }),
+    EXPECT_EQ(ErrorOf([&] { window.SaveChart(directory.File("chart.jpg")); }),
               "Cannot save the chart as \"" + directory.File("chart.jpg") + "\": the name must end in .png or .svg.");
     const std::string unwritable = directory.File("missing/chart.svg");
-    EXPECT_EQ(ChartErrorOf([&] { window.SaveChart(unwritable); }),
+    EXPECT_EQ(ErrorOf([&] { window.SaveChart(unwritable); }),
               "Cannot create file \"" + unwritable + "\". No such file or directory");
     // Letter case of the extension does not matter.
     window.SaveChart(directory.File("chart.PNG"));
