@@ -93,7 +93,7 @@ enum ControlOption : unsigned {
 };
 
 // One control as the window's control list declares it.
-struct ControlSpec {
+struct ControlEntry {
     const char* Name;
     ControlKind Kind;
     const char* Caption;  // caption, or an edit's and the report's initial text
@@ -120,7 +120,7 @@ const char* ColourName(EditColour colour);
 class Control {
 public:
     Control(std::string name, ControlKind kind) : name_(std::move(name)), kind_(kind) {}
-    explicit Control(const ControlSpec& spec) : name_(spec.Name), kind_(spec.Kind), tooltip_(spec.Tooltip) {}
+    explicit Control(const ControlEntry& entry) : name_(entry.Name), kind_(entry.Kind), tooltip_(entry.Tooltip) {}
     virtual ~Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -149,7 +149,7 @@ class StaticControl : public Control {
 public:
     StaticControl(std::string name, ControlKind kind, std::string caption = {})
         : Control(std::move(name), kind), caption_(std::move(caption)) {}
-    explicit StaticControl(const ControlSpec& spec) : Control(spec), caption_(spec.Caption) {}
+    explicit StaticControl(const ControlEntry& entry) : Control(entry), caption_(entry.Caption) {}
     const std::string& Caption() const { return caption_; }
 
 private:
@@ -162,7 +162,7 @@ class Button : public Control {
 public:
     Button(std::string name, std::string caption, ControlKind kind = ControlKind::Button)
         : Control(std::move(name), kind), caption_(caption), designCaption_(std::move(caption)) {}
-    explicit Button(const ControlSpec& spec) : Control(spec), caption_(spec.Caption), designCaption_(spec.Caption) {}
+    explicit Button(const ControlEntry& entry) : Control(entry), caption_(entry.Caption), designCaption_(entry.Caption) {}
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
@@ -186,9 +186,9 @@ public:
     Edit(std::string name, bool readOnly, bool tabStop = true)
         : Control(name, ControlKind::Edit), text_(std::move(name)), readOnly_(readOnly),
           tabStop_(tabStop) {}
-    explicit Edit(const ControlSpec& spec)
-        : Control(spec), text_(spec.Caption), readOnly_(spec.Has(ReadOnlyField)),
-          tabStop_(!spec.Has(NoTabStop)) {}
+    explicit Edit(const ControlEntry& entry)
+        : Control(entry), text_(entry.Caption), readOnly_(entry.Has(ReadOnlyField)),
+          tabStop_(!entry.Has(NoTabStop)) {}
 
     const std::string& Text() const { return text_; }
     void SetText(std::string text);
@@ -220,7 +220,7 @@ class CheckBox : public Control {
 public:
     CheckBox(std::string name, std::string caption)
         : Control(std::move(name), ControlKind::CheckBox), caption_(std::move(caption)) {}
-    explicit CheckBox(const ControlSpec& spec) : Control(spec), caption_(spec.Caption) {}
+    explicit CheckBox(const ControlEntry& entry) : Control(entry), caption_(entry.Caption) {}
     const std::string& Caption() const { return caption_; }
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
@@ -235,8 +235,8 @@ private:
 class RadioGroup : public Control {
 public:
     RadioGroup(std::string name, std::string caption, int columns, std::vector<std::string> items);
-    explicit RadioGroup(const ControlSpec& spec, std::vector<std::string> items = {})
-        : Control(spec), caption_(spec.Caption), columns_(spec.Has(TwoColumns) ? 2 : 1),
+    explicit RadioGroup(const ControlEntry& entry, std::vector<std::string> items = {})
+        : Control(entry), caption_(entry.Caption), columns_(entry.Has(TwoColumns) ? 2 : 1),
           items_(std::move(items)) {}
 
     const std::string& Caption() const { return caption_; }
@@ -271,7 +271,7 @@ class ReportPane : public Control {
 public:
     ReportPane(std::string name, std::vector<std::string> lines)
         : Control(std::move(name), ControlKind::ReportPane), lines_(std::move(lines)) {}
-    explicit ReportPane(const ControlSpec& spec) : Control(spec), lines_{spec.Caption} {}
+    explicit ReportPane(const ControlEntry& entry) : Control(entry), lines_{entry.Caption} {}
 
     int Count() const { return static_cast<int>(lines_.size()); }
     // Line i, counted from 0; Error("List index out of bounds (i)") outside the list.

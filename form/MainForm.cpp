@@ -49,7 +49,7 @@ int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, 
 }
 
 TMainForm::TMainForm(Toolkit& toolkit)
-    : FunctionSelectionRadioGroup(SpecOf(ControlId::FunctionSelectionRadioGroup), CandidateNames()),
+    : FunctionSelectionRadioGroup(EntryOf(ControlId::FunctionSelectionRadioGroup), CandidateNames()),
       toolkit_(toolkit) {
     // Item 0 is chosen at design time; the handler is connected afterwards, so choosing it
     // runs nothing.

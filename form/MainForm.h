@@ -78,7 +78,7 @@ public:
     // The controls of the window's control list (form/MainFormControls.h), each a member by
     // its name: Panel1, ValidateButton, FunctionSelectionRadioGroup (the 121 names of the
     // candidate table, item 0 chosen), ReportRichEdit, BitBtn1 (the toolkit's Close), ...
-#define CASEWRIGHT_CONTROL_MEMBER(Type, Name, ...) Type Name{SpecOf(ControlId::Name)};
+#define CASEWRIGHT_CONTROL_MEMBER(Type, Name, ...) Type Name{EntryOf(ControlId::Name)};
     CASEWRIGHT_MAIN_FORM_CONTROLS(CASEWRIGHT_CONTROL_MEMBER)
 #undef CASEWRIGHT_CONTROL_MEMBER
 

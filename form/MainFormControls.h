@@ -154,15 +154,15 @@ enum class ControlId : std::size_t {
 #undef CASEWRIGHT_CONTROL_ID
 };
 
-inline constexpr ControlSpec MainFormControls[] = {
+inline constexpr ControlEntry MainFormControls[] = {
 #define CASEWRIGHT_CONTROL_SPEC(Type, Name, Kind, Caption, Place, Options, Tooltip) \
-    ControlSpec{#Name, ControlKind::Kind, Caption, Tooltip, Place, Options},
+    ControlEntry{#Name, ControlKind::Kind, Caption, Tooltip, Place, Options},
     CASEWRIGHT_MAIN_FORM_CONTROLS(CASEWRIGHT_CONTROL_SPEC)
 #undef CASEWRIGHT_CONTROL_SPEC
 };
 
 inline constexpr std::size_t MainFormControlCount = std::size(MainFormControls);
 
-constexpr const ControlSpec& SpecOf(ControlId id) { return MainFormControls[static_cast<std::size_t>(id)]; }
+constexpr const ControlEntry& EntryOf(ControlId id) { return MainFormControls[static_cast<std::size_t>(id)]; }
 
 }  // namespace casewright

@@ -110,9 +110,9 @@ private:
 
 // The candidate list: a group box holding a scroll area with one radio button per name. The
 // group asks for the width of all its columns and makes do with one.
-QGroupBox* MakeRadioGroup(QWidget* parent, const ControlSpec& spec, const std::vector<QString>& names,
+QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std::vector<QString>& names,
                           MainWidgets& widgets) {
-    auto* group = new CandidateGroup(Text(spec.Caption), parent);
+    auto* group = new CandidateGroup(Text(entry.Caption), parent);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->setContentsMargins(4, 4, 4, 4);
     auto* scroll = new QScrollArea(group);
@@ -137,7 +137,7 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlSpec& spec, const std::v
         widgets.FunctionSelectionItems.push_back(item);
     }
     auto* columns = new ItemColumns(scroll->viewport(), grid, widgets.FunctionSelectionItems,
-                                    spec.Has(TwoColumns) ? 2 : 1);
+                                    entry.Has(TwoColumns) ? 2 : 1);
     scroll->viewport()->installEventFilter(columns);
     scroll->setWidget(items);
     groupLayout->addWidget(scroll);
@@ -146,7 +146,7 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlSpec& spec, const std::v
     const QMargins around = groupLayout->contentsMargins() + group->contentsMargins();
     const int beside = scroll->verticalScrollBar()->sizeHint().width() + around.left() + around.right() + 2;
     group->setMinimumWidth(columns->Width(1) + beside);
-    group->SetWantedWidth(std::max(spec.Place.Width, columns->Width(spec.Has(TwoColumns) ? 2 : 1) + beside));
+    group->SetWantedWidth(std::max(entry.Place.Width, columns->Width(entry.Has(TwoColumns) ? 2 : 1) + beside));
     return group;
 }
 
@@ -161,9 +161,9 @@ private:
     int width_;
 };
 
-QPlainTextEdit* MakeReport(QWidget* parent, const ControlSpec& spec) {
-    auto* report = new ReportEdit(parent, spec.Place.Width);
-    report->setPlainText(Text(spec.Caption));
+QPlainTextEdit* MakeReport(QWidget* parent, const ControlEntry& entry) {
+    auto* report = new ReportEdit(parent, entry.Place.Width);
+    report->setPlainText(Text(entry.Caption));
     report->setLineWrapMode(QPlainTextEdit::NoWrap);
     report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -176,42 +176,42 @@ QPlainTextEdit* MakeReport(QWidget* parent, const ControlSpec& spec) {
 }
 
 // The widget of one control of the list, without its place; null for one without a widget.
-QWidget* MakeWidget(const ControlSpec& spec, QWidget* parent, const std::vector<QString>& names,
+QWidget* MakeWidget(const ControlEntry& entry, QWidget* parent, const std::vector<QString>& names,
                     MainWidgets& widgets) {
-    const QSize design(spec.Place.Width, spec.Place.Height);
-    switch (spec.Kind) {
+    const QSize design(entry.Place.Width, entry.Place.Height);
+    switch (entry.Kind) {
     case ControlKind::Panel: {
         auto* panel = new QFrame(parent);
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         return panel;
     }
-    case ControlKind::SpeedButton: return MakeSpeedButton(parent, PictureOf(spec.Name), design);
-    case ControlKind::Label: return new QLabel(Text(spec.Caption), parent);
+    case ControlKind::SpeedButton: return MakeSpeedButton(parent, PictureOf(entry.Name), design);
+    case ControlKind::Label: return new QLabel(Text(entry.Caption), parent);
     case ControlKind::Edit: {
-        auto* edit = new QLineEdit(Text(spec.Caption), parent);
-        edit->setReadOnly(spec.Has(ReadOnlyField));
+        auto* edit = new QLineEdit(Text(entry.Caption), parent);
+        edit->setReadOnly(entry.Has(ReadOnlyField));
         UseTooltipColours(edit);
-        edit->setMinimumWidth(spec.Place.Width);
+        edit->setMinimumWidth(entry.Place.Width);
         return edit;
     }
     case ControlKind::Button:
     case ControlKind::CloseButton: {
-        auto* button = spec.Kind == ControlKind::CloseButton
+        auto* button = entry.Kind == ControlKind::CloseButton
                            ? new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogCloseButton), "&Close", parent)
-                           : new QPushButton(Text(spec.Caption), parent);
+                           : new QPushButton(Text(entry.Caption), parent);
         // The design's size, or more where the caption needs it, so no caption is ever cut off.
         button->setMinimumSize(design.expandedTo(button->sizeHint()));
         return button;
     }
     case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(Text(spec.Caption), parent);
+        auto* box = new QCheckBox(Text(entry.Caption), parent);
         // As in the design the box is narrower than its long caption, which is cut off.
-        box->setMinimumWidth(spec.Place.Width);
-        box->setMaximumWidth(std::max(spec.Place.Width, box->sizeHint().width()));
+        box->setMinimumWidth(entry.Place.Width);
+        box->setMaximumWidth(std::max(entry.Place.Width, box->sizeHint().width()));
         return box;
     }
-    case ControlKind::RadioGroup: return MakeRadioGroup(parent, spec, names, widgets);
-    case ControlKind::ReportPane: return MakeReport(parent, spec);
+    case ControlKind::RadioGroup: return MakeRadioGroup(parent, entry, names, widgets);
+    case ControlKind::ReportPane: return MakeReport(parent, entry);
     case ControlKind::SaveDialog: return nullptr;
     }
     return nullptr;
@@ -291,13 +291,13 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
 
     QWidget* panel = nullptr;
     for (std::size_t i = 0; i < MainFormControlCount; ++i) {
-        const ControlSpec& spec = MainFormControls[i];
-        const ControlArea area = spec.Place.Area;
-        QWidget* widget = MakeWidget(spec, area == ControlArea::ToolBar ? panel : window, candidateNames, *this);
+        const ControlEntry& entry = MainFormControls[i];
+        const ControlArea area = entry.Place.Area;
+        QWidget* widget = MakeWidget(entry, area == ControlArea::ToolBar ? panel : window, candidateNames, *this);
         if (widget == nullptr) continue;
-        widget->setObjectName(Text(spec.Name));
-        widget->setToolTip(Text(spec.Tooltip));
-        if (spec.Has(NoTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
+        widget->setObjectName(Text(entry.Name));
+        widget->setToolTip(Text(entry.Tooltip));
+        if (entry.Has(NoTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
         byId_[i] = widget;
         if (area == ControlArea::Window) {
             // The panel along the top holds the tool bar.
@@ -307,7 +307,7 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
             toolBar->addLayout(toolButtons);
             outer->addWidget(panel);
         } else {
-            PlaceInGrid(grids.at(area), widget, spec.Place);
+            PlaceInGrid(grids.at(area), widget, entry.Place);
         }
     }
 #define CASEWRIGHT_CONTROL_WIDGET(Type, Name, Kind, ...) Name = As<ControlKind::Kind>(Of(ControlId::Name));

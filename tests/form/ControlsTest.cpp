@@ -115,50 +115,50 @@ TEST(Button, CaptionRestoresToTheDesignCaption) {
 
 // A control made from its entry in a control list takes the entry's name, kind, caption or
 // text, tooltip and options.
-TEST(ControlSpec, ControlsTakeTheirEntry) {
+TEST(ControlEntry, ControlsTakeTheirEntry) {
     constexpr ControlPlace nowhere = At(ControlArea::LeftColumn, 0, 0);
     {
-        constexpr ControlSpec spec{"FieldEdit", ControlKind::Edit, "FieldEdit", "tip", nowhere, ReadOnlyField | NoTabStop};
-        const Edit edit(spec);
+        constexpr ControlEntry entry{"FieldEdit", ControlKind::Edit, "FieldEdit", "tip", nowhere, ReadOnlyField | NoTabStop};
+        const Edit edit(entry);
         EXPECT_EQ(edit.Name(), "FieldEdit");
         EXPECT_EQ(edit.Kind(), ControlKind::Edit);
         EXPECT_EQ(edit.Text(), "FieldEdit");
         EXPECT_EQ(edit.Tooltip(), "tip");
         EXPECT_TRUE(edit.ReadOnly());
         EXPECT_FALSE(edit.TabStop());
-        const Edit editable(ControlSpec{"Typed", ControlKind::Edit, "Typed", "", nowhere, NoOption});
+        const Edit editable(ControlEntry{"Typed", ControlKind::Edit, "Typed", "", nowhere, NoOption});
         EXPECT_FALSE(editable.ReadOnly());
         EXPECT_TRUE(editable.TabStop());
     }
     {
-        const Button button(ControlSpec{"GoButton", ControlKind::Button, "Go", "Goes", nowhere, NoOption});
+        const Button button(ControlEntry{"GoButton", ControlKind::Button, "Go", "Goes", nowhere, NoOption});
         EXPECT_EQ(button.Caption(), "Go");
         EXPECT_EQ(button.DesignCaption(), "Go");
         EXPECT_EQ(button.Tooltip(), "Goes");
-        const Button close(ControlSpec{"Close", ControlKind::CloseButton, "", "", nowhere, NoOption});
+        const Button close(ControlEntry{"Close", ControlKind::CloseButton, "", "", nowhere, NoOption});
         EXPECT_EQ(close.Kind(), ControlKind::CloseButton);
     }
     {
-        const RadioGroup two(ControlSpec{"List", ControlKind::RadioGroup, "Items", "", nowhere, TwoColumns}, {"a", "b"});
+        const RadioGroup two(ControlEntry{"List", ControlKind::RadioGroup, "Items", "", nowhere, TwoColumns}, {"a", "b"});
         EXPECT_EQ(two.Columns(), 2);
         EXPECT_EQ(two.Caption(), "Items");
         EXPECT_EQ(two.Items(), (std::vector<std::string>{"a", "b"}));
-        const RadioGroup one(ControlSpec{"List", ControlKind::RadioGroup, "Items", "", nowhere, NoOption});
+        const RadioGroup one(ControlEntry{"List", ControlKind::RadioGroup, "Items", "", nowhere, NoOption});
         EXPECT_EQ(one.Columns(), 1);
     }
     {
-        const ReportPane pane(ControlSpec{"Report", ControlKind::ReportPane, "Report", "", nowhere, NoTabStop});
+        const ReportPane pane(ControlEntry{"Report", ControlKind::ReportPane, "Report", "", nowhere, NoTabStop});
         EXPECT_EQ(pane.Lines(), std::vector<std::string>{"Report"});
-        const CheckBox box(ControlSpec{"Box", ControlKind::CheckBox, "Box caption", "", nowhere, NoOption});
+        const CheckBox box(ControlEntry{"Box", ControlKind::CheckBox, "Box caption", "", nowhere, NoOption});
         EXPECT_EQ(box.Caption(), "Box caption");
         EXPECT_FALSE(box.Checked());
-        const StaticControl label(ControlSpec{"Label1", ControlKind::Label, "Validation", "", nowhere, NoOption});
+        const StaticControl label(ControlEntry{"Label1", ControlKind::Label, "Validation", "", nowhere, NoOption});
         EXPECT_EQ(label.Caption(), "Validation");
         EXPECT_EQ(label.Kind(), ControlKind::Label);
     }
 }
 
-TEST(ControlSpec, PlacesAreBuiltStepByStep) {
+TEST(ControlEntry, PlacesAreBuiltStepByStep) {
     constexpr ControlPlace place =
         At(ControlArea::RightColumn, 9, 1).Span(2, 3).Size(75, 25).Gap(3).AfterStretch(2).Aligned(PlaceAlign::Right);
     EXPECT_EQ(place.Area, ControlArea::RightColumn);

@@ -16,12 +16,12 @@ TEST(MainFormDesign, TheControlsAreTheListsInItsOrder) {
     TMainForm form(toolkit);
     ASSERT_EQ(form.Controls().size(), MainFormControlCount);
     for (std::size_t i = 0; i < MainFormControlCount; ++i) {
-        const ControlSpec& spec = MainFormControls[i];
+        const ControlEntry& entry = MainFormControls[i];
         const Control* control = form.Controls()[i];
-        EXPECT_EQ(control->Name(), spec.Name);
-        EXPECT_EQ(control->Kind(), spec.Kind) << spec.Name;
-        EXPECT_EQ(control->Tooltip(), spec.Tooltip) << spec.Name;
-        EXPECT_EQ(form.FindControl(spec.Name), control) << spec.Name;
+        EXPECT_EQ(control->Name(), entry.Name);
+        EXPECT_EQ(control->Kind(), entry.Kind) << entry.Name;
+        EXPECT_EQ(control->Tooltip(), entry.Tooltip) << entry.Name;
+        EXPECT_EQ(form.FindControl(entry.Name), control) << entry.Name;
     }
     EXPECT_EQ(form.FindControl("ValidateButton"), &form.ValidateButton);
     EXPECT_EQ(form.FindControl("Label12"), &form.Label12);

@@ -50,18 +50,18 @@ TEST(ControlWidgets, EachWidgetHasItsEntrysTooltipAndPlace) {
     const MainWidgets& w = window.Widgets();
     std::size_t withWidget = 0;
     for (std::size_t i = 0; i < MainFormControlCount; ++i) {
-        const ControlSpec& spec = MainFormControls[i];
+        const ControlEntry& entry = MainFormControls[i];
         QWidget* widget = w.Of(static_cast<ControlId>(i));
-        if (spec.Place.Area == ControlArea::None) {
-            EXPECT_EQ(widget, nullptr) << spec.Name;
+        if (entry.Place.Area == ControlArea::None) {
+            EXPECT_EQ(widget, nullptr) << entry.Name;
             continue;
         }
         ++withWidget;
-        ASSERT_NE(widget, nullptr) << spec.Name;
-        EXPECT_EQ(widget->objectName().toStdString(), spec.Name);
-        EXPECT_EQ(widget->toolTip().toStdString(), spec.Tooltip) << spec.Name;
-        EXPECT_FALSE(widget->toolTip().isEmpty()) << spec.Name;
-        EXPECT_EQ(widget->focusPolicy() == Qt::ClickFocus, spec.Has(NoTabStop)) << spec.Name;
+        ASSERT_NE(widget, nullptr) << entry.Name;
+        EXPECT_EQ(widget->objectName().toStdString(), entry.Name);
+        EXPECT_EQ(widget->toolTip().toStdString(), entry.Tooltip) << entry.Name;
+        EXPECT_FALSE(widget->toolTip().isEmpty()) << entry.Name;
+        EXPECT_EQ(widget->focusPolicy() == Qt::ClickFocus, entry.Has(NoTabStop)) << entry.Name;
     }
     EXPECT_EQ(withWidget, MainFormControlCount - 1);  // all but the save dialog
     // The members are the widgets of their names.
