@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/Error.h"
+#include "results/RankStatistics.h"
 
 namespace casewright {
 
@@ -40,10 +41,8 @@ std::string WorkloadText(Workload workload, const WorkloadFigures& figures,
 }  // namespace
 
 double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t half = values.size() / 2;
-    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+    // The ranking statistics' median, which refuses an empty set; figures take 0 for none.
+    return values.empty() ? 0 : Median(std::span<const double>(values));
 }
 
 double RelativeMedianAbsoluteDeviation(std::span<const double> values) {
