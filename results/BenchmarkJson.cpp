@@ -10,6 +10,7 @@
 #include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "results/JsonEntryHead.h"
 #include "results/RunDrift.h"
 #include "sysinfo/SystemInfoUnit.h"
 
@@ -74,24 +75,6 @@ Json ContextJson(const ExportContext& c) {
     return context;
 }
 
-// The fields every entry starts with, in Google Benchmark's order.
-std::string EntryName(const std::string& name, Workload workload) {
-    return name + "/" + ShapeOf(workload).Name;
-}
-
-Json EntryHead(const std::string& name, int family, Workload workload) {
-    Json entry;
-    entry["name"] = name;
-    entry["family_index"] = family;
-    entry["per_family_instance_index"] = static_cast<int>(WorkloadIndex(workload));
-    entry["run_name"] = name;
-    entry["run_type"] = "iteration";
-    entry["repetitions"] = BenchRepeats;
-    entry["repetition_index"] = 0;
-    entry["threads"] = 1;
-    return entry;
-}
-
 void AddTimes(Json& entry, const WorkloadFigures& figures) {
     entry["iterations"] = figures.CallsPerRepetition;
     entry["real_time"] = figures.BestNs;
@@ -122,6 +105,10 @@ std::optional<double> OptionalNumber(const Json& entry, const char* key) {
 
 }  // namespace
 
+std::string WorkloadEntryName(const std::string& name, Workload workload) {
+    return name + "/" + ShapeOf(workload).Name;
+}
+
 int AlignmentDigitValue(const std::string& digit) {
     if (digit.size() != 1) return -1;
     const char c = digit[0];
@@ -135,7 +122,7 @@ std::string BenchmarkJsonText(const RunResults& run) {
     for (Workload w : AllWorkloads) {
         const std::optional<WorkloadFigures>& base = run.Baseline[w];
         if (!base) continue;
-        Json entry = EntryHead(EntryName(BaselineName, w), -1, w);
+        Json entry = JsonEntryHead(BaselineName, -1, w, BenchRepeats);
         AddTimes(entry, *base);
         entry["repetition_times_ns"] = base->RepetitionNs;
         entry["label"] = "baseline";
@@ -145,7 +132,7 @@ std::string BenchmarkJsonText(const RunResults& run) {
         for (Workload w : AllWorkloads) {
             const std::optional<WorkloadResult>& result = candidate.Workloads[w];
             if (!result && !candidate.Failed[w]) continue;
-            Json entry = EntryHead(EntryName(candidate.Name, w), candidate.Row, w);
+            Json entry = JsonEntryHead(candidate.Name, candidate.Row, w, BenchRepeats);
             if (!result) {
                 // As Google Benchmark writes a failed run: the error, then zero times.
                 entry["error_occurred"] = true;

@@ -58,6 +58,9 @@ struct RunResults {
     std::vector<OtherEntry> Others;
 };
 
+// An entry's name: the candidate's or the baseline's and the workload, "UpperCase_VAM_SSE2_7_a/Bench1".
+std::string WorkloadEntryName(const std::string& name, Workload workload);
+
 // The value of an alignment digit "0" to "F" as the files' alignment_digit counter; -1 for none.
 int AlignmentDigitValue(const std::string& digit);
 

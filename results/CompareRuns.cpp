@@ -146,7 +146,7 @@ std::optional<Workload> WorkloadOfName(const std::string& name) {
     return std::nullopt;
 }
 
-std::string BaselineEntryName(Workload w) { return std::string(BaselineName) + "/" + ShapeOf(w).Name; }
+std::string BaselineEntryName(Workload w) { return WorkloadEntryName(BaselineName, w); }
 
 // A Benchmark file's drift of a workload: as the file gives it, else from its measurements.
 std::optional<double> DriftOf(const ExportContext& context, Workload w) {

@@ -6,6 +6,7 @@
 
 #include "harness/HarnessBaseline.h"
 #include "platform/Files.h"
+#include "results/JsonEntryHead.h"
 
 namespace casewright {
 
@@ -27,15 +28,7 @@ const char* EndText(RankEnd end) {
 Json Entry(const std::string& name, int family, Workload workload, const RankResult& rank,
            const std::vector<double>& roundNs, const MedianInterval& time) {
     const WorkloadRanking& ranking = rank.Workloads[workload];
-    Json entry;
-    entry["name"] = name + "/" + ShapeOf(workload).Name;
-    entry["family_index"] = family;
-    entry["per_family_instance_index"] = static_cast<int>(WorkloadIndex(workload));
-    entry["run_name"] = entry["name"];
-    entry["run_type"] = "iteration";
-    entry["repetitions"] = rank.Rounds;
-    entry["repetition_index"] = 0;
-    entry["threads"] = 1;
+    Json entry = JsonEntryHead(name, family, workload, rank.Rounds);
     entry["iterations"] = ranking.CallsPerSample;
     entry["real_time"] = time.Median;
     entry["cpu_time"] = time.Median;
