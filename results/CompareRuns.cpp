@@ -44,12 +44,12 @@ std::vector<Entry> EntriesOf(const RunResults& file) {
     std::vector<Entry> entries;
     for (Workload w : AllWorkloads) {
         if (const std::optional<WorkloadFigures>& base = file.Baseline[w]) {
-            entries.push_back({std::string(BaselineName) + "/" + ShapeOf(w).Name, &*base, {}});
+            entries.push_back({WorkloadEntryName(BaselineName, w), &*base, {}});
         }
     }
     for (const CandidateResult& candidate : file.Candidates) {
         for (Workload w : AllWorkloads) {
-            const std::string name = candidate.Name + "/" + ShapeOf(w).Name;
+            const std::string name = WorkloadEntryName(candidate.Name, w);
             if (const std::optional<WorkloadResult>& result = candidate.Workloads[w]) {
                 entries.push_back({name, &result->Figures, {}});
             } else if (candidate.Failed[w]) {
