@@ -139,14 +139,34 @@ public:
         display_ = ":" + number;
         manager_.emplace(std::vector<std::string>{openbox}, std::vector<std::pair<std::string, std::string>>{
                                                                 {"DISPLAY", display_}});
-        // openbox takes the screen in well under a second; the window test waits for the frame.
-        QThread::msleep(700);
+        // openbox announces on the root window that it manages the screen; on a busy machine
+        // that takes seconds, and a window shown before is framed late or not at all.
+        WaitForWindowManager();
     }
     // The display, empty when the server did not start.
     const std::string& Display() const { return display_; }
     bool ManagerRunning() const { return manager_ && manager_->Running(); }
 
 private:
+    void WaitForWindowManager() const {
+        const std::optional<std::string> xprop = FindProgram("xprop");
+        if (!xprop) {
+            QThread::msleep(2000);
+            return;
+        }
+        const std::string command = "'" + *xprop + "' -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+        for (int tries = 0; tries < 300 && ManagerRunning(); ++tries) {
+            std::string output;
+            if (FILE* answer = ::popen(command.c_str(), "r")) {
+                char buffer[256];
+                while (std::size_t n = std::fread(buffer, 1, sizeof buffer, answer)) output.append(buffer, n);
+                ::pclose(answer);
+            }
+            if (output.find("window id") != std::string::npos) return;
+            QThread::msleep(100);
+        }
+    }
+
     std::optional<StartedProgram> server_;   // ended last: declared first
     std::optional<StartedProgram> manager_;
     std::string display_;
@@ -376,7 +396,7 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         return window->windowHandle()->frameMargins().top() > 0 &&
                window->frameGeometry().height() > window->height();
     };
-    while (!framed() && waited.elapsed() < 10000) QTest::qWait(20);
+    while (!framed() && waited.elapsed() < 30000) QTest::qWait(20);
     QTest::qWait(1500);
     ASSERT_TRUE(framed()) << "the window manager did not frame the window";
     const QSize frame = window->frameGeometry().size() - window->size();
