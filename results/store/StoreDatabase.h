@@ -1,0 +1,67 @@
+// One connection to a results store, whichever backend holds it: an SQLite file or a PostgreSQL
+// server. The store's SQL is written once with $1..$n parameters and runs on both; the little
+// that differs between the dialects (the schema's key columns) asks Dialect().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace casewright::store {
+
+// A parameter or a column value: NULL, an integer, a real or a text.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+using SqlRow = std::vector<SqlValue>;
+
+enum class SqlDialect { SQLite, PostgreSQL };
+
+class Database {
+public:
+    virtual ~Database() = default;
+
+    virtual SqlDialect Dialect() const = 0;
+
+    // One statement with $1..$n bound to `parameters` in order; the rows it yields, every
+    // column as the backend returns it (integers as std::int64_t, reals as double, text as
+    // std::string, NULL as std::monostate). Errors: casewright::Error naming the store.
+    virtual std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& parameters = {}) = 0;
+
+    // A script of statements without parameters (the schema, its migrations).
+    virtual void Execute(const std::string& script) = 0;
+
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    // Undoes the open transaction; never throws (it runs while an error unwinds).
+    virtual void Rollback() noexcept = 0;
+
+    // Where the store is, for messages: the file's path, or the server's URI with any password
+    // left out. Never carries a credential.
+    virtual std::string Location() const = 0;
+};
+
+// Opens (and for SQLite creates) the store named by `location`: a "postgresql://" or
+// "postgresql:" URI names a server, anything else an SQLite file.
+std::unique_ptr<Database> OpenStore(const std::string& location);
+
+// One transaction over a scope: rolled back unless Commit() was reached.
+class Transaction {
+public:
+    explicit Transaction(Database& database) : database_(database) { database_.Begin(); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction() {
+        if (!done_) database_.Rollback();
+    }
+    void Commit() {
+        database_.Commit();
+        done_ = true;
+    }
+
+private:
+    Database& database_;
+    bool done_ = false;
+};
+
+}  // namespace casewright::store
