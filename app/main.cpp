@@ -19,6 +19,7 @@
 #include "app/Modules.h"
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
+#include "benchmark/RankWorker.h"
 #include "strings/MemoryManager.h"
 #include "ui/BatchMode.h"
 #include "ui/CompareCommand.h"
@@ -88,6 +89,8 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
         return ending.ExitCode;
     }
     casewright::TMainWindow window(parameters);
+    // The window's Rank runs its blocks of rounds in processes of this program.
+    window.RankSettings().Worker = window.ExecutableFileName();
     window.Create();
     if (window.ExitCode() >= 0) return window.ExitCode();
     window.show();
@@ -142,6 +145,12 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "casewright: start-up failed: %s\n", casewright::ErrorMessage(error).c_str());
         return 1;
+    }
+    // A block of a Rank's rounds, for the Rank that started this process.
+    if (parameters.size() == 1 && parameters.front() == casewright::RankWorkerOption) {
+        const int worked = casewright::RunRankWorker(std::cin, std::cout);
+        casewright::FinishModules();
+        return worked;
     }
     if (rank) {
         const int ranked = casewright::RunRankCommand(*rank, std::cout, std::cerr);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "benchmark/RankWorker.h"
 #include "platform/RunContext.h"
 #include "results/BenchmarkJson.h"
 #include "results/ChartData.h"
@@ -53,7 +54,9 @@ RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunS
     const std::time_t start = std::time(nullptr);
     RunContext context = StartRunContext(RealSystemReadings(), CounterFrequency,
                                          StringBytes(ProgramVersionText().Get()), false);
-    RankOutcome outcome{RunRank(members, settings, callbacks), {}};
+    std::optional<WorkerRoundTimer> workers;
+    if (!settings.Worker.empty()) workers.emplace(settings.Worker, members, settings);
+    RankOutcome outcome{RunRank(members, settings, callbacks, workers ? &*workers : nullptr), {}};
     FinishRunContext(context, RealSystemReadings());
     context.Warnings = RunContextWarnings(context);
     outcome.Rank.Warnings = context.Warnings;

@@ -32,6 +32,7 @@ struct RankOutcome {
 
 // Runs the Rank within a run context (its warnings go into the result) and writes its JSON
 // file beside the benchmark result file (RankJsonFileName). Never writes the result files.
+// Runs by blocks in worker processes when settings.Worker names the program.
 RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunSettings& settings,
                           const RankCallbacks& callbacks, const std::string& benchmarkFileName,
                           const std::string& executablePath);

@@ -368,6 +368,8 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
     if (const std::optional<double> rounds = OptionalNumber(context, "rounds")) {
         into.Rounds = std::llround(*rounds);
     }
+    if (const std::optional<double> blocks = OptionalNumber(context, "blocks"); blocks && *blocks >= 1)
+        into.Blocks = std::llround(*blocks);
     into.ResolutionPercent = OptionalNumber(context, "resolution_pct");
     const auto drift = context.find("drift_pct");
     const auto baseline = context.find("drift_baseline_ns");

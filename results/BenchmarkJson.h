@@ -37,6 +37,7 @@ struct ExportContext {
     PerWorkload<std::optional<double>> DriftPercent;  // as read from a file
     // A Rank's rounds and the smallest relative difference it resolved, when a file tells.
     std::optional<std::int64_t> Rounds;
+    std::optional<std::int64_t> Blocks;  // of a Rank: the blocks of rounds its pairs were compared over
     std::optional<double> ResolutionPercent;
 };
 

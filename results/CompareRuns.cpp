@@ -19,9 +19,6 @@ namespace {
 // The exact test enumerates rank sums up to this many pooled values.
 constexpr std::size_t ExactTestLimit = 60;
 
-// The fewest members whose median change is taken for the machine's.
-constexpr std::size_t MinimumShiftMembers = 3;
-
 // Several entries of one name as one.
 struct Group {
     std::string Name;
@@ -168,10 +165,12 @@ void ApplyDriftFloor(RunComparison& comparison, const RunResults& older, const R
 
 // Rank files: per workload the common shift from the members' per-round medians (each round's
 // machine-wide factor divided out first), then each member's change beyond it, tested with the
-// U test of the old rounds times the shift against the new rounds, Holm's correction over all
-// members of both workloads.
+// U test of the old rounds times the shift against the new rounds (over each file's blocks of
+// rounds, as its ranking compared them; files without their count are split in RankBlocks),
+// Holm's correction over all members of both workloads.
 void ApplyCommonShift(RunComparison& comparison, const std::map<std::string, const Group*>& oldByName,
-                      const std::map<std::string, const Group*>& newByName) {
+                      const std::map<std::string, const Group*>& newByName, std::size_t oldBlocks,
+                      std::size_t newBlocks) {
     std::vector<std::size_t> tested;
     std::vector<double> pValues;
     for (Workload w : AllWorkloads) {
@@ -209,7 +208,7 @@ void ApplyCommonShift(RunComparison& comparison, const std::map<std::string, con
         // Fewer than three members cannot tell the machine from themselves: the baseline's
         // change stands for the machine then.
         double factor = 1;
-        if (memberRatios.size() >= MinimumShiftMembers || !baselineRatio) {
+        if (memberRatios.size() >= MinimumFactorMembers || !baselineRatio) {
             if (shift.Members[w]) factor = 1 + *shift.Members[w];
         } else {
             factor = *baselineRatio;
@@ -221,7 +220,9 @@ void ApplyCommonShift(RunComparison& comparison, const std::map<std::string, con
             if (e.Name == BaselineEntryName(w)) continue;
             std::vector<double> scaled = oldRows[k];
             for (double& t : scaled) t *= factor;
-            e.PValue = MannWhitneyPValue(scaled, newRows[k]);
+            // Over blocks of rounds, as the ranking compares its pairs: neighbouring rounds
+            // share the machine's state and are not independent samples.
+            e.PValue = MannWhitneyPValue(BlockMedians(scaled, oldBlocks), BlockMedians(newRows[k], newBlocks));
             tested.push_back(at[k]);
             pValues.push_back(*e.PValue);
         }
@@ -269,32 +270,6 @@ double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
     if (variance <= 0) return 1;
     const double z = std::max(0.0, std::fabs(u - mean) - 0.5) / std::sqrt(variance);
     return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
-}
-
-std::vector<std::vector<double>> WithoutRoundFactors(std::vector<std::vector<double>> rows) {
-    if (rows.size() < 2) return rows;
-    const std::size_t rounds = rows[0].size();
-    if (rounds < 2) return rows;
-    std::vector<double> medians;
-    for (const std::vector<double>& row : rows) {
-        if (row.size() != rounds) return rows;
-        medians.push_back(Median(row));
-        if (medians.back() <= 0) return rows;
-    }
-    std::vector<double> factors;
-    for (std::size_t r = 0; r < rounds; ++r) {
-        std::vector<double> relative;
-        for (std::size_t i = 0; i < rows.size(); ++i) relative.push_back(rows[i][r] / medians[i]);
-        factors.push_back(Median(relative));
-    }
-    // Factors relative to the run's typical round, so that the times keep their level.
-    const double typical = Median(factors);
-    if (typical <= 0) return rows;
-    for (std::size_t r = 0; r < rounds; ++r) {
-        if (factors[r] <= 0) continue;
-        for (std::vector<double>& row : rows) row[r] *= typical / factors[r];
-    }
-    return rows;
 }
 
 RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
@@ -349,7 +324,10 @@ RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
         comparison.Kind = RunKind::Rank;
         comparison.ResolutionFloorPercent = std::max(older.Context.ResolutionPercent.value_or(0),
                                                      newer.Context.ResolutionPercent.value_or(0));
-        ApplyCommonShift(comparison, oldByName, newByName);
+        const auto blocksOf = [](const RunResults& run) {
+            return static_cast<std::size_t>(run.Context.Blocks.value_or(static_cast<std::int64_t>(RankBlocks)));
+        };
+        ApplyCommonShift(comparison, oldByName, newByName, blocksOf(older), blocksOf(newer));
     } else {
         ApplyDriftFloor(comparison, older, newer);
     }

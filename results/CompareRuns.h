@@ -78,12 +78,6 @@ RunComparison CompareRuns(const RunResults& older, const RunResults& newer);
 double MannWhitneyPValue(std::span<const double> a, std::span<const double> b);
 
 
-// A Rank file's per-round times of its members with the machine-wide factor of each round
-// divided out: the factor of round r is the median over the rows of t[r] / median(t), taken
-// relative to the median factor so that the times keep their level. Rows of unequal length, or
-// fewer than two rows or rounds, are returned as they are.
-std::vector<std::vector<double>> WithoutRoundFactors(std::vector<std::vector<double>> rows);
-
 // casewright --compare OLD NEW: the table on `out`, exit code 0; a file that cannot be read or
 // holds no benchmark results (an empty benchmarks list included): its message on `err`, exit
 // code 2.

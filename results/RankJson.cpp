@@ -72,6 +72,7 @@ std::string RankJsonText(const RankResult& rank, const ExportContext& context) {
     contextJson["run_kind"] = "rank";
     contextJson["seed"] = rank.Seed;
     contextJson["rounds"] = rank.Rounds;
+    contextJson["blocks"] = rank.Blocks;
     contextJson["rank_seconds"] = rank.ElapsedSeconds;
     contextJson["rank_end"] = EndText(rank.End);
     const double bench1 = rank.Workloads[Workload::Bench1].ResolutionPercent;

@@ -225,7 +225,8 @@ std::string AlignmentSentence(const RankResult& rank, const RankSettings& statis
         for (std::size_t m : rank.Workloads[w].Order) {
             if (m == fastest) continue;
             const PairComparison c = ComparePair(rank.Members[m].Workloads[w].RoundNs,
-                                                 rank.Members[fastest].Workloads[w].RoundNs, statistics.Bootstrap);
+                                                 rank.Members[fastest].Workloads[w].RoundNs, statistics.Bootstrap,
+                                                 rank.Blocks);
             comparisons.push_back({w, fastest, m, c});
             pValues.push_back(c.PValue);
         }

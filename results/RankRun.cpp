@@ -82,6 +82,8 @@ RankResult RankRounds(const std::vector<RankMember>& members,
     RankResult result;
     result.Seed = settings.Seed;
     result.Rounds = static_cast<int>(baselineNs[Workload::Bench1].size());
+    result.Blocks = std::min<std::size_t>(statistics.Blocks == 0 ? result.Rounds : statistics.Blocks,
+                                          static_cast<std::size_t>(result.Rounds));
     result.Members.resize(members.size());
     for (std::size_t m = 0; m < members.size(); ++m) result.Members[m].Member = members[m];
     for (Workload w : AllWorkloads) {
@@ -111,8 +113,36 @@ RankResult RankRounds(const std::vector<RankMember>& members,
     return result;
 }
 
+RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
+                         std::uint64_t round) {
+    const std::size_t n = members.size();
+    RoundSets sets;
+    RoundPlacement placement;
+    if (settings.Place) {
+        placement = PlacementOf(settings.Seed, round);
+        for (Workload w : AllWorkloads) sets.Placed[w].emplace(WorkloadStrings(w), placement.Strings[w]);
+    }
+    RoundTimes times;
+    times.Members.resize(n);
+    for (std::size_t entry : RoundOrder(settings.Seed, round, n)) {
+        const bool baseline = entry == n;
+        const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
+        for (Workload w : AllWorkloads) {
+            std::int64_t count = 0;
+            try {
+                count = TimeStringsAtDepth(placement.Stack[w], function, sets.Of(w), settings.Passes[w], 1).front();
+            } catch (const std::exception& error) {
+                throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
+            }
+            const double ns = NsPerCall(count, CallsPerSample(w, settings.Passes[w]));
+            (baseline ? times.Baseline[w] : times.Members[entry][w]) = ns;
+        }
+    }
+    return times;
+}
+
 RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
-                   const RankCallbacks& callbacks) {
+                   const RankCallbacks& callbacks, RoundTimer* timer) {
     if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
     if (members.empty()) throw Error("No candidates to rank");
     const auto seconds = callbacks.Seconds ? callbacks.Seconds : std::function<double()>(&SteadySeconds);
@@ -127,32 +157,23 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     double elapsed = 0;
     double lastRound = 0;
     std::optional<RankResult> checked;
+    // A run by blocks: the rounds of the block under way, of a whole block, and where it began.
+    RankRunSettings blockSettings = settings;
+    blockSettings.Statistics.Blocks = 0;
+    int blockRounds = 0;
+    int roundsPerBlock = 0;
+    double blockStart = start;
+    const double firstBlockSeconds = settings.BudgetSeconds / static_cast<double>(RankBlocks);
 
     for (int round = 0;; ++round) {
         const double roundStart = seconds();
-        RoundSets sets;
-        RoundPlacement placement;
-        if (settings.Place) {
-            placement = PlacementOf(settings.Seed, static_cast<std::uint64_t>(round));
-            for (Workload w : AllWorkloads) sets.Placed[w].emplace(WorkloadStrings(w), placement.Strings[w]);
-            placements.push_back(placement);
-        }
-        for (std::size_t entry : RoundOrder(settings.Seed, static_cast<std::uint64_t>(round), n)) {
-            const bool baseline = entry == n;
-            const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
-            for (Workload w : AllWorkloads) {
-                std::int64_t count = 0;
-                try {
-                    count = TimeStringsAtDepth(placement.Stack[w], function, sets.Of(w), settings.Passes[w], 1)
-                                .front();
-                } catch (const std::exception& error) {
-                    throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " +
-                                ErrorMessage(error));
-                }
-                const double ns = NsPerCall(count, CallsPerSample(w, settings.Passes[w]));
-                (baseline ? baselineNs[w] : roundNs[entry][w]).push_back(ns);
-            }
-        }
+        if (settings.Place) placements.push_back(PlacementOf(settings.Seed, static_cast<std::uint64_t>(round)));
+        const RoundTimes times = timer ? timer->Time(static_cast<std::uint64_t>(round))
+                                       : TimeRankRound(members, settings, static_cast<std::uint64_t>(round));
+        for (std::size_t m = 0; m < n; ++m)
+            for (Workload w : AllWorkloads) roundNs[m][w].push_back(times.Members[m][w]);
+        for (Workload w : AllWorkloads) baselineNs[w].push_back(times.Baseline[w]);
+        if (timer) ++blockRounds;
         const int rounds = round + 1;
         const double now = seconds();
         elapsed = now - start;
@@ -163,9 +184,9 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
             progress.Round = rounds;
             progress.ElapsedSeconds = elapsed;
             for (Workload w : AllWorkloads) {
-                std::vector<std::vector<double>> times;
-                for (const auto& member : roundNs) times.push_back(member[w]);
-                progress.Leader[w] = members[LeaderOf(times)].Name;
+                std::vector<std::vector<double>> ns;
+                for (const auto& member : roundNs) ns.push_back(member[w]);
+                progress.Leader[w] = members[LeaderOf(ns)].Name;
             }
             callbacks.Progress(progress);
         }
@@ -177,27 +198,47 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
             end = RankEnd::Rounds;
             break;
         }
+        // What the checks below see: the statistics over blocks run, or every round.
+        const RankRunSettings* judged = &settings;
+        double lastStep = lastRound;
+        if (timer) {
+            const bool blockEnds = roundsPerBlock > 0 ? blockRounds >= roundsPerBlock
+                                                      : now - blockStart >= firstBlockSeconds;
+            if (!blockEnds) continue;
+            timer->EndBlock();
+            if (roundsPerBlock == 0) roundsPerBlock = blockRounds;
+            blockRounds = 0;
+            ++blockSettings.Statistics.Blocks;
+            lastStep = now - blockStart;
+            blockStart = now;
+            judged = &blockSettings;
+        }
         if (n > 1 && rounds >= nextCheck) {
             // Checks grow apart with the rounds, so that their cost stays a small part of the
             // run; a quick screen with a tenth of the resamples comes first.
             nextCheck = rounds + std::max({settings.CheckEvery, rounds / 4, 1});
-            RankRunSettings screen = settings;
+            RankRunSettings screen = *judged;
             screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
             if (AllResolved(RankRounds(members, roundNs, baselineNs, screen))) {
-                checked = RankRounds(members, roundNs, baselineNs, settings);
+                checked = RankRounds(members, roundNs, baselineNs, *judged);
                 if (AllResolved(*checked)) {
                     end = RankEnd::Resolved;
                     break;
                 }
             }
         }
-        if (elapsed + lastRound > settings.BudgetSeconds) {
+        if (elapsed + lastStep > settings.BudgetSeconds) {
             end = RankEnd::Budget;
             break;
         }
     }
+    if (timer && blockRounds > 0) {
+        // A block cut short by a stop still counts as one.
+        timer->EndBlock();
+        ++blockSettings.Statistics.Blocks;
+    }
     RankResult result = end == RankEnd::Resolved ? std::move(*checked)
-                                                 : RankRounds(members, roundNs, baselineNs, settings);
+                                                 : RankRounds(members, roundNs, baselineNs, timer ? blockSettings : settings);
     result.ElapsedSeconds = elapsed;
     result.End = end;
     result.Placements = std::move(placements);

@@ -2,7 +2,10 @@
 // every member and the baseline once on each workload, in a new seeded order and over a new
 // placement of the string sets in memory, so that what disturbs the machine for a while, and
 // where this process happened to put its strings, falls on all members alike and shows in the
-// spread over rounds. The statistics (results/RankStatistics.h) turn the rounds into medians
+// spread over rounds. Run by blocks (a RoundTimer), consecutive rounds form blocks that each
+// run in a process of their own, so that what differs from one process to the next (one
+// candidate against another can differ by a tenth between two processes and stay so for the
+// whole of each) shows in the spread between blocks, which the pairs are tested over. The statistics (results/RankStatistics.h) turn the rounds into medians
 // with intervals, a ranking with tie groups and the run's resolution.
 #pragma once
 
@@ -50,6 +53,26 @@ struct RankRunSettings {
     int MaxRounds = 0;   // 0: no limit but the budget
     bool Place = true;  // a new placement of the sets and of the stack every round
     RankSettings Statistics;   // resamples and level; the bootstrap seed is Seed
+    // The program that times blocks of rounds in processes of their own (benchmark/RankWorker.h)
+    // where the caller runs by blocks; empty: every round in this process.
+    std::string Worker;
+};
+
+// One round's times in ns per call: each member's per workload, in the members' order, and the
+// baseline's.
+struct RoundTimes {
+    std::vector<PerWorkload<double>> Members;
+    PerWorkload<double> Baseline;
+};
+
+// Where a run by blocks times its rounds: a block is a run of consecutive rounds in one place
+// (a worker process, see benchmark/RankWorker.h). Time raises the member's error as RunRank.
+class RoundTimer {
+public:
+    virtual ~RoundTimer() = default;
+    virtual RoundTimes Time(std::uint64_t round) = 0;
+    // The block ends: the next round starts a new one.
+    virtual void EndBlock() = 0;
 };
 
 // What the caller hears after every round.
@@ -109,6 +132,9 @@ struct RankResult {
     RankEnd End = RankEnd::Budget;
     std::vector<RoundPlacement> Placements;  // per round; empty when not placed
     std::vector<std::string> Warnings;    // the run context's, given by the caller
+    // Blocks of consecutive rounds the pairs were compared over: the blocks a run by blocks
+    // ran, else the statistics' own count.
+    std::size_t Blocks = 0;
 };
 
 // Runs rounds until the budget, MaxRounds, every adjacent pair of both rankings resolved (checked
@@ -116,8 +142,19 @@ struct RankResult {
 // runs, and a stop keeps what the rounds gathered. Needs the string sets and CounterFrequency.
 // Errors: "QueryPerformanceFrequency failed" without a frequency, "No candidates to rank"
 // without members, and a member's own error, named: "UpperCase_X_1_a: Access violation ...".
+//
+// With a timer the run goes by blocks: the first block lasts a RankBlocks-th of the budget and
+// every later one as many rounds as it had, so that the blocks split the rounds evenly; checks
+// for resolution and for the budget come at the ends of blocks only, and the pairs are compared
+// over the blocks run. Without one, every round is timed here (TimeRankRound) and the pairs over
+// the statistics' count of blocks.
 RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
-                   const RankCallbacks& callbacks = {});
+                   const RankCallbacks& callbacks = {}, RoundTimer* timer = nullptr);
+
+// Times round `round` of a Rank in this process: its placement and order from the seed, every
+// member and the baseline once per workload.
+RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
+                         std::uint64_t round);
 
 // The figures of rounds already timed: rankings, intervals, net times, places. `roundNs` holds
 // per member and workload the ns per call of each round, `baselineNs` the baseline's; every

@@ -180,8 +180,48 @@ std::vector<double> HolmAdjusted(std::span<const double> pValues) {
     return adjusted;
 }
 
+std::vector<std::vector<double>> WithoutRoundFactors(std::vector<std::vector<double>> rows) {
+    if (rows.size() < 2) return rows;
+    const std::size_t rounds = rows[0].size();
+    if (rounds < 2) return rows;
+    std::vector<double> medians;
+    for (const std::vector<double>& row : rows) {
+        if (row.size() != rounds) return rows;
+        medians.push_back(Median(row));
+        if (medians.back() <= 0) return rows;
+    }
+    std::vector<std::vector<double>> steady = rows;
+    std::vector<double> relative, factors(rounds);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Row i's factors come from the other rows only: with its own movement in its factor, a
+        // row that is the median one in most rounds would be divided flat.
+        for (std::size_t r = 0; r < rounds; ++r) {
+            relative.clear();
+            for (std::size_t j = 0; j < rows.size(); ++j)
+                if (j != i) relative.push_back(rows[j][r] / medians[j]);
+            factors[r] = Median(relative);
+        }
+        // Factors relative to the run's typical round, so that the times keep their level.
+        const double typical = Median(factors);
+        if (typical <= 0) continue;
+        for (std::size_t r = 0; r < rounds; ++r)
+            if (factors[r] > 0) steady[i][r] = rows[i][r] * typical / factors[r];
+    }
+    return steady;
+}
+
+std::vector<double> BlockMedians(std::span<const double> values, std::size_t blocks) {
+    if (values.empty()) throw Error("A median needs at least one value");
+    const std::size_t n = values.size();
+    const std::size_t k = blocks == 0 ? n : std::min(n, blocks);
+    std::vector<double> medians;
+    medians.reserve(k);
+    for (std::size_t b = 0; b < k; ++b) medians.push_back(Median(values.subspan(b * n / k, (b + 1) * n / k - b * n / k)));
+    return medians;
+}
+
 PairComparison ComparePair(std::span<const double> a, std::span<const double> b,
-                           const BootstrapSettings& settings) {
+                           const BootstrapSettings& settings, std::size_t blocks) {
     const std::vector<double> ratios = RoundRatios(a, b);
     if (ratios.empty()) throw Error("A comparison needs at least one round");
     // log a - log b rather than log(a / b): negating the pair then negates every value exactly,
@@ -189,8 +229,8 @@ PairComparison ComparePair(std::span<const double> a, std::span<const double> b,
     std::vector<double> logRatios(ratios.size());
     for (std::size_t r = 0; r < a.size(); ++r) logRatios[r] = std::log(a[r]) - std::log(b[r]);
     PairComparison comparison;
-    comparison.Ratio = BootstrapMedian(ratios, settings);
-    comparison.PValue = WilcoxonSignedRankPValue(logRatios);
+    comparison.Ratio = BootstrapMedian(BlockMedians(ratios, blocks), settings);
+    comparison.PValue = WilcoxonSignedRankPValue(BlockMedians(logRatios, blocks));
     return comparison;
 }
 
@@ -205,8 +245,10 @@ Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankS
     if (!(settings.Alpha > 0 && settings.Alpha < 1)) throw Error("A test's level must lie between 0 and 1");
 
     Ranking ranking;
-    for (std::size_t i = 0; i < roundTimes.size(); ++i)
-        ranking.Members.push_back({i, BootstrapMedian(roundTimes[i], settings.Bootstrap), 1});
+    std::vector<std::vector<double>> steady(roundTimes.begin(), roundTimes.end());
+    if (steady.size() >= MinimumFactorMembers) steady = WithoutRoundFactors(std::move(steady));
+    for (std::size_t i = 0; i < steady.size(); ++i)
+        ranking.Members.push_back({i, BootstrapMedian(BlockMedians(steady[i], settings.Blocks), settings.Bootstrap), 1});
     std::stable_sort(ranking.Members.begin(), ranking.Members.end(),
                      [](const RankedMember& x, const RankedMember& y) { return x.Time.Median < y.Time.Median; });
 
@@ -215,7 +257,8 @@ Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankS
         AdjacentPair pair;
         pair.Faster = ranking.Members[i].Member;
         pair.Slower = ranking.Members[i + 1].Member;
-        pair.Comparison = ComparePair(roundTimes[pair.Slower], roundTimes[pair.Faster], settings.Bootstrap);
+        pair.Comparison = ComparePair(roundTimes[pair.Slower], roundTimes[pair.Faster], settings.Bootstrap,
+                                      settings.Blocks);
         pValues.push_back(pair.Comparison.PValue);
         ranking.Pairs.push_back(pair);
     }

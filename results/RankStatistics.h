@@ -64,6 +64,20 @@ std::vector<double> RoundRatios(std::span<const double> a, std::span<const doubl
 // differ in length.
 std::vector<double> NetTimes(std::span<const double> times, std::span<const double> baseline);
 
+// Per-round times of several members with the machine-wide factor of each round divided out:
+// for row i, the factor of round r is the median over the other rows j of t_j[r] / median(t_j),
+// taken relative to row i's median factor so that the times keep their level. Leaving the row
+// itself out keeps its own movement in it: a row that is most rounds' median one would
+// otherwise come out flat, and its interval with no width. A machine that runs at half speed for a
+// stretch of the run moves every member's median by how many of its rounds fell there; with
+// the factors out, a member's median is its level on the machine's typical round. Rows of
+// unequal length, or fewer than two rows or rounds, are returned as they are.
+std::vector<std::vector<double>> WithoutRoundFactors(std::vector<std::vector<double>> rows);
+
+// Members needed before their rounds can tell the machine's factor from the members' own
+// movements: with two, a round's factor is the pair's own difference.
+inline constexpr std::size_t MinimumFactorMembers = 3;
+
 // Two-sided p value of the Wilcoxon signed-rank test that the paired differences are
 // symmetric about 0. Zero differences are dropped (Wilcoxon's own treatment) and the others are
 // ranked by absolute value, equal ones sharing their mean rank; T is the smaller of the rank
@@ -93,23 +107,40 @@ struct PairComparison {
     double PValue = 1;     // Wilcoxon signed-rank test on the per-round log ratios
 };
 
-// Compares a and b round by round. The test runs on the log ratios log a - log b rather than
+// The medians of consecutive runs of values: the values split into min(n, blocks) blocks of
+// consecutive values, block b holding positions [b n / k, (b + 1) n / k) (k the block count),
+// each block's median in order. blocks == 0 keeps every value as its own block. Raises Error
+// on an empty sample.
+std::vector<double> BlockMedians(std::span<const double> values, std::size_t blocks);
+
+// Compares a and b round by round, over `blocks` blocks of consecutive rounds (BlockMedians;
+// 0: every round its own block). A block's value is the median of its rounds' ratios (and of
+// their log ratios for the test): the machine's state that favours one member over another
+// (the core's other thread busy or idle, say) lasts for seconds, so neighbouring rounds are not
+// independent, and only blocks that each span such a stretch are near enough to independent
+// for the interval and the test to hold between runs. The test runs on the log ratios log a - log b rather than
 // the differences a - b: a machine that runs slower for a while slows both members of a round
 // by the same factor, which scales their difference but leaves their ratio alone, so log
 // ratios of different rounds are alike where differences are not. Taken as a difference of
 // logarithms, swapping the pair negates each value exactly, so it gives the same p value (and
 // the reciprocal ratios).
 PairComparison ComparePair(std::span<const double> a, std::span<const double> b,
-                           const BootstrapSettings& settings);
+                           const BootstrapSettings& settings, std::size_t blocks = 0);
+
+inline constexpr std::size_t RankBlocks = 16;
 
 struct RankSettings {
     BootstrapSettings Bootstrap;
     double Alpha = 0.05;  // family-wise level of the adjacent pairs' tests
+    // Blocks of consecutive rounds the pairs are compared over (ComparePair). Sixteen keeps
+    // Wilcoxon's exact test able to reach Holm's level over a hundred and twenty pairs
+    // (2 / 2^16 < 0.05 / 120), and makes a block of a 60 s run about 4 s long.
+    std::size_t Blocks = RankBlocks;
 };
 
 struct RankedMember {
     std::size_t Member = 0;  // index in the input
-    MedianInterval Time;     // median over rounds and its bootstrap interval
+    MedianInterval Time;     // median over blocks of rounds, round factors out, and its interval
     std::size_t Group = 1;   // rank group, 1 for the fastest
 };
 
@@ -130,7 +161,13 @@ struct Ranking {
 
 // Ranks members given their times per round (every member the same number of rounds, every
 // time positive).
-//  - Order: ascending by median time; equal medians keep the input order.
+//  - Times: each member's median and bootstrap interval over its blocks of rounds (the
+//    medians of settings.Blocks blocks, BlockMedians), with the rounds' machine-wide factors
+//    divided out first (WithoutRoundFactors over all members) when there are at least
+//    MinimumFactorMembers members. Over blocks, as the pairs: the interval then covers what
+//    moves a member from one stretch of the run (or one worker process) to the next.
+//  - Order: ascending by that median; equal medians keep the input order.
+//  - Pairs: compared over settings.Blocks blocks of rounds (ComparePair).
 //  - Resolved: a neighbour pair is resolved when its Holm-adjusted p (over the family of all
 //    n - 1 adjacent pairs) is below settings.Alpha and the bootstrap interval of its ratio
 //    excludes 1. Both must hold: the test alone would resolve a consistent difference too small

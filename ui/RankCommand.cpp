@@ -84,6 +84,7 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         RankRunSettings settings;
         settings.Seed = seed;
         settings.BudgetSeconds = request.Seconds;
+        settings.Worker = ExecutablePath();
         RankMembersSource source;
         const std::vector<RankMember> members = GatherRankMembers(set, benchmarkFileName, settings, &source);
         if (set.Kind == RankSetKind::Fastest) {

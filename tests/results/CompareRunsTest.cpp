@@ -215,9 +215,14 @@ TEST(RoundFactors, EachRoundsMachineWideFactorIsDividedOut) {
     const struct {
         Rows rows, expected;
     } cases[] = {
-        // Round 2 at half speed for everyone, round 3 for two of three.
+        // Round 2 at half speed for everyone; round 3 for three of four: each of the three sees
+        // its factor 2 in the other rows, and the fourth, seeing 2 in all three, ran at twice.
         {{{10, 20, 10}, {5, 10, 5}, {2, 4, 2}}, {{10, 10, 10}, {5, 5, 5}, {2, 2, 2}}},
-        {{{10, 10, 20, 10}, {5, 5, 10, 5}, {2, 2, 2, 2}}, {{10, 10, 10, 10}, {5, 5, 5, 5}, {2, 2, 1, 2}}},
+        {{{10, 10, 20, 10}, {5, 5, 10, 5}, {4, 4, 8, 4}, {2, 2, 2, 2}},
+         {{10, 10, 10, 10}, {5, 5, 5, 5}, {4, 4, 4, 4}, {2, 2, 1, 2}}},
+        // Three rows: each row's factor is the mean of the other two's movements, so a row
+        // that moved alone keeps its movement.
+        {{{10, 10, 20, 10}, {5, 5, 5, 5}, {2, 2, 2, 2}}, {{10, 10, 20, 10}, {5, 5, 10.0 / 3, 5}, {2, 2, 4.0 / 3, 2}}},
         {{{10, 20}, {5, 10, 5}}, {{10, 20}, {5, 10, 5}}},  // rounds of unequal count: as they are
         {{{10, 20, 10}}, {{10, 20, 10}}},                  // one row has nothing to compare with
     };

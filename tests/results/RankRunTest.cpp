@@ -123,15 +123,19 @@ TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
         EXPECT_EQ(progress[i].Leader[Workload::Bench2], "Ten");
     }
 
+    const double TenSteadied = 22 / ((22.0 / 12 + 32.0 / 17) / 2);
     const struct {
         std::vector<double> rounds;
         double median, low, high, net;
         std::size_t place, group;
         double slower;
     } expected[] = {
-        {{12, 12, 22, 12, 12, 22}, 12, 12, 22, 10, 1, 1, 0},
-        {{12, 12, 22, 12, 12, 22}, 12, 12, 22, 10, 2, 1, 0},
-        {{17, 17, 32, 17, 17, 32}, 17, 17, 32, 15, 3, 2, 100.0 * 5 / 12},
+        // The half-speed rounds' factor, from the other members' slowdowns, is divided out of
+        // the times before their medians and intervals: Fifteen's 32 there counts as
+        // 32 * 12 / 22, Ten's 22 as 22 over the mean of 22 / 12 and 32 / 17.
+        {{12, 12, 22, 12, 12, 22}, 12, TenSteadied, 12, 10, 1, 1, 0},
+        {{12, 12, 22, 12, 12, 22}, 12, TenSteadied, 12, 10, 2, 1, 0},
+        {{17, 17, 32, 17, 17, 32}, 17, 17, 32.0 * 12 / 22, 15, 3, 2, 100.0 * 5 / 12},
     };
     ASSERT_EQ(result.Members.size(), 3u);
     for (Workload w : AllWorkloads) {

@@ -307,6 +307,41 @@ TEST(Pairs, RatiosNetTimesAndTheirComparison) {
     EXPECT_NEAR(ba.Ratio.High, 1 / ab.Ratio.Low, 1e-12);
 }
 
+TEST(Pairs, BlocksOfConsecutiveRounds) {
+    struct Case {
+        std::vector<double> Values;
+        std::size_t Blocks;
+        std::vector<double> Medians;
+    };
+    const std::vector<Case> cases{
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4, {1.5, 4, 6.5, 9}},  // [0,2) [2,5) [5,7) [7,10)
+        {{3, 1, 2}, 0, {3, 1, 2}},                           // every value its own block
+        {{3, 1, 2}, 16, {3, 1, 2}},                          // never more blocks than values
+        {{5, 1, 4, 2}, 1, {3}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BlockMedians(c.Values, c.Blocks), c.Medians) << c.Values.size() << " in " << c.Blocks;
+    EXPECT_EQ(ErrorOf([] { BlockMedians({}, 4); }), "A median needs at least one value");
+}
+
+// A pair whose ratio stays put for stretches of ten rounds and moves between them, as when the
+// core's other thread comes and goes: round by round the 160 rounds resolve the pair (the test
+// and the interval), its 16 stretches do not bear that out.
+TEST(Pairs, StretchesOfRoundsAreComparedAsBlocks) {
+    const std::vector<double> stretchPercent{2.1, -1.3, 0.4, 1.6, -0.8, 0.9, -1.9, 1.2,
+                                             0.2, -0.5, 1.8, -1.1, 0.7, 1.4, -0.2, 0.6};
+    const std::vector<double> b = Generated(160, [](int r) { return 10.0 + 0.001 * (r % 3); });
+    std::vector<double> a;
+    for (int r = 0; r < 160; ++r) a.push_back(b[r] * (1 + stretchPercent[r / 10] / 100) * (1 + 0.0002 * (r % 5)));
+    const BootstrapSettings settings{2000, 1, 0.95};
+    const PairComparison rounds = ComparePair(a, b, settings, 0);
+    EXPECT_NEAR(rounds.PValue, 0.0003699459690744323, 1e-9) << "scipy.stats.wilcoxon";
+    EXPECT_GT(rounds.Ratio.Low, 1);
+    const PairComparison blocks = ComparePair(a, b, settings, RankBlocks);
+    EXPECT_NEAR(blocks.PValue, 0.2978515625, 1e-12) << "scipy.stats.wilcoxon of the blocks' medians";
+    EXPECT_LT(blocks.Ratio.Low, 1);
+    EXPECT_GT(blocks.Ratio.High, 1);
+}
+
 // ---- Ranking and tie groups ----
 
 // Rounds of a member: base time times a common machine factor of the round times its own
@@ -356,9 +391,11 @@ TEST(Ranking, TieGroupsOnConstructedRounds) {
           Rounds(20, 102, Steady, Jitter(2))},
          {0, 1, 2},
          {1, 1, 1}},
+        // The two together come in the order of their medians with the round factors out,
+        // which their jitter, four times their difference, decides.
         {"two together, the third apart",
          {Rounds(20, 130, Steady, Jitter(0)), Rounds(20, 100, Steady, Jitter(1)), Rounds(20, 100.1, Steady, Jitter(4))},
-         {1, 2, 0},
+         {2, 1, 0},
          {1, 1, 2}},
         {"1 % apart through a machine that halves its speed",
          {Rounds(20, 101, machine, Steady), Rounds(20, 100, machine, Steady)},
@@ -380,17 +417,25 @@ TEST(Ranking, TieGroupsOnConstructedRounds) {
                 EXPECT_GT(pair.Comparison.Ratio.Low, 1.0) << c.What << ": slower over faster";
             }
         }
+        const std::vector<std::vector<double>> steady =
+            c.Members.size() >= MinimumFactorMembers ? WithoutRoundFactors(c.Members) : c.Members;
         for (const RankedMember& m : ranking.Members)
-            EXPECT_DOUBLE_EQ(m.Time.Median, Median(c.Members[m.Member])) << c.What;
+            EXPECT_DOUBLE_EQ(m.Time.Median, Median(BlockMedians(steady[m.Member], RankBlocks))) << c.What;
     }
 
     // The chain's ends are resolved from each other when compared directly.
     const PairComparison ends = ComparePair(cases[2].Members[2], cases[2].Members[0], {});
     EXPECT_LT(ends.PValue, 0.001);
     EXPECT_GT(ends.Ratio.Low, 1.0);
-    // Through the halving machine the times' own intervals overlap; only pairing resolves them.
+    // Through the halving machine the times' own intervals overlap; only pairing resolves the
+    // two. With a third member the rounds' factors are divided out and the times sit at the
+    // typical round's level (3/4 speed), 1 % apart.
     const Ranking halving = RankMembers(cases[4].Members, {});
     EXPECT_GT(halving.Members[0].Time.High, halving.Members[1].Time.Low);
+    const Ranking steadied = RankMembers(
+        std::vector<std::vector<double>>{cases[4].Members[0], cases[4].Members[1], Rounds(20, 103, machine, Steady)}, {});
+    EXPECT_DOUBLE_EQ(steadied.Members[0].Time.High, 125);
+    EXPECT_DOUBLE_EQ(steadied.Members[1].Time.Low, 126.25);
 }
 
 TEST(Ranking, ResolvedNeedsBothTheAdjustedTestAndTheInterval) {

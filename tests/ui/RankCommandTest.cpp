@@ -1,6 +1,7 @@
 // --rank: its parameters and their errors, and the program itself ranking a few candidates for
 // a twentieth of a second in a temporary directory: the table, the alignment sentence, the
-// JSON file it writes, the order of fastest:N from a benchmark JSON file, a bad set.
+// JSON file it writes, the order of fastest:N from a benchmark JSON file, a bad set; its
+// blocks of rounds in worker processes of the program, and the worker's requests and errors.
 #include "ui/RankCommand.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include <sstream>
+
 #include "app/Modules.h"
+#include "benchmark/RankWorker.h"
 #include "platform/Error.h"
 #include "results/BenchmarkJson.h"
+#include "results/RankReport.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/results/ScriptedExport.h"
 
@@ -166,6 +171,78 @@ TEST_F(RankCommandRun, ABadSetEndsWithItsMessageAndExitCode2) {
     EXPECT_EQ(err, "casewright: --rank fastest:many: N of fastest:N must be a whole number from 1 to 121\n");
     EXPECT_EQ(out, "");
     EXPECT_EQ(Entries(), 0u);
+}
+
+TEST_F(RankCommandRun, BlocksOfRoundsRunInWorkerProcessesAndSplitTheRoundsEvenly) {
+    ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "1.5"}), 0) << err;
+    const std::vector<std::string> files = RankFiles();
+    ASSERT_EQ(files.size(), 1u) << err;
+    const RunResults file = ReadBenchmarkJson(files[0]);
+    ASSERT_TRUE(file.Context.Blocks && file.Context.Rounds) << "the context names its blocks and rounds";
+    // The first block takes a sixteenth of the budget and the others as many rounds; a stop or
+    // the budget may cut the last one short.
+    EXPECT_GE(*file.Context.Blocks, 8) << *file.Context.Rounds;
+    EXPECT_GE(*file.Context.Rounds, *file.Context.Blocks);
+}
+
+TEST_F(RankCommandRun, AWorkerAnswersEachRoundAndSaysWhatIsWrong) {
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c"));
+    RankRunSettings settings;
+    settings.Seed = 5;
+    settings.Passes = {{20, 2}};
+    const std::string header = RankWorkerHeader(members, settings);
+    EXPECT_EQ(header, "rank 5 20 2 1 " + std::to_string(members[0].Row) + " " + std::to_string(members[1].Row));
+
+    std::istringstream in(header + "\nround 0\nround 7\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunRankWorker(in, out), 0);
+    std::istringstream answers(out.str());
+    std::string line;
+    int lines = 0;
+    while (std::getline(answers, line)) {
+        ++lines;
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        EXPECT_EQ(keyword, "times") << line;
+        std::vector<double> times;
+        for (double t; words >> t;) times.push_back(t);
+        ASSERT_EQ(times.size(), 6u) << "two members and the baseline, two workloads each: " << line;
+        for (double t : times) EXPECT_GT(t, 0) << line;
+    }
+    EXPECT_EQ(lines, 2);
+
+    const struct {
+        std::string input, answer;
+    } wrong[] = {
+        {"rank 5 20 2 1 9999\nround 0\n", "error A Rank worker's request has a bad row: 9999\n"},
+        {"rank 5 20\n", "error A Rank worker's request lacks its passes\n"},
+        {header + "\nstop\n", "error A Rank worker does not know the request stop\n"},
+    };
+    for (const auto& c : wrong) {
+        std::istringstream badIn(c.input);
+        std::ostringstream badOut;
+        EXPECT_EQ(RunRankWorker(badIn, badOut), 1) << c.input;
+        EXPECT_EQ(badOut.str(), c.answer);
+    }
+
+    // The parent's side: the program's own workers, a block ended and a new one begun; and a
+    // worker that ends without answering.
+    WorkerRoundTimer timer(Program, members, settings);
+    for (std::uint64_t round : {0, 1, 2}) {
+        const RoundTimes times = timer.Time(round);
+        ASSERT_EQ(times.Members.size(), 2u);
+        EXPECT_GT(times.Members[1][Workload::Bench2], 0);
+        EXPECT_GT(times.Baseline[Workload::Bench1], 0);
+        if (round == 1) timer.EndBlock();
+    }
+    WorkerRoundTimer gone("/bin/false", members, settings);
+    try {
+        gone.Time(0);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "The Rank's worker process ended before its round (exit code 1)");
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -336,15 +337,17 @@ namespace casewright::testing {
 namespace {
 
 // Twelve rounds: Fast takes 10, 11 and 12 ns in turn, FastToo 0.2 ns more but not in the same
-// rounds, so their paired ratios swing both ways and they share a group; Slow takes three times Fast's
-// time in every round. Bench 2 the same at half the time. The baseline takes 2 ns (1 ns).
+// rounds, so their paired ratios swing both ways and they share a group; Slow takes 30, 33 and 36 ns,
+// in turn with neither. Bench 2 the same at half the time. The baseline takes 2 ns (1 ns).
 RankResult ConstructedRank() {
     std::vector<RankMember> members = {{"Slow", -1, "", nullptr}, {"FastToo", -1, "", nullptr}, {"Fast", -1, "", nullptr}};
     std::vector<PerWorkload<std::vector<double>>> rounds(3);
     PerWorkload<std::vector<double>> baseline;
     for (int r = 0; r < 12; ++r) {
-        const double fast = 10 + r % 3, fastToo = 10.2 + (r + 1) % 3;
-        const double times[] = {3 * fast, fastToo, fast};
+        // Each round holds one member at its median, one below and one above it: the rounds
+        // carry no machine-wide factor, and the medians stand as they are.
+        const double fast = 10 + r % 3, fastToo = 10.2 + (r + 1) % 3, slow = 30 + 3 * ((r + 2) % 3);
+        const double times[] = {slow, fastToo, fast};
         for (std::size_t m = 0; m < 3; ++m) {
             rounds[m][Workload::Bench1].push_back(times[m]);
             rounds[m][Workload::Bench2].push_back(times[m] / 2);
@@ -356,6 +359,14 @@ RankResult ConstructedRank() {
     settings.Seed = 3;
     RankResult rank = RankRounds(members, rounds, baseline, settings);
     rank.Rounds = 12;
+    // The view draws the intervals the Rank holds; here they are the rounds' extremes, so that
+    // the figures below read plainly.
+    for (RankedMemberResult& m : rank.Members)
+        for (Workload w : AllWorkloads) {
+            RankedWorkload& figures = m.Workloads[w];
+            figures.Time.Low = *std::min_element(figures.RoundNs.begin(), figures.RoundNs.end());
+            figures.Time.High = *std::max_element(figures.RoundNs.begin(), figures.RoundNs.end());
+        }
     return rank;
 }
 
@@ -373,7 +384,8 @@ TEST(RankView, ADotAndIntervalPerMemberFastestFirstWithTieGroupsShadedOnEveryWor
     ChartWindow window;
     EXPECT_TRUE(window.Charts(ChartViewKind::Rank).empty());
     EXPECT_NE(window.Note(ChartViewKind::Rank).indexOf("No Rank yet"), -1);
-    window.SetRank(ConstructedRank());
+    const RankResult rank = ConstructedRank();
+    window.SetRank(rank);
     window.ShowView(ChartViewKind::Rank);
     const QList<QChart*> charts = window.Charts(ChartViewKind::Rank);
     ASSERT_EQ(charts.size(), 2);
@@ -430,7 +442,6 @@ TEST(RankView, ADotAndIntervalPerMemberFastestFirstWithTieGroupsShadedOnEveryWor
         EXPECT_NE(BarToolTip(*interval, 0).indexOf("200.00 % slower than the fastest\nrank 3, group 2"), -1)
             << BarToolTip(*interval, 0).toStdString();
     }
-    const RankResult rank = ConstructedRank();
     EXPECT_EQ(window.Note(ChartViewKind::Rank).toStdString(),
               "12 rounds. Bench 1: " + ResolutionText(rank.Workloads[Workload::Bench1].ResolutionPercent) +
                   "; Bench 2: " + ResolutionText(rank.Workloads[Workload::Bench2].ResolutionPercent) +

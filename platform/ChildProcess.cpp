@@ -1,0 +1,149 @@
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/SystemError.h"
+
+extern char** environ;
+
+namespace casewright {
+
+namespace {
+
+void CloseQuietly(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// A pipe whose ends are closed on exec; the child's end is duplicated onto its own number.
+void MakePipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw SystemError(errno);
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& arguments) {
+    int toChild[2], fromChild[2];
+    MakePipe(toChild);
+    try {
+        MakePipe(fromChild);
+    } catch (...) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        throw;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    std::vector<std::string> words{executable};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+    if (spawned != 0) {
+        pid_ = -1;
+        CloseQuietly(in_);
+        CloseQuietly(out_);
+        throw SystemError(spawned);
+    }
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+void ChildProcess::WriteLine(const std::string& line) {
+    const std::string text = line + "\n";
+    // A child that has ended would raise SIGPIPE, ending this process: the signal is held
+    // back while writing, and one it raised is taken before it is let through again.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < text.size()) {
+        const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = true;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (failed) {
+        const timespec now{0, 0};
+        ::sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (failed) throw Error("the child process no longer reads its input");
+}
+
+std::optional<std::string> ChildProcess::ReadLine() {
+    for (;;) {
+        if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            return line;
+        }
+        if (out_ < 0) return std::nullopt;
+        char chunk[4096];
+        const ssize_t n = ::read(out_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            CloseQuietly(out_);
+            if (buffer_.empty()) return std::nullopt;
+            std::string line;
+            line.swap(buffer_);
+            return line;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void ChildProcess::Reap() {
+    if (pid_ < 0) return;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    status_ = status;
+    pid_ = -1;
+}
+
+int ChildProcess::Finish() {
+    CloseQuietly(in_);
+    CloseQuietly(out_);
+    Reap();
+    return status_;
+}
+
+void ChildProcess::Kill() {
+    if (pid_ >= 0) ::kill(pid_, SIGKILL);
+    CloseQuietly(in_);
+    CloseQuietly(out_);
+    Reap();
+}
+
+std::string WaitStatusText(int status) {
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = ::strsignal(signal);
+        return "signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
+    }
+    return "status " + std::to_string(status);
+}
+
+}  // namespace casewright
