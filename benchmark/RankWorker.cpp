@@ -84,12 +84,18 @@ int RunRankWorker(std::istream& in, std::ostream& out) {
         BuildBench2Strings();
         ReadCounterFrequency();
         if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+        bool warm = false;
         while (std::getline(in, line)) {
             std::istringstream words(line);
             std::string keyword;
             words >> keyword;
             if (keyword != "round") throw Error("A Rank worker does not know the request " + keyword);
-            const RoundTimes times = TimeRankRound(request.Members, request.Settings, Parse<std::uint64_t>(words, "round"));
+            const std::uint64_t round = Parse<std::uint64_t>(words, "round");
+            // A new process's first round meets cold caches, page faults on the new strings and
+            // a core that may still be raising its clock: it runs once unseen.
+            if (!warm) TimeRankRound(request.Members, request.Settings, round);
+            warm = true;
+            const RoundTimes times = TimeRankRound(request.Members, request.Settings, round);
             std::string answer = "times";
             for (const PerWorkload<double>& member : times.Members)
                 for (Workload w : AllWorkloads) AddWord(answer, Number(member[w]));

@@ -9,7 +9,8 @@
 //   round N                                  times round N; answers with one line
 // and answers "times B1 B2 ... BASE1 BASE2" (each member's Bench 1 and Bench 2 ns per call in
 // the members' order, then the baseline's, shortest round-trip decimals) or "error MESSAGE",
-// after which it ends. It ends when its input ends.
+// after which it ends. It ends when its input ends. Its first round is timed twice, the first
+// time unseen, so that no block's figures hold a process's cold start.
 #pragma once
 
 #include <iosfwd>

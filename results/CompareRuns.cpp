@@ -352,7 +352,8 @@ std::string ShiftText(const PerWorkload<std::optional<double>>& shift) {
 void WriteRankTable(const RunComparison& comparison, std::size_t nameWidth, std::ostream& out) {
     out << "Rank files: every member was sampled in the same rounds, so what moved the whole machine is "
            "taken out first; each member's change beyond that common shift is tested with a Mann-Whitney U "
-           "test over the rounds (each round's machine-wide factor divided out), Holm's correction over "
+           "test over the rounds (each round's machine-wide factor divided out), taken as the medians of each "
+           "run's blocks of rounds, Holm's correction over "
            "the members, changed at p < 0.05";
     if (comparison.ResolutionFloorPercent > 0) {
         out << " and beyond the runs' resolution of " << Number("%.1f", comparison.ResolutionFloorPercent)

@@ -163,6 +163,7 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     int blockRounds = 0;
     int roundsPerBlock = 0;
     double blockStart = start;
+    double firstRoundEnd = start;
     const double firstBlockSeconds = settings.BudgetSeconds / static_cast<double>(RankBlocks);
 
     for (int round = 0;; ++round) {
@@ -202,8 +203,11 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
         const RankRunSettings* judged = &settings;
         double lastStep = lastRound;
         if (timer) {
+            // The first block's length counts from the end of its first round: the worker's
+            // start-up is not a round's time.
+            if (blockRounds == 1) firstRoundEnd = now;
             const bool blockEnds = roundsPerBlock > 0 ? blockRounds >= roundsPerBlock
-                                                      : now - blockStart >= firstBlockSeconds;
+                                                      : now - firstRoundEnd >= firstBlockSeconds;
             if (!blockEnds) continue;
             timer->EndBlock();
             if (roundsPerBlock == 0) roundsPerBlock = blockRounds;
