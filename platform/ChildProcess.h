@@ -1,5 +1,6 @@
 // A child process run from an executable, spoken to through its standard input and output as
-// lines. Its standard error stays the parent's. Ended (killed, then waited for) when the object
+// lines. Its standard error stays the parent's; it runs in a process group of its own, so the
+// terminal's Ctrl-C reaches only the parent. Ended (killed, then waited for) when the object
 // goes, so no child outlives its owner's scope.
 #pragma once
 

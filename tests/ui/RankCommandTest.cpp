@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 
@@ -183,6 +185,26 @@ TEST_F(RankCommandRun, BlocksOfRoundsRunInWorkerProcessesAndSplitTheRoundsEvenly
     // under a sanitizer a round alone may take that long.
     EXPECT_GE(*file.Context.Blocks, 3) << *file.Context.Rounds;
     EXPECT_GE(*file.Context.Rounds, *file.Context.Blocks);
+}
+
+TEST_F(RankCommandRun, CtrlCAtTheTerminalStopsAfterTheRoundAndKeepsItsRounds) {
+    // setsid makes the program lead a process group, as a shell's job does; Ctrl-C goes to
+    // the whole group, its workers included.
+    process.setWorkingDirectory(directory.path());
+    process.start("setsid", {Program, "--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "60"});
+    ASSERT_TRUE(process.waitForStarted());
+    process.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(process.waitForReadyRead(30000)) << "a progress line after the first round";
+    QThread::msleep(500);
+    ASSERT_EQ(::kill(-static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    err = process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << err;
+    EXPECT_NE(err.find("wrote "), std::string::npos) << err;
+    EXPECT_EQ(err.find("worker"), std::string::npos) << err;
+    const std::vector<std::string> files = RankFiles();
+    ASSERT_EQ(files.size(), 1u) << err;
+    EXPECT_GE(ReadBenchmarkJson(files[0]).Context.Rounds.value_or(0), 1);
 }
 
 TEST_F(RankCommandRun, AWorkerAnswersEachRoundAndSaysWhatIsWrong) {
