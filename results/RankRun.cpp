@@ -164,7 +164,7 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     int roundsPerBlock = 0;
     double blockStart = start;
     double firstRoundEnd = start;
-    const double firstBlockSeconds = settings.BudgetSeconds / static_cast<double>(RankBlocks);
+    const double firstBlockSeconds = settings.BudgetSeconds / static_cast<double>(RankRunBlocks);
 
     for (int round = 0;; ++round) {
         const double roundStart = seconds();

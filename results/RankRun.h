@@ -22,6 +22,15 @@
 
 namespace casewright {
 
+// Blocks a run by blocks aims at: its first block lasts this part of the budget. Each block is
+// one process's sample of what differs between processes, so more blocks narrow the intervals
+// until blocks grow too short to be apart from their neighbours: the machine's state that
+// favours one member lasts a second or two here. Measured here (60 s Ranks of the fastest 20,
+// two at once on two cores and two in a row on one, load 4 to 8): aiming at 16 blocks (13 or 14
+// ran) resolved 0.36 to 1.45 %, at 32 (25 to 32 ran) 0.35 to 0.64 %; in both, no pair that two
+// runs resolved was ordered the opposite way.
+inline constexpr int RankRunBlocks = 32;
+
 // Passes of one sample, per workload; see RankRunSettings::Passes.
 inline constexpr int RankBench1Passes = 2500;
 inline constexpr int RankBench2Passes = 50;
@@ -143,7 +152,7 @@ struct RankResult {
 // Errors: "QueryPerformanceFrequency failed" without a frequency, "No candidates to rank"
 // without members, and a member's own error, named: "UpperCase_X_1_a: Access violation ...".
 //
-// With a timer the run goes by blocks: the first block lasts a RankBlocks-th of the budget and
+// With a timer the run goes by blocks: the first block lasts a RankRunBlocks-th of the budget and
 // every later one as many rounds as it had, so that the blocks split the rounds evenly; checks
 // for resolution and for the budget come at the ends of blocks only, and the pairs are compared
 // over the blocks run. Without one, every round is timed here (TimeRankRound) and the pairs over
