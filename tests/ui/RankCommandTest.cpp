@@ -181,7 +181,7 @@ TEST_F(RankCommandRun, BlocksOfRoundsRunInWorkerProcessesAndSplitTheRoundsEvenly
     ASSERT_EQ(files.size(), 1u) << err;
     const RunResults file = ReadBenchmarkJson(files[0]);
     ASSERT_TRUE(file.Context.Blocks && file.Context.Rounds) << "the context names its blocks and rounds";
-    // The first block takes about a sixteenth of the budget and the others as many rounds;
+    // The first block takes about a thirty-second of the budget and the others as many rounds;
     // under a sanitizer a round alone may take that long.
     EXPECT_GE(*file.Context.Blocks, 3) << *file.Context.Rounds;
     EXPECT_GE(*file.Context.Rounds, *file.Context.Blocks);
