@@ -7,19 +7,25 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <exception>
 
 #include "platform/Error.h"
+#include "ui/MachineMatrixChart.h"
 
 namespace casewright {
 
@@ -41,6 +47,35 @@ std::vector<AlignmentView> AlignmentViews(const ChartWindowData& data) {
     if (data.Workload != ChartWorkload::Bench1) views.push_back(BuildAlignmentView(*data.Run, ChartWorkload::Bench2));
     return views;
 }
+
+// A painted picture on a page, at its own size (the page scrolls), with its tooltips.
+class PaintedView : public QWidget {
+public:
+    explicit PaintedView(PaintedPicture picture) : picture_(std::move(picture)) {
+        setObjectName("PaintedPicture");
+        setFixedSize(picture_.Size);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        picture_.Paint(painter);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && picture_.ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString tip = picture_.ToolTip(help->pos());
+            if (tip.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    PaintedPicture picture_;
+};
 
 }  // namespace
 
@@ -78,6 +113,12 @@ const std::vector<ChartViewEntry>& ChartViews() {
          [](const ChartWindowData& d) {
              return d.Rank ? RankViewText(BuildRankView(*d.Rank, d.Workload), d.Style.DecimalSeparator) : std::string();
          }},
+        {ChartViewKind::Machines, "Machines", "Open a results store to see candidates against machines.",
+         ChartViewEntry::FromStore,
+         [](const ChartWindowData& d) { return d.Matrix ? MachineMatrixCharts(*d.Matrix, d.Style) : ViewCharts{}; },
+         [](const ChartWindowData& d) {
+             return d.Matrix ? MachineMatrixText(*d.Matrix, d.Style.DecimalSeparator) : std::string();
+         }},
     };
     return views;
 }
@@ -101,6 +142,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel("Workload:"));
     workloadBox_ = new QComboBox;
+    workloadBox_->setObjectName("WorkloadBox");
     workloadBox_->addItems({"Bench 1 and Bench 2", "Bench 1", "Bench 2"});
     workloadBox_->setToolTip("The workload the views show; Candidates and Alignment show both side by side");
     bar->addWidget(workloadBox_);
@@ -127,6 +169,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     pages_.resize(ChartViews().size());
     for (std::size_t v = 0; v < pages_.size(); ++v) {
         Page& page = pages_[v];
+        page.Tab = new QWidget;
+        auto* tab = new QVBoxLayout(page.Tab);
+        tab->setContentsMargins(0, 0, 0, 0);
         page.Scroll = new QScrollArea;
         page.Scroll->setWidgetResizable(true);
         page.Content = new QWidget;
@@ -137,7 +182,8 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         page.Note->setWordWrap(true);
         content->addWidget(page.Note);
         page.Scroll->setWidget(page.Content);
-        tabs_->addTab(page.Scroll, ChartViews()[v].Name);
+        tab->addWidget(page.Scroll, 1);
+        tabs_->addTab(page.Tab, ChartViews()[v].Name);
     }
     layout->addWidget(tabs_, 1);
     status_ = new QLabel;
@@ -146,6 +192,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });
+    AddMachinesControls();
     Rebuild();
 }
 
@@ -265,7 +312,7 @@ void ChartWindow::Rebuild() {
     for (std::size_t v = 0; v < pages_.size(); ++v) {
         const ChartViewEntry& entry = ChartViews()[v];
         ViewCharts charts = entry.Charts(data_);
-        if (charts.Charts.empty()) charts.Note = entry.EmptyText;
+        if (charts.Charts.empty() && !charts.Painted && charts.Note.isEmpty()) charts.Note = entry.EmptyText;
         ShowCharts(pages_[v], std::move(charts), false);
     }
 }
@@ -277,6 +324,7 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         delete item;
     }
     page.Charts.clear();
+    if (charts.Painted) row->addWidget(new PaintedView(std::move(*charts.Painted)), 0, Qt::AlignLeft | Qt::AlignTop);
     for (std::unique_ptr<QChart>& chart : charts.Charts) {
         page.Charts.push_back(chart.get());
         auto* view = new QChartView(chart.release());  // the view owns the chart
@@ -318,7 +366,7 @@ void ChartWindow::CopyData() {
 
 void ChartWindow::SaveChart(const std::string& path) const {
     ViewCharts charts = Shown().Charts(data_);
-    if (charts.Charts.empty()) throw Error("The view shows no chart to save.");
+    if (charts.Charts.empty() && !charts.Painted) throw Error("The view shows no chart to save.");
     SaveViewCharts(std::move(charts), path);
 }
 
@@ -357,6 +405,93 @@ void ChartWindow::CompareFilesClicked() {
 
 void ChartWindow::LatestTwoClicked() {
     CompareLatest(QDir::currentPath().toStdString(), benchmarkFileName_);
+}
+
+// ---- The Machines view: a store, opened by its location, and its workload ----
+
+namespace {
+
+// A location as the window shows it: a password in a URI left out.
+QString ShownLocation(const std::string& location) {
+    QString shown = QString::fromStdString(location);
+    const qsizetype scheme = shown.indexOf("://");
+    if (scheme < 0) return shown;
+    const qsizetype hostEnd = shown.indexOf('/', scheme + 3);
+    const qsizetype at = shown.lastIndexOf('@', hostEnd < 0 ? -1 : hostEnd);
+    const qsizetype colon = shown.indexOf(':', scheme + 3);
+    if (at > scheme && colon > scheme && colon < at) shown.remove(colon, at - colon);
+    static const QRegularExpression password("([?&]password=)[^&]*");
+    shown.replace(password, "\\1...");
+    return shown;
+}
+
+}  // namespace
+
+void ChartWindow::AddMachinesControls() {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel("Store:"));
+    storeEdit_ = new QLineEdit;
+    storeEdit_->setObjectName("StoreLocationEdit");
+    storeEdit_->setPlaceholderText("an SQLite file, or postgresql://host/database");
+    storeEdit_->setToolTip("The results store to show: Enter opens the location typed");
+    storeEdit_->setMinimumWidth(16 * fontMetrics().averageCharWidth());
+    bar->addWidget(storeEdit_, 1);
+    auto* open = new QPushButton("Open Store...");
+    open->setObjectName("OpenStoreButton");
+    open->setToolTip("Choose an SQLite results store and show its candidates against its machines");
+    bar->addWidget(open);
+    bar->addWidget(new QLabel("Workload:"));
+    machinesBox_ = new QComboBox;
+    machinesBox_->setObjectName("MachinesWorkloadBox");
+    machinesBox_->addItems({"Bench 1", "Bench 2"});
+    machinesBox_->setToolTip("The workload whose times the Machines view compares");
+    bar->addWidget(machinesBox_);
+    bar->addStretch();
+    static_cast<QVBoxLayout*>(pages_[IndexOf(ChartViewKind::Machines)].Tab->layout())->insertLayout(0, bar);
+
+    connect(open, &QPushButton::clicked, this, &ChartWindow::OpenStoreClicked);
+    connect(storeEdit_, &QLineEdit::returnPressed, this, [this] {
+        if (!storeEdit_->text().trimmed().isEmpty()) OpenStore(storeEdit_->text().trimmed().toStdString());
+    });
+    connect(machinesBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        SetMachinesWorkload(index == 1 ? ChartWorkload::Bench2 : ChartWorkload::Bench1);
+    });
+    // The window's workload does not apply to a view that chooses its own.
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this] { workloadBox_->setEnabled(Shown().DrawnFrom != ChartViewEntry::FromStore); });
+}
+
+bool ChartWindow::OpenStore(const std::string& location) {
+    storeEdit_->setText(QString::fromStdString(location));
+    try {
+        if (!loader_) throw Error("This program reads no results stores.");
+        data_.Matrix = loader_(location, machinesWorkload_ == ChartWorkload::Bench2 ? "Bench2" : "Bench1");
+        storeLocation_ = location;
+        status_->setText("Candidates against machines of " + ShownLocation(location));
+        Rebuild();
+        ShowView(ChartViewKind::Machines);
+        return true;
+    } catch (const std::exception& error) {
+        data_.Matrix.reset();
+        storeLocation_.reset();
+        Rebuild();
+        ReportError(ChartViewEntry::FromStore, QString::fromStdString(ErrorMessage(error)));
+        return false;
+    }
+}
+
+void ChartWindow::SetMachinesWorkload(ChartWorkload workload) {
+    if (workload == ChartWorkload::Both || workload == machinesWorkload_) return;
+    machinesWorkload_ = workload;
+    const QSignalBlocker block(machinesBox_);
+    machinesBox_->setCurrentIndex(workload == ChartWorkload::Bench2 ? 1 : 0);
+    if (storeLocation_) OpenStore(*storeLocation_);
+}
+
+void ChartWindow::OpenStoreClicked() {
+    const QString path = QFileDialog::getOpenFileName(this, "Open Results Store", QDir::currentPath(),
+                                                      "SQLite results store (*.sqlite *.db);;All files (*)");
+    if (!path.isEmpty()) OpenStore(path.toStdString());
 }
 
 QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[IndexOf(view)].Charts; }

@@ -1,0 +1,426 @@
+// The picture of candidates against machines under the offscreen platform: cells read back from
+// the PNG in their colours, names and tags read back from the SVG's text, the file errors; and
+// the chart window's Machines view with a loader of constructed matrices: the picture, Copy,
+// the workload, the file dialog, errors; and the view on a screen of 1366x768 at 1.5x.
+#include "ui/MachineMatrixChart.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "app/Modules.h"
+#include "candidates/CandidateTable.h"
+#include "platform/Error.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TemporaryFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ChartWindow.h"
+
+namespace casewright::testing {
+namespace {
+
+using store::MachineMatrix;
+
+const std::string BuildDir = CASEWRIGHT_BINARY_DIR;
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A matrix of the table's first `rows` candidates on `columns` machines; the value of a cell
+// from `value`, else a spread of values from 1.0 (one per column) to beyond the scale's top.
+MachineMatrix MatrixOf(int rows, int columns, const std::string& workload = "Bench1") {
+    MachineMatrix matrix;
+    matrix.Workload = workload;
+    for (int c = 0; c < columns; ++c) {
+        matrix.Machines.push_back(c % 3 == 0 ? "SSE2_Intel_F6_M" + std::to_string(140 + c)
+                                             : c % 3 == 1 ? "AMD_64_host" + std::to_string(c) : "MMX_" + std::to_string(c));
+    }
+    for (int r = 0; r < rows; ++r) {
+        matrix.Candidates.push_back(CandidateTable()[static_cast<std::size_t>(r % CandidateCount)].Name);
+        std::vector<double> line;
+        for (int c = 0; c < columns; ++c) {
+            line.push_back(r == c % rows ? 1.0 : (r * 7 + c * 3) % 11 == 0 ? NaN : 1.0 + (r * 13 + c * 5) % 40 / 10.0);
+        }
+        matrix.Relative.push_back(line);
+    }
+    return matrix;
+}
+
+// The colour most pixels of the rect have: a cell's ground around its number.
+QColor DominantColor(const QImage& image, const QRect& rect) {
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return QColor::fromRgb(most->first);
+}
+
+// The colours of the pixels inside a cell, its border of one pixel left out.
+std::set<QRgb> ColorsIn(const QImage& image, const QRect& cell) {
+    std::set<QRgb> colors;
+    const QRect inside = cell.adjusted(1, 1, -2, -2);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) colors.insert(image.pixel(x, y) | 0xFF000000u);
+    }
+    return colors;
+}
+
+// Every cell of the picture in the colour of its value; a cell without a figure hatched in the
+// two colours of "no figure" and nothing else.
+void ExpectCellsColoured(const QImage& image, const MachineMatrix& matrix, const MachineMatrixLayout& layout) {
+    ASSERT_EQ(image.size(), layout.Size);
+    for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) {
+        for (std::size_t c = 0; c < matrix.Machines.size(); ++c) {
+            const QRect cell = layout.Cell(static_cast<int>(r), static_cast<int>(c));
+            const double v = matrix.Relative[r][c];
+            if (std::isnan(v)) {
+                const std::set<QRgb> expected = {NoFigureColor().rgb(), NoFigureHatchColor().rgb()};
+                EXPECT_EQ(ColorsIn(image, cell), expected) << "cell " << r << "," << c;
+            } else {
+                EXPECT_EQ(DominantColor(image, cell), RelativeColor(v)) << "cell " << r << "," << c << ": " << v;
+            }
+        }
+    }
+}
+
+class MachineMatrixChartTest : public ::testing::Test {
+protected:
+    QApplication& application = TestApplication();
+    TemporaryDirectory directory;
+};
+
+TEST_F(MachineMatrixChartTest, TheScaleRunsFromTheFastestToTwiceAsSlowAndNamesNoFigureApart) {
+    const QColor fastest = RelativeColor(1.0), middle = RelativeColor(1.5), top = RelativeColor(2.0);
+    EXPECT_NE(fastest, top);
+    EXPECT_LT(fastest.lightness(), middle.lightness());
+    EXPECT_LT(middle.lightness(), top.lightness());
+    EXPECT_EQ(RelativeColor(7.5), top) << "beyond the top the colour stays the top's";
+    EXPECT_EQ(RelativeColor(0.97), fastest) << "below 1.0 (rounding) the fastest's colour";
+    EXPECT_EQ(RelativeColor(NaN), NoFigureColor());
+    for (double v : {1.0, 1.25, 1.5, 1.75, 2.0}) EXPECT_NE(RelativeColor(v), NoFigureColor()) << v;
+}
+
+TEST_F(MachineMatrixChartTest, PngCellsHaveTheColoursOfTheirValuesAndTheSizeGrowsWithTheCounts) {
+    MachineMatrix small;
+    small.Workload = "Bench2";
+    small.Machines = {"SSE2_Intel_F6_M142", "AMD_64", "MMX_Intel_F6_M5", "T"};
+    small.Candidates = {"UpperCase_VAM_SSE2_7_a", "UpperCase_RUK_SSE2_1_a", "UpperCase_RTL_IA32_1"};
+    small.Relative = {{1.0, 1.5, 2.0, NaN}, {1.25, 1.0, 3.0, 1.0}, {NaN, 1.75, 1.0, 12.5}};
+    const std::string png = directory.File("small.png");
+    SaveMachineMatrixPicture(small, png);
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    ExpectCellsColoured(image.convertToFormat(QImage::Format_RGB32), small, LayOutMachineMatrix(small, {}));
+
+    // Rows grow with the candidates, columns with the machines; each picture holds its cells.
+    const MachineMatrix tall = MatrixOf(121, 4), wide = MatrixOf(121, 40);
+    const std::string tallPng = directory.File("tall.png"), widePng = BuildDir + "/machine-matrix-121x40.png";
+    SaveMachineMatrixPicture(tall, tallPng);
+    SaveMachineMatrixPicture(wide, widePng);
+    const QImage tallImage(QString::fromStdString(tallPng)), wideImage(QString::fromStdString(widePng));
+    EXPECT_GT(tallImage.height(), image.height() + 100 * LayOutMachineMatrix(small, {}).CellHeight);
+    EXPECT_GT(wideImage.width(), tallImage.width() + 30 * LayOutMachineMatrix(tall, {}).CellWidth);
+    EXPECT_EQ(wideImage.height(), tallImage.height());
+    ExpectCellsColoured(wideImage.convertToFormat(QImage::Format_RGB32), wide, LayOutMachineMatrix(wide, {}));
+}
+
+// The texts of an SVG file's <text> elements.
+std::vector<std::string> SvgTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    QXmlStreamReader reader(QByteArray::fromStdString(ReadBytes(path)));
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QStringLiteral("text")) {
+            texts.push_back(reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return texts;
+}
+
+TEST_F(MachineMatrixChartTest, SvgNamesEveryCandidateAndMachineTheWorkloadAndTheLegend) {
+    const MachineMatrix matrix = MatrixOf(121, 12, "Bench2");
+    const std::string svg = directory.File("matrix.SVG");
+    SaveMachineMatrixPicture(matrix, svg, {',', 10});
+    EXPECT_TRUE(QSvgRenderer(QString::fromStdString(svg)).isValid());
+    const std::vector<std::string> texts = SvgTexts(svg);
+    std::map<std::string, int> count;
+    for (const std::string& text : texts) ++count[text];
+    // Names left and right of the rows, tags above and below the columns.
+    for (const std::string& name : matrix.Candidates) EXPECT_EQ(count[name], 2) << name;
+    for (const std::string& tag : matrix.Machines) EXPECT_EQ(count[tag], 2) << tag;
+    for (const char* legend : {"no figure", "1,00", "1,50", "2,00+", "Machine", "Candidate"}) {
+        EXPECT_GE(count[legend], 1) << legend;
+    }
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.rfind("Bench 2: ", 0) == 0; }),
+              1);
+    // One value per cell with a figure, in the style's decimal separator.
+    std::size_t figures = 0;
+    for (const auto& row : matrix.Relative) figures += std::count_if(row.begin(), row.end(), [](double v) { return !std::isnan(v); });
+    std::size_t values = 0;
+    for (const std::string& text : texts) values += text.size() == 4 && text[1] == ',';
+    // Of the legend's five values four are of the same form ("2,00+" is not).
+    EXPECT_EQ(values, figures + 4);
+}
+
+TEST_F(MachineMatrixChartTest, ABadNameOrNothingToDrawRaisesAnErrorNamingTheFile) {
+    const std::string jpg = directory.File("matrix.jpg"), missing = directory.File("missing/matrix.png");
+    MachineMatrix none;
+    none.Workload = "Bench1";
+    const struct {
+        MachineMatrix Matrix;
+        std::string Path;
+        std::string Message;
+    } cases[] = {
+        {MatrixOf(3, 2), jpg, "Cannot save the chart as \"" + jpg + "\": the name must end in .png or .svg."},
+        {MatrixOf(3, 2), missing, "Cannot create file \"" + missing + "\". No such file or directory"},
+        {none, directory.File("none.png"),
+         "Cannot save the chart as \"" + directory.File("none.png") +
+             "\": No candidates against machines: the store holds no Bench 1 figures."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { SaveMachineMatrixPicture(c.Matrix, c.Path); }), c.Message);
+        EXPECT_FALSE(std::filesystem::exists(c.Path)) << c.Path;
+    }
+}
+
+TEST_F(MachineMatrixChartTest, TextHasTheTagsAsHeaderAndEmptyFieldsWithoutAFigure) {
+    MachineMatrix matrix;
+    matrix.Workload = "Bench1";
+    matrix.Machines = {"AMD_64", "T"};
+    matrix.Candidates = {"UpperCase_VAM_SSE2_7_a", "UpperCase_RTL_IA32_1"};
+    matrix.Relative = {{1.0, NaN}, {2.34567, 1.0}};
+    EXPECT_EQ(MachineMatrixText(matrix, ','),
+              "Candidate\tAMD_64\tT\nUpperCase_VAM_SSE2_7_a\t1,000\t\nUpperCase_RTL_IA32_1\t2,346\t1,000\n");
+    matrix.Machines.clear();
+    EXPECT_EQ(MachineMatrixText(matrix, '.'), "");
+}
+
+// ---- The Machines view of the chart window ----
+
+class MachinesViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.SetStyle({',', 10});
+        window.SetMachineMatrixLoader([this](const std::string& location, const std::string& workload) {
+            calls.emplace_back(location, workload);
+            if (location.find("broken") != std::string::npos) {
+                throw Error("Cannot open the results store \"" + location + "\": file is not a database");
+            }
+            if (location.find("empty") != std::string::npos) {
+                MachineMatrix none;
+                none.Workload = workload;
+                return none;
+            }
+            return MatrixOf(workload == "Bench2" ? 5 : 4, workload == "Bench2" ? 2 : 3, workload);
+        });
+    }
+
+    // The painted picture on the Machines page, as the window draws it.
+    QWidget* Picture() {
+        return window.Content(ChartViewKind::Machines)->findChild<QWidget*>("PaintedPicture");
+    }
+
+    std::string Copied() {
+        QApplication::clipboard()->clear();
+        window.CopyData();
+        return QApplication::clipboard()->text().toStdString();
+    }
+
+    QApplication& application = TestApplication();
+    ChartWindow window;
+    TemporaryDirectory directory;
+    std::vector<std::pair<std::string, std::string>> calls;
+};
+
+TEST_F(MachinesViewTest, AStoreShowsItsMatrixWithCopyAndSaveChartInTheChosenWorkload) {
+    EXPECT_EQ(window.Note(ChartViewKind::Machines), "Open a results store to see candidates against machines.");
+    EXPECT_EQ(Picture(), nullptr);
+    const std::string store = directory.File("fleet.sqlite");
+    ASSERT_TRUE(window.OpenStore(store)) << window.Note(ChartViewKind::Machines).toStdString();
+    EXPECT_EQ(calls, (decltype(calls){{store, "Bench1"}}));
+    EXPECT_EQ(window.CurrentView(), ChartViewKind::Machines);
+    EXPECT_EQ(window.StatusText().toStdString(), "Candidates against machines of " + store);
+    auto* workload = window.findChild<QComboBox*>("MachinesWorkloadBox");
+    ASSERT_NE(workload, nullptr);
+    auto* windowWorkload = window.findChild<QComboBox*>("WorkloadBox");
+    ASSERT_NE(windowWorkload, nullptr);
+    EXPECT_FALSE(windowWorkload->isEnabled()) << "the window's own workload applies to no store";
+
+    // The page draws what a saved picture draws.
+    const MachineMatrix bench1 = MatrixOf(4, 3, "Bench1");
+    QWidget* picture = Picture();
+    ASSERT_NE(picture, nullptr);
+    const MachineMatrixLayout layout = LayOutMachineMatrix(bench1, {',', 10});
+    EXPECT_EQ(picture->size(), layout.Size);
+    ExpectCellsColoured(picture->grab().toImage().convertToFormat(QImage::Format_RGB32), bench1, layout);
+    const std::string png = directory.File("machines.png");
+    window.SaveChart(png);
+    ExpectCellsColoured(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32), bench1, layout);
+    EXPECT_EQ(Copied(), MachineMatrixText(bench1, ','));
+    EXPECT_EQ(Copied().rfind("Candidate\tSSE2_Intel_F6_M140\tAMD_64_host1\tMMX_2\n", 0), 0u);
+
+    // Another workload is read again from the same store.
+    workload->setCurrentIndex(1);
+    EXPECT_EQ(window.MachinesWorkload(), ChartWorkload::Bench2);
+    EXPECT_EQ(calls.back(), std::make_pair(store, std::string("Bench2")));
+    EXPECT_EQ(Copied(), MachineMatrixText(MatrixOf(5, 2, "Bench2"), ','));
+    EXPECT_EQ(Picture()->size(), LayOutMachineMatrix(MatrixOf(5, 2, "Bench2"), {',', 10}).Size);
+
+    window.ShowView(ChartViewKind::Candidates);
+    EXPECT_TRUE(windowWorkload->isEnabled());
+}
+
+TEST_F(MachinesViewTest, LoaderErrorsAndEmptyStoresShowTheirMessageAndLeaveNoPicture) {
+    ASSERT_TRUE(window.OpenStore(directory.File("fleet.sqlite")));
+    const std::string broken = directory.File("broken.sqlite");
+    const std::string message = "Cannot open the results store \"" + broken + "\": file is not a database";
+    window.ShowView(ChartViewKind::Candidates);
+    EXPECT_FALSE(window.OpenStore(broken));
+    EXPECT_EQ(window.CurrentView(), ChartViewKind::Machines);
+    EXPECT_EQ(window.Note(ChartViewKind::Machines).toStdString(), message);
+    EXPECT_EQ(window.StatusText().toStdString(), message);
+    EXPECT_EQ(Picture(), nullptr);
+    EXPECT_EQ(window.ViewText(), "");
+    EXPECT_EQ(ErrorOf([&] { window.SaveChart(directory.File("x.png")); }), "The view shows no chart to save.");
+    // The other views keep their texts.
+    EXPECT_EQ(window.Note(ChartViewKind::Candidates).toStdString().rfind("No results yet", 0), 0u);
+
+    // A failed store is not read again for another workload.
+    const std::size_t before = calls.size();
+    window.SetMachinesWorkload(ChartWorkload::Bench2);
+    EXPECT_EQ(calls.size(), before);
+
+    EXPECT_TRUE(window.OpenStore(directory.File("empty.sqlite")));
+    EXPECT_EQ(Picture(), nullptr);
+    EXPECT_EQ(window.Note(ChartViewKind::Machines), "No candidates against machines: the store holds no Bench 2 figures.");
+    EXPECT_EQ(window.ViewText(), "");
+}
+
+TEST_F(MachinesViewTest, APasswordInAServerLocationIsNotShown) {
+    for (const char* location : {"postgresql://ann:s3cret@db.example:5433/results",
+                                 "postgresql://db.example/results?user=ann&password=s3cret&sslmode=require"}) {
+        ASSERT_TRUE(window.OpenStore(location));
+        EXPECT_EQ(calls.back().first, location) << "the loader gets the whole location";
+        const std::string status = window.StatusText().toStdString();
+        EXPECT_EQ(status.find("s3cret"), std::string::npos) << status;
+        EXPECT_NE(status.find("db.example"), std::string::npos) << status;
+    }
+}
+
+TEST_F(MachinesViewTest, OpenStoreChoosesAFileAndTheLocationFieldOpensWhatIsTyped) {
+    const std::string store = directory.File("lab.sqlite");
+    WriteBytes(store, "");
+    window.show();
+    {
+        const auto answer = WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->nameFilters().front().contains("*.sqlite"));
+            dialog->setDirectory(QString::fromStdString(directory.Path().string()));
+            dialog->selectFile("lab.sqlite");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window.findChild<QPushButton*>("OpenStoreButton")->click();
+    }
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(std::filesystem::path(calls.back().first), std::filesystem::path(store));
+    EXPECT_NE(Picture(), nullptr);
+
+    auto* field = window.findChild<QLineEdit*>("StoreLocationEdit");
+    ASSERT_NE(field, nullptr);
+    field->setText("postgresql:///results?host=/tmp/socket");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(calls.back(), std::make_pair(std::string("postgresql:///results?host=/tmp/socket"), std::string("Bench1")));
+    window.close();
+}
+
+// ---- On a screen: 121 candidates on 30 machines at 1.5x ----
+
+constexpr const char* OnScreenVariable = "CASEWRIGHT_MACHINES_VIEW_ON_SCREEN";
+
+// In a process of its own (scaling is read when the application starts): on an offscreen
+// screen of 1366x768 at 1.5x, or on the X display CASEWRIGHT_FIT_DISPLAY names (for instance
+// Xvfb with openbox) as it is. The Machines bar lies whole inside the window, the picture of
+// 121 candidates on 30 machines scrolls both ways and its rows are a line of the font apart.
+// Screenshots: machines-view-*.png in the build directory.
+TEST(MachinesViewOnScreen, ManyCandidatesAndMachinesScrollWithTheControlsInTheWindow) {
+    if (!std::getenv(OnScreenVariable)) {
+        RunCurrentTestInChild({{OnScreenVariable, "1"}});
+        return;
+    }
+    TemporaryDirectory directory;
+    const std::string config = directory.File("screen.json");
+    WriteBytes(config, "{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, "
+                       "\"width\": 1366, \"height\": 768, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    if (const char* display = std::getenv("CASEWRIGHT_FIT_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", display);
+    } else {
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+    }
+    int argc = 1;
+    char name[] = "casewright-test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    StartModules();
+
+    ChartWindow window;
+    window.SetStyle({'.', QApplication::font().pointSize()});
+    window.SetMachineMatrixLoader([](const std::string&, const std::string& workload) {
+        return MatrixOf(121, 30, workload);
+    });
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.grab().save(QString::fromStdString(BuildDir + "/machines-view-empty.png"));
+    ASSERT_TRUE(window.OpenStore("lab.sqlite"));
+    QApplication::processEvents();
+
+    for (const char* control : {"StoreLocationEdit", "OpenStoreButton", "MachinesWorkloadBox"}) {
+        auto* widget = window.findChild<QWidget*>(control);
+        ASSERT_NE(widget, nullptr) << control;
+        EXPECT_TRUE(widget->isVisible()) << control;
+        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << control;
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << control;
+    }
+    auto* scroll = window.Content(ChartViewKind::Machines)->parentWidget()->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(scroll);
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0) << "30 machines are wider than the window";
+    const MachineMatrixLayout layout = LayOutMachineMatrix(MatrixOf(121, 30), {'.', QApplication::font().pointSize()});
+    EXPECT_GE(layout.CellHeight, window.fontMetrics().height());
+    EXPECT_GE(layout.CellWidth, window.fontMetrics().height()) << "room for an upright tag";
+    window.grab().save(QString::fromStdString(BuildDir + "/machines-view-top.png"));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    window.grab().save(QString::fromStdString(BuildDir + "/machines-view-middle.png"));
+}
+
+}  // namespace
+}  // namespace casewright::testing
