@@ -438,7 +438,8 @@ std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std:
         if (fs::is_directory(path, error)) {
             std::vector<std::string> files;
             for (const auto& entry : fs::recursive_directory_iterator(path, error))
-                if (entry.is_regular_file()) files.push_back(entry.path().string());
+                if (entry.is_regular_file() && KindByName(entry.path().filename().string()))
+                    files.push_back(entry.path().string());
             std::sort(files.begin(), files.end());
             for (const std::string& file : files) add(ImportFile(database, file));
         } else if (fs::exists(path, error)) {

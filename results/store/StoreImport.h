@@ -36,8 +36,10 @@ using ImportProbe = std::function<void()>;
 // is refused is a report.
 ImportReport ImportFile(Database& database, const std::string& path, const ImportProbe& probe = {});
 
-// Imports files and directories (recursively, in name order); `each` receives every report as
-// it is made. A path that does not exist is refused.
+// Imports files and directories: of a directory (searched recursively, in name order) the files
+// that bear the program's names, so the rest of it (the store itself, notes) is passed over; a
+// file named itself is always tried. `each` receives every report as it is made. A path that
+// does not exist is refused.
 std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std::string>& paths,
                                       const std::function<void(const ImportReport&)>& each = {});
 

@@ -129,7 +129,9 @@ TEST_P(StoreImport, RefusedFilesNameTheirReasonAndTheOthersImport) {
     WriteText(rankAsBenchmark, RankJson("d", "c", {{"UpperCase_RTL_GEN_a", "4", 10, 9, 11}}));
 
     std::vector<std::string> seen;
-    const auto reports = ImportPaths(*database, {files_.Path().string(), files_.File("missing")},
+    const std::string readme = files_.File("README");
+    WriteText(readme, "passed over in a directory\n");
+    const auto reports = ImportPaths(*database, {files_.Path().string(), notes, files_.File("missing")},
                                      [&](const ImportReport& r) { seen.push_back(r.Text()); });
     const std::vector<std::string> expected = {
         cut + ": refused: damaged block at line 7: the block has no closing empty line (the file is cut off)",
