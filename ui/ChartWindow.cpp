@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 
 #include "platform/Error.h"
 #include "ui/MachineMatrixChart.h"
+#include "ui/StoreCommand.h"
 
 namespace casewright {
 
@@ -193,6 +195,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });
     AddMachinesControls();
+    loader_ = ReadStoreMatrix;
     Rebuild();
 }
 
@@ -457,8 +460,24 @@ void ChartWindow::AddMachinesControls() {
         SetMachinesWorkload(index == 1 ? ChartWorkload::Bench2 : ChartWorkload::Bench1);
     });
     // The window's workload does not apply to a view that chooses its own.
-    connect(tabs_, &QTabWidget::currentChanged, this,
-            [this] { workloadBox_->setEnabled(Shown().DrawnFrom != ChartViewEntry::FromStore); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        workloadBox_->setEnabled(Shown().DrawnFrom != ChartViewEntry::FromStore);
+        if (Shown().Kind == ChartViewKind::Machines) OpenDefaultStore();
+    });
+    if (const std::optional<std::string> store = DefaultStorePath()) storeEdit_->setText(QString::fromStdString(*store));
+}
+
+std::optional<std::string> ChartWindow::DefaultStorePath() {
+    const QString path = QDir::current().absoluteFilePath(DefaultStoreFile);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    return path.toStdString();
+}
+
+void ChartWindow::OpenDefaultStore() {
+    // Once: the first time the view is shown without a store.
+    if (defaultTried_ || storeLocation_) return;
+    defaultTried_ = true;
+    if (const std::optional<std::string> store = DefaultStorePath()) OpenStore(*store);
 }
 
 bool ChartWindow::OpenStore(const std::string& location) {
@@ -489,7 +508,14 @@ void ChartWindow::SetMachinesWorkload(ChartWorkload workload) {
 }
 
 void ChartWindow::OpenStoreClicked() {
-    const QString path = QFileDialog::getOpenFileName(this, "Open Results Store", QDir::currentPath(),
+    // The dialog starts at the store shown, else at the default store of the current directory.
+    QString start = QDir::currentPath();
+    if (storeLocation_ && QFileInfo(QString::fromStdString(*storeLocation_)).isFile()) {
+        start = QString::fromStdString(*storeLocation_);
+    } else if (const std::optional<std::string> store = DefaultStorePath()) {
+        start = QString::fromStdString(*store);
+    }
+    const QString path = QFileDialog::getOpenFileName(this, "Open Results Store", start,
                                                       "SQLite results store (*.sqlite *.db);;All files (*)");
     if (!path.isEmpty()) OpenStore(path.toStdString());
 }

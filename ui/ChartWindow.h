@@ -80,9 +80,10 @@ public:
     // Where "Latest Two" looks: the current directory and the benchmark result file's name.
     void SetBenchmarkFileName(const std::string& benchmarkFileName) { benchmarkFileName_ = benchmarkFileName; }
 
-    // The Machines view: how it reads a store, the store it shows (read with the loader; an
-    // error leaves no picture and shows its message; false) and its workload (Bench1 or Bench2,
-    // read again from the store shown).
+    // The Machines view: how it reads a store (by default ReadStoreMatrix), the store it shows
+    // (read with the loader; an error leaves no picture and shows its message; false) and its
+    // workload (Bench1 or Bench2, read again from the store shown). Shown the first time without
+    // a store, the view opens casewright-results.sqlite of the current directory when there is one.
     void SetMachineMatrixLoader(MachineMatrixLoader loader) { loader_ = std::move(loader); }
     bool OpenStore(const std::string& location);
     void SetMachinesWorkload(ChartWorkload workload);
@@ -128,6 +129,8 @@ private:
     void LatestTwoClicked();
     void AddMachinesControls();
     void OpenStoreClicked();
+    void OpenDefaultStore();
+    static std::optional<std::string> DefaultStorePath();
     // The message on the pages of the views drawn from `source`, the first of them shown.
     void ReportError(ChartViewEntry::Source source, const QString& message);
     // A size that fits the screen's available room, frame included, centred on it.
@@ -142,6 +145,7 @@ private:
     MachineMatrixLoader loader_;
     std::optional<std::string> storeLocation_;
     ChartWorkload machinesWorkload_ = ChartWorkload::Bench1;
+    bool defaultTried_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* workloadBox_ = nullptr;

@@ -1,12 +1,22 @@
 #include "ui/StoreCommand.h"
 
+#include <QApplication>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
+#include <variant>
 
 #include "platform/Error.h"
+#include "results/RunFigures.h"
+#include "results/store/PostgresDatabase.h"
 #include "results/store/StoreImport.h"
 #include "results/store/StoreQueries.h"
 #include "results/store/StoreSchema.h"
+#include "ui/MachineMatrixChart.h"
+#include "ui/QtMessages.h"
 
 namespace casewright {
 
@@ -32,6 +42,28 @@ const char* NameOf(Action action) {
     for (const ActionSwitch& a : Actions)
         if (a.Do == action) return a.Name;
     return "";
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+    const std::string tail(end);
+    if (text.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char end, char at) { return std::tolower(static_cast<unsigned char>(at)) == end; });
+}
+
+// Writes the matrix picture; the picture is drawn off the screen, with an application of its
+// own unless one runs already (a test that calls this in its process).
+void SaveMatrixChart(const store::MachineMatrix& matrix, const std::string& path) {
+    std::optional<QApplication> application;
+    static int argc = 1;
+    static char name[] = "casewright";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        InstallQtMessageFilter();
+        application.emplace(argc, argv);
+    }
+    SaveMachineMatrixPicture(matrix, path, ChartStyle{LocaleDecimalSeparator(), 0});
 }
 
 }  // namespace
@@ -67,6 +99,8 @@ std::optional<StoreRequest> ParseStoreRequest(const std::vector<std::string>& pa
             request.Machine = value(i);
         } else if (p == "--chart") {
             request.ChartFile = value(i);
+            if (!EndsWith(request.ChartFile, ".png") && !EndsWith(request.ChartFile, ".svg"))
+                throw Error("--chart " + request.ChartFile + ": the picture's name must end in .png or .svg");
         } else if (p == "--csv") {
             request.Csv = true;
         } else {
@@ -96,6 +130,7 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
     }
     try {
         store::QueryTable table;
+        std::optional<store::MachineMatrix> matrix;
         switch (request.Do) {
             case Action::Import: {
                 bool refused = false;
@@ -110,14 +145,12 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
             case Action::Failures: table = store::QueryFailures(*database); break;
             case Action::Alignment: table = store::QueryAlignment(*database); break;
             case Action::Matrix:
-                table = store::MatrixTable(store::QueryMachineMatrix(*database, request.Workload.value_or(1)));
+                matrix = store::QueryMachineMatrix(*database, request.Workload.value_or(1));
+                table = store::MatrixTable(*matrix);
                 break;
         }
         out << (request.Csv ? store::CsvText(table) : store::PlainText(table)) << std::flush;
-        if (!request.ChartFile.empty()) {
-            err << "casewright: charts are not available in this build\n";
-            return 2;
-        }
+        if (matrix && !request.ChartFile.empty()) SaveMatrixChart(*matrix, request.ChartFile);
         return 0;
     } catch (const std::exception& error) {
         // A file whose import failed here was rolled back whole.
@@ -125,6 +158,31 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
         if (request.Do == Action::Import) err << "casewright: the file being imported was not stored\n";
         return 1;
     }
+}
+
+store::MachineMatrix ReadStoreMatrix(const std::string& location, const std::string& workload) {
+    if (workload != "Bench1" && workload != "Bench2") throw Error("No such workload: \"" + workload + "\"");
+    // Only shown, never made: a file that is missing is not created, a database without the
+    // store's tables is not given them.
+    std::error_code unknown;
+    if (!store::IsPostgresLocation(location) && !std::filesystem::is_regular_file(location, unknown)) {
+        throw Error("Cannot open the results store \"" + location + "\": " +
+                    (std::filesystem::exists(location, unknown) ? "it is not a file" : "there is no such file"));
+    }
+    std::unique_ptr<store::Database> database = store::OpenStore(location);
+    bool isStore = false;
+    try {
+        const std::vector<store::SqlRow> version = database->Query("SELECT MAX(version) FROM store_version");
+        isStore = !version.empty() && std::holds_alternative<std::int64_t>(version[0][0]);
+    } catch (const std::exception&) {
+        // No version table: some other database.
+    }
+    if (!isStore) {
+        throw Error("Cannot open the results store \"" + database->Location() +
+                    "\": it is not a results store (import files into it with --import first)");
+    }
+    store::MigrateSchema(*database);
+    return store::QueryMachineMatrix(*database, workload == "Bench2" ? 2 : 1);
 }
 
 std::optional<int> RunStoreCommand(const std::vector<std::string>& parameters, std::ostream& out, std::ostream& err) {

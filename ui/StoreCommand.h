@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "results/store/MachineMatrix.h"
+
 namespace casewright {
 
 inline constexpr char StoreOption[] = "--store";
@@ -31,9 +33,15 @@ struct StoreRequest {
 std::optional<StoreRequest> ParseStoreRequest(const std::vector<std::string>& parameters);
 
 // Runs the request: the import's line per file, or the query's table (plain, or CSV with
-// --csv). Exit code 0; 1 when a file was refused or the store failed during the work; 2 for a
-// store that cannot be opened (the message names its location).
+// --csv), for --matrix with --chart also the picture. Exit code 0; 1 when a file was refused,
+// the store failed during the work or the picture could not be written; 2 for a store that
+// cannot be opened (the message names its location).
 int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err);
+
+// The matrix of workload "Bench1" or "Bench2" of an existing store (an SQLite file or a server's
+// URI), its schema brought up to date: what the chart window's Machines view shows. A missing
+// file or a database that holds no store raises an Error, as does any error of the store.
+store::MachineMatrix ReadStoreMatrix(const std::string& location, const std::string& workload);
 
 // The exit code when the parameters ask for the store (2 with a message for bad parameters);
 // nothing for any other start.

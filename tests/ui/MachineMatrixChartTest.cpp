@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -33,7 +34,9 @@
 #include "platform/Error.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TemporaryFiles.h"
+#include "tests/ui/MatrixPictureSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "results/store/StoreDatabase.h"
 #include "ui/ChartWindow.h"
 
 namespace casewright::testing {
@@ -62,45 +65,6 @@ MachineMatrix MatrixOf(int rows, int columns, const std::string& workload = "Ben
         matrix.Relative.push_back(line);
     }
     return matrix;
-}
-
-// The colour most pixels of the rect have: a cell's ground around its number.
-QColor DominantColor(const QImage& image, const QRect& rect) {
-    std::map<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-    }
-    auto most = std::max_element(counts.begin(), counts.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; });
-    return QColor::fromRgb(most->first);
-}
-
-// The colours of the pixels inside a cell, its border of one pixel left out.
-std::set<QRgb> ColorsIn(const QImage& image, const QRect& cell) {
-    std::set<QRgb> colors;
-    const QRect inside = cell.adjusted(1, 1, -2, -2);
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) colors.insert(image.pixel(x, y) | 0xFF000000u);
-    }
-    return colors;
-}
-
-// Every cell of the picture in the colour of its value; a cell without a figure hatched in the
-// two colours of "no figure" and nothing else.
-void ExpectCellsColoured(const QImage& image, const MachineMatrix& matrix, const MachineMatrixLayout& layout) {
-    ASSERT_EQ(image.size(), layout.Size);
-    for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) {
-        for (std::size_t c = 0; c < matrix.Machines.size(); ++c) {
-            const QRect cell = layout.Cell(static_cast<int>(r), static_cast<int>(c));
-            const double v = matrix.Relative[r][c];
-            if (std::isnan(v)) {
-                const std::set<QRgb> expected = {NoFigureColor().rgb(), NoFigureHatchColor().rgb()};
-                EXPECT_EQ(ColorsIn(image, cell), expected) << "cell " << r << "," << c;
-            } else {
-                EXPECT_EQ(DominantColor(image, cell), RelativeColor(v)) << "cell " << r << "," << c << ": " << v;
-            }
-        }
-    }
 }
 
 class MachineMatrixChartTest : public ::testing::Test {
@@ -142,19 +106,6 @@ TEST_F(MachineMatrixChartTest, PngCellsHaveTheColoursOfTheirValuesAndTheSizeGrow
     EXPECT_GT(wideImage.width(), tallImage.width() + 30 * LayOutMachineMatrix(tall, {}).CellWidth);
     EXPECT_EQ(wideImage.height(), tallImage.height());
     ExpectCellsColoured(wideImage.convertToFormat(QImage::Format_RGB32), wide, LayOutMachineMatrix(wide, {}));
-}
-
-// The texts of an SVG file's <text> elements.
-std::vector<std::string> SvgTexts(const std::string& path) {
-    std::vector<std::string> texts;
-    QXmlStreamReader reader(QByteArray::fromStdString(ReadBytes(path)));
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QStringLiteral("text")) {
-            texts.push_back(reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
-        }
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    return texts;
 }
 
 TEST_F(MachineMatrixChartTest, SvgNamesEveryCandidateAndMachineTheWorkloadAndTheLegend) {
@@ -337,8 +288,10 @@ TEST_F(MachinesViewTest, OpenStoreChoosesAFileAndTheLocationFieldOpensWhatIsType
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(dialog->nameFilters().front().contains("*.sqlite"));
-            dialog->setDirectory(QString::fromStdString(directory.Path().string()));
-            dialog->selectFile("lab.sqlite");
+            // Typed into the name field, as a user would (selectFile leaves a focused field as it is).
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(store));
             static_cast<QDialog*>(dialog)->accept();
         });
         window.findChild<QPushButton*>("OpenStoreButton")->click();
@@ -353,6 +306,105 @@ TEST_F(MachinesViewTest, OpenStoreChoosesAFileAndTheLocationFieldOpensWhatIsType
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(calls.back(), std::make_pair(std::string("postgresql:///results?host=/tmp/socket"), std::string("Bench1")));
     window.close();
+}
+
+// ---- The Machines view of a real store, read by the window's own loader ----
+
+class MachinesViewOfAStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WriteSmallFleetStore(store, files));
+        window.SetStyle({'.', 10});
+    }
+    QWidget* Picture() {
+        return window.Content(ChartViewKind::Machines)->findChild<QWidget*>("PaintedPicture");
+    }
+
+    QApplication& application = TestApplication();
+    TemporaryDirectory directory, files;
+    const std::string store = directory.File("fleet.sqlite");
+    ChartWindow window;
+};
+
+TEST_F(MachinesViewOfAStoreTest, TheStoresMatrixIsDrawnForEitherWorkload) {
+    ASSERT_TRUE(window.OpenStore(store)) << window.Note(ChartViewKind::Machines).toStdString();
+    const MachineMatrix bench1 = SmallFleetBench1();
+    EXPECT_EQ(window.ViewText(), MachineMatrixText(bench1, '.'));
+    QWidget* picture = Picture();
+    ASSERT_NE(picture, nullptr);
+    const MachineMatrixLayout layout = LayOutMachineMatrix(bench1, {'.', 10});
+    ExpectCellsColoured(picture->grab().toImage().convertToFormat(QImage::Format_RGB32), bench1, layout);
+
+    window.SetMachinesWorkload(ChartWorkload::Bench2);
+    EXPECT_EQ(window.ViewText(), "Candidate\tAMD_64\tSSE2_Intel_F6_M158\n"
+                                 "UpperCase_RTL_GEN_a\t1.000\t1.000\n"
+                                 "UpperCase_RTL_GEN_b\t\t1.000\n"
+                                 "UpperCase_VAM_SSE2_6_a\t1.000\t1.000\n");
+}
+
+TEST_F(MachinesViewOfAStoreTest, WhatIsNoStoreShowsWhyAndIsLeftAsItWas) {
+    const std::string missing = directory.File("missing.sqlite"), text = directory.File("notes.sqlite"),
+                      other = directory.File("other.sqlite");
+    WriteBytes(text, "this is no database, just a text file that is long enough to have a header\n");
+    {
+        const std::unique_ptr<store::Database> database = store::OpenStore(other);
+        database->Execute("CREATE TABLE notes (line TEXT)");
+    }
+    const auto otherTables = [&] {
+        return store::OpenStore(other)->Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    };
+    const auto before = otherTables();
+    const struct {
+        std::string Location, Message;
+    } cases[] = {
+        {missing, "Cannot open the results store \"" + missing + "\": there is no such file"},
+        {text, "Results store \"" + text + "\": file is not a database"},
+        {other, "Cannot open the results store \"" + other +
+                    "\": it is not a results store (import files into it with --import first)"},
+        {directory.Path().string(), "Cannot open the results store \"" + directory.Path().string() +
+                                        "\": it is not a file"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(window.OpenStore(store));
+        EXPECT_FALSE(window.OpenStore(c.Location)) << c.Location;
+        EXPECT_EQ(window.Note(ChartViewKind::Machines).toStdString(), c.Message);
+        EXPECT_EQ(window.StatusText().toStdString(), c.Message);
+        EXPECT_EQ(Picture(), nullptr) << c.Location;
+        EXPECT_EQ(window.ViewText(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing store is not created";
+    EXPECT_EQ(otherTables(), before) << "another database is not given the store's tables";
+    EXPECT_EQ(ReadBytes(text), "this is no database, just a text file that is long enough to have a header\n");
+}
+
+TEST_F(MachinesViewOfAStoreTest, TheDefaultStoreOfTheCurrentDirectoryOpensWhenTheViewIsFirstShown) {
+    const QString before = QDir::currentPath();
+    struct Back {
+        QString Path;
+        ~Back() { QDir::setCurrent(Path); }
+    } back{before};
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "with the default store" : "without it");
+        TemporaryDirectory here;
+        const std::string path = here.File("casewright-results.sqlite");
+        if (present) std::filesystem::copy_file(store, path);
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(here.Path().string())));
+        ChartWindow fresh;
+        fresh.SetStyle({'.', 10});
+        auto* field = fresh.findChild<QLineEdit*>("StoreLocationEdit");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().toStdString(), present ? path : "");
+        EXPECT_EQ(fresh.ViewText(), "") << "nothing is read before the view is shown";
+        fresh.ShowView(ChartViewKind::Machines);
+        EXPECT_EQ(fresh.CurrentView(), ChartViewKind::Machines);
+        if (present) {
+            EXPECT_EQ(fresh.StatusText().toStdString(), "Candidates against machines of " + path);
+            EXPECT_EQ(fresh.ViewText(), MachineMatrixText(SmallFleetBench1(), '.'));
+        } else {
+            EXPECT_EQ(fresh.Note(ChartViewKind::Machines), "Open a results store to see candidates against machines.");
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
 }
 
 // ---- On a screen: 121 candidates on 30 machines at 1.5x ----

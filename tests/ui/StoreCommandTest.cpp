@@ -1,20 +1,34 @@
 // The results store through the program itself: an import into the default store of the
 // current directory and again (already there), the queries plain and as CSV, a refused file,
-// bad parameters and a store that cannot be opened (exit 2 with the message), --chart.
+// bad parameters and a store that cannot be opened (exit 2 with the message), the matrix picture
+// (written and read back, and the reasons it is not).
 #include "ui/StoreCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <map>
 
 #include "platform/Error.h"
+#include "results/store/StoreSchema.h"
 #include "tests/store/StoreFixtures.h"
+#include "tests/ui/MatrixPictureSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace casewright {
 namespace {
+
+using testing::ExpectCellsColoured;
+using testing::SmallFleetBench1;
+using testing::SvgTexts;
+using testing::TemporaryDirectory;
+using testing::TestApplication;
+using testing::WriteSmallFleetStore;
 
 const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
@@ -26,6 +40,10 @@ struct Ran {
 Ran RunProgram(const QString& directory, const QStringList& parameters) {
     QProcess process;
     process.setWorkingDirectory(directory);
+    // The pictures' decimal separator follows the locale.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    process.setProcessEnvironment(environment);
     process.start(Program, parameters);
     EXPECT_TRUE(process.waitForFinished(60000));
     Ran ran;
@@ -59,8 +77,9 @@ TEST(StoreCommand, ImportTwiceThenQueryTheDefaultStore) {
     const Ran matrix = RunProgram(directory.path(), {"--matrix", "--csv"});
     EXPECT_EQ(matrix.Out, "candidate,AMD_64\r\nUpperCase_RTL_GEN_a,1.000\r\n");
     const Ran chart = RunProgram(directory.path(), {"--matrix", "--chart", "m.png"});
-    EXPECT_EQ(chart.Code, 2);
-    EXPECT_EQ(chart.Err, "casewright: charts are not available in this build\n");
+    EXPECT_EQ(chart.Code, 0) << chart.Err;
+    EXPECT_EQ(chart.Out, "candidate            AMD_64\nUpperCase_RTL_GEN_a  1.000\n");
+    EXPECT_FALSE(QImage(directory.filePath("m.png")).isNull());
 
     const std::string foreign = dir + "/notes.txt";
     store::testing::WriteText(foreign, "hello\n");
@@ -98,6 +117,74 @@ TEST(StoreCommand, BadParametersAndUnopenableStoresExitWithTwo) {
     const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(notAStore), "--machines"});
     EXPECT_EQ(ran.Code, 2);
     EXPECT_NE(ran.Err.find("\"" + notAStore + "\""), std::string::npos) << ran.Err;
+}
+
+// The matrix picture of a store of two machines, written by the program as PNG and as SVG and
+// read back: the PNG's size and the colours of its cells, the SVG's labels.
+TEST(StoreCommand, MatrixChartIsWrittenAsPngOrSvg) {
+    TestApplication();
+    TemporaryDirectory directory, files;
+    const std::string store = directory.File("fleet.sqlite");
+    ASSERT_NO_FATAL_FAILURE(WriteSmallFleetStore(store, files));
+    const QString dir = QString::fromStdString(directory.Path().string());
+    const std::string png = directory.File("matrix.png"), svg = directory.File("matrix.SVG");
+
+    const Ran drawn = RunProgram(dir, {"--store", QString::fromStdString(store), "--matrix", "--chart",
+                                       QString::fromStdString(png)});
+    ASSERT_EQ(drawn.Code, 0) << drawn.Err;
+    EXPECT_EQ(drawn.Err, "");
+    EXPECT_EQ(drawn.Out, "candidate               AMD_64  SSE2_Intel_F6_M158\n"
+                         "UpperCase_RTL_GEN_a     1.000   1.000\n"
+                         "UpperCase_RTL_GEN_b             1.500\n"
+                         "UpperCase_VAM_SSE2_6_a  1.250   3.000\n");
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    const store::MachineMatrix bench1 = SmallFleetBench1();
+    ExpectCellsColoured(image.convertToFormat(QImage::Format_RGB32), bench1, LayOutMachineMatrix(bench1, {}));
+
+    const Ran bench2 = RunProgram(dir, {"--store", QString::fromStdString(store), "--matrix", "--workload", "2",
+                                        "--chart", QString::fromStdString(svg), "--csv"});
+    ASSERT_EQ(bench2.Code, 0) << bench2.Err;
+    EXPECT_TRUE(QSvgRenderer(QString::fromStdString(svg)).isValid());
+    std::map<std::string, int> texts;
+    for (const std::string& text : SvgTexts(svg)) ++texts[text];
+    for (const std::string& label : bench1.Candidates) EXPECT_EQ(texts[label], 2) << label;
+    for (const std::string& label : bench1.Machines) EXPECT_EQ(texts[label], 2) << label;
+    for (const char* label : {"Machine", "Candidate", "no figure", "1.00", "2.00+"}) EXPECT_GE(texts[label], 1) << label;
+    EXPECT_EQ(texts["Bench 2: time per call of each candidate relative to the machine's fastest (1.00)"], 1);
+}
+
+TEST(StoreCommand, AMatrixChartThatCannotBeWrittenSaysWhyAndExitsNonZero) {
+    TemporaryDirectory directory, files;
+    const std::string store = directory.File("fleet.sqlite"), empty = directory.File("empty.sqlite");
+    ASSERT_NO_FATAL_FAILURE(WriteSmallFleetStore(store, files));
+    store::OpenResultsStore(empty);
+    const std::string missing = directory.File("no/such/dir/m.png");
+    const struct {
+        std::string Store, Chart;
+        int Code;
+        std::string Message;
+        bool Table;
+    } cases[] = {
+        {store, "m.jpg", 2, "casewright: --chart m.jpg: the picture's name must end in .png or .svg\n", false},
+        {store, "m", 2, "casewright: --chart m: the picture's name must end in .png or .svg\n", false},
+        {store, missing, 1, "casewright: Cannot create file \"" + missing + "\". No such file or directory\n", true},
+        {empty, "m.png", 1,
+         "casewright: Cannot save the chart as \"m.png\": No candidates against machines: the store holds no "
+         "Bench 1 figures.\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chart);
+        const Ran ran = RunProgram(QString::fromStdString(directory.Path().string()),
+                                   {"--store", QString::fromStdString(c.Store), "--matrix", "--chart",
+                                    QString::fromStdString(c.Chart)});
+        EXPECT_EQ(ran.Code, c.Code);
+        EXPECT_EQ(ran.Err, c.Message);
+        EXPECT_EQ(!ran.Out.empty(), c.Table) << ran.Out;
+        EXPECT_FALSE(std::filesystem::exists(directory.File("m.png")));
+        EXPECT_FALSE(std::filesystem::exists(directory.File("m.jpg")));
+    }
 }
 
 TEST(StoreCommand, OtherStartsAreNoStoreRequest) {
