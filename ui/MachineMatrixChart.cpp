@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "platform/Error.h"
@@ -54,6 +55,32 @@ QString CellText(double relative, char decimalSeparator) {
 // The machine's fastest: the value is 1.0 up to rounding.
 bool IsFastest(double relative) { return relative <= 1.0 + 1e-9; }
 
+// The labels shortened to at most `chars` average character widths, in the middle where that
+// keeps them apart; labels that would read alike (tags of one kind of machine that differ only
+// in the middle) are shortened at the end instead, then at the start, and kept whole when
+// neither tells them apart.
+QStringList Shortened(const std::vector<std::string>& labels, const QFontMetrics& metrics, int chars) {
+    QStringList shortened;
+    for (const std::string& label : labels) shortened << Text(label);
+    std::vector<bool> open(labels.size(), true);  // not yet told apart
+    for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight, Qt::ElideLeft}) {
+        QStringList tried;
+        std::map<QString, int> uses;
+        for (const std::string& label : labels) {
+            tried << metrics.elidedText(Text(label), mode, chars * metrics.averageCharWidth());
+            ++uses[tried.back()];
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const qsizetype at = static_cast<qsizetype>(i);
+            if (open[i] && uses[tried[at]] == 1) {
+                shortened[at] = tried[at];
+                open[i] = false;
+            }
+        }
+    }
+    return shortened;
+}
+
 // Everything the drawing needs, measured once.
 struct Plan {
     MachineMatrixLayout Layout;
@@ -83,12 +110,8 @@ Plan MakePlan(const MachineMatrix& matrix, const ChartStyle& style) {
     plan.Line = line;
     plan.Pad = pad;
 
-    for (const std::string& name : matrix.Candidates) {
-        plan.Names << metrics.elidedText(Text(name), Qt::ElideMiddle, NameChars * metrics.averageCharWidth());
-    }
-    for (const std::string& tag : matrix.Machines) {
-        plan.Tags << metrics.elidedText(Text(tag), Qt::ElideMiddle, TagChars * metrics.averageCharWidth());
-    }
+    plan.Names = Shortened(matrix.Candidates, metrics, NameChars);
+    plan.Tags = Shortened(matrix.Machines, metrics, TagChars);
     int names = metrics.horizontalAdvance("Candidate");
     for (const QString& name : plan.Names) names = std::max(names, metrics.horizontalAdvance(name));
     int tags = 0;

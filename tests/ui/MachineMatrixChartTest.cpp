@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTest>
@@ -38,6 +39,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "results/store/StoreDatabase.h"
 #include "ui/ChartWindow.h"
+#include "ui/StoreCommand.h"
 
 namespace casewright::testing {
 namespace {
@@ -132,6 +134,47 @@ TEST_F(MachineMatrixChartTest, SvgNamesEveryCandidateAndMachineTheWorkloadAndThe
     for (const std::string& text : texts) values += text.size() == 4 && text[1] == ',';
     // Of the legend's five values four are of the same form ("2,00+" is not).
     EXPECT_EQ(values, figures + 4);
+}
+
+TEST_F(MachineMatrixChartTest, LongTagsAreShortenedButNoTwoColumnsReadAlike) {
+    const std::string tail = "_buildfarm-rack-b-with-a-very-long-host-name";
+    const std::string head = "SSE2_Intel_F6_M158_a_machine_whose_tag_is_very_long_";
+    const struct {
+        std::vector<std::string> Tags;
+        // What each tag as drawn starts with and holds ("" for the whole tag).
+        std::vector<std::string> Starts, Holds;
+    } cases[] = {
+        // Alike in the middle: shortened at the end.
+        {{"SSE3_AMD_F25_M33_node07" + tail, "SSE3_AMD_F25_M33_node19" + tail, "SSE2_Intel_F6_M158"},
+         {"SSE3_AMD_F25_M33_node07", "SSE3_AMD_F25_M33_node19", ""},
+         {"\u2026", "\u2026", ""}},
+        // Alike at the start and the end, not far from it: shortened at the start.
+        {{head + "07_in_the_rack_b_of_hall", head + "19_in_the_rack_b_of_hall"}, {"\u2026", "\u2026"},
+         {"07_in_the_rack_b_of_hall", "19_in_the_rack_b_of_hall"}},
+        // Alike in any shortened form: whole.
+        {{head + "07" + tail, head + "19" + tail}, {"", ""}, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tags.front());
+        MachineMatrix matrix = MatrixOf(2, static_cast<int>(c.Tags.size()));
+        matrix.Machines = c.Tags;
+        const std::string svg = directory.File("long.svg");
+        SaveMachineMatrixPicture(matrix, svg);
+        std::map<std::string, int> count;
+        for (const std::string& text : SvgTexts(svg)) ++count[text];
+        for (std::size_t i = 0; i < c.Tags.size(); ++i) {
+            if (c.Starts[i].empty()) {
+                EXPECT_EQ(count[c.Tags[i]], 2) << c.Tags[i];
+                continue;
+            }
+            EXPECT_EQ(count[c.Tags[i]], 0) << c.Tags[i] << " is shortened";
+            const auto drawn = std::find_if(count.begin(), count.end(), [&](const auto& text) {
+                const std::string& t = text.first;
+                return text.second == 2 && t.rfind(c.Starts[i], 0) == 0 && t.find(c.Holds[i]) != std::string::npos;
+            });
+            EXPECT_NE(drawn, count.end()) << c.Tags[i];
+        }
+    }
 }
 
 TEST_F(MachineMatrixChartTest, ABadNameOrNothingToDrawRaisesAnErrorNamingTheFile) {
@@ -407,28 +450,57 @@ TEST_F(MachinesViewOfAStoreTest, TheDefaultStoreOfTheCurrentDirectoryOpensWhenTh
     }
 }
 
-// ---- On a screen: 121 candidates on 30 machines at 1.5x ----
+// ---- On a screen: a real store of 121 candidates on 30 machines at 1.5x ----
 
 constexpr const char* OnScreenVariable = "CASEWRIGHT_MACHINES_VIEW_ON_SCREEN";
 
+// A store of every candidate on `machines` machines, one Benchmark JSON file each (tags of
+// several lengths, two long ones alike but for the node), a few candidates without figures.
+void WriteFleetStore(const std::string& path, const TemporaryDirectory& files, int machines) {
+    using namespace store::testing;
+    const char* const kinds[] = {"SSE2_Intel_F6_M158", "SSE3_AMD_F25_M33", "MMX_Intel_F5_M4", "SSE4_2_Intel_F6_M85"};
+    for (int m = 0; m < machines; ++m) {
+        std::string tag = std::string(kinds[m % 4]) + "_node" + std::to_string(10 + m);
+        if (m == 7 || m == 19) tag += "_buildfarm-rack-b-with-a-long-host-name";
+        std::vector<CandidateResult> candidates;
+        for (int c = 0; c < CandidateCount; ++c) {
+            const CandidateRow& row = CandidateTable()[static_cast<std::size_t>(c)];
+            if ((c * 7 + m * 3) % 37 == 0) continue;
+            const std::string copy = row.Copy;
+            const std::string digit = copy == "_a" ? "4" : copy == "_b" ? "8" : copy == "_c" ? "C" : copy == "_d" ? "0" : "8";
+            const double ns = 10.0 + (c * 13 + m * 5) % 29 + (c % 4) * 0.4;
+            candidates.push_back(Candidate(row.Name, digit, ns, ns * 2.5 - m % 3));
+        }
+        WriteText(files.File("UpperCase_3.6.5.129_Benchmark_" + tag + "_20261224-1200" + (m < 10 ? "0" : "") +
+                             std::to_string(m) + ".json"),
+                  BenchmarkJson("2026-12-24T12:00:00+01:00", "CPU " + std::to_string(m), std::move(candidates)));
+    }
+    const std::unique_ptr<store::Database> database = store::OpenResultsStore(path);
+    for (const store::ImportReport& report : store::ImportPaths(*database, {files.Path().string()})) {
+        ASSERT_EQ(report.Outcome, store::ImportOutcome::Added) << report.Text();
+    }
+}
+
 // In a process of its own (scaling is read when the application starts): on an offscreen
 // screen of 1366x768 at 1.5x, or on the X display CASEWRIGHT_FIT_DISPLAY names (for instance
-// Xvfb with openbox) as it is. The Machines bar lies whole inside the window, the picture of
-// 121 candidates on 30 machines scrolls both ways and its rows are a line of the font apart.
-// Screenshots: machines-view-*.png in the build directory.
-TEST(MachinesViewOnScreen, ManyCandidatesAndMachinesScrollWithTheControlsInTheWindow) {
+// Xvfb with openbox) as it is. The window opens the default store of its current directory
+// when the view is shown; the Machines bar lies whole inside the window, the window inside the
+// screen, the picture scrolls both ways and its rows are a line of the font apart.
+// Screenshots: machines-view-*.png in the build directory (on X also of the whole screen).
+TEST(MachinesViewOnScreen, ARealStoreOfManyCandidatesAndMachinesScrollsWithTheControlsInTheWindow) {
     if (!std::getenv(OnScreenVariable)) {
         RunCurrentTestInChild({{OnScreenVariable, "1"}});
         return;
     }
-    TemporaryDirectory directory;
+    TemporaryDirectory directory, files;
     const std::string config = directory.File("screen.json");
     WriteBytes(config, "{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, "
                        "\"width\": 1366, \"height\": 768, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
-    qputenv("QT_SCALE_FACTOR", "1.5");
-    if (const char* display = std::getenv("CASEWRIGHT_FIT_DISPLAY")) {
+    const bool onX = std::getenv("CASEWRIGHT_FIT_DISPLAY") != nullptr;
+    if (!std::getenv("QT_FONT_DPI")) qputenv("QT_SCALE_FACTOR", "1.5");
+    if (onX) {
         qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", display);
+        qputenv("DISPLAY", std::getenv("CASEWRIGHT_FIT_DISPLAY"));
     } else {
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
     }
@@ -437,19 +509,29 @@ TEST(MachinesViewOnScreen, ManyCandidatesAndMachinesScrollWithTheControlsInTheWi
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     StartModules();
+    ASSERT_NO_FATAL_FAILURE(WriteFleetStore(directory.File("casewright-results.sqlite"), files, 30));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(directory.Path().string())));
 
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    const auto shoot = [&](QWidget& window, const std::string& name) {
+        window.grab().save(QString::fromStdString(BuildDir + "/machines-view-" + name + ".png"));
+        if (onX) window.screen()->grabWindow(0).save(QString::fromStdString(BuildDir + "/machines-view-" + name + "-screen.png"));
+    };
     ChartWindow window;
     window.SetStyle({'.', QApplication::font().pointSize()});
-    window.SetMachineMatrixLoader([](const std::string&, const std::string& workload) {
-        return MatrixOf(121, 30, workload);
-    });
     window.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    window.grab().save(QString::fromStdString(BuildDir + "/machines-view-empty.png"));
-    ASSERT_TRUE(window.OpenStore("lab.sqlite"));
-    QApplication::processEvents();
+    settle();
+    shoot(window, "empty");
+    window.ShowView(ChartViewKind::Machines);
+    settle();
+    ASSERT_TRUE(window.StatusText().startsWith("Candidates against machines of ")) << window.StatusText().toStdString();
+    const MachineMatrix matrix = ReadStoreMatrix("casewright-results.sqlite", "Bench1");
+    ASSERT_EQ(matrix.Candidates.size(), std::size_t{CandidateCount});
+    ASSERT_EQ(matrix.Machines.size(), 30u);
 
     for (const char* control : {"StoreLocationEdit", "OpenStoreButton", "MachinesWorkloadBox"}) {
         auto* widget = window.findChild<QWidget*>(control);
@@ -459,19 +541,21 @@ TEST(MachinesViewOnScreen, ManyCandidatesAndMachinesScrollWithTheControlsInTheWi
         EXPECT_TRUE(window.rect().contains(inWindow)) << control;
         EXPECT_GE(widget->width(), widget->sizeHint().width()) << control;
     }
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+        << "frame " << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     auto* scroll = window.Content(ChartViewKind::Machines)->parentWidget()->parentWidget();
     auto* area = qobject_cast<QScrollArea*>(scroll);
     ASSERT_NE(area, nullptr);
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
     EXPECT_GT(area->horizontalScrollBar()->maximum(), 0) << "30 machines are wider than the window";
-    const MachineMatrixLayout layout = LayOutMachineMatrix(MatrixOf(121, 30), {'.', QApplication::font().pointSize()});
+    const MachineMatrixLayout layout = LayOutMachineMatrix(matrix, {'.', QApplication::font().pointSize()});
     EXPECT_GE(layout.CellHeight, window.fontMetrics().height());
     EXPECT_GE(layout.CellWidth, window.fontMetrics().height()) << "room for an upright tag";
-    window.grab().save(QString::fromStdString(BuildDir + "/machines-view-top.png"));
+    shoot(window, "top");
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
     area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
-    QApplication::processEvents();
-    window.grab().save(QString::fromStdString(BuildDir + "/machines-view-middle.png"));
+    settle();
+    shoot(window, "middle");
 }
 
 }  // namespace
