@@ -1,5 +1,6 @@
 #include "ui/ChartWindow.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChartView>
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 #include "platform/Error.h"
 #include "ui/MachineMatrixChart.h"
@@ -50,32 +52,100 @@ std::vector<AlignmentView> AlignmentViews(const ChartWindowData& data) {
     return views;
 }
 
-// A painted picture on a page, at its own size (the page scrolls), with its tooltips.
-class PaintedView : public QWidget {
+// A painted picture on a page, filling it and scrolling by itself, so that its headings stay in
+// view (see PaintedPicture), with its tooltips.
+class PaintedView : public QAbstractScrollArea {
 public:
     explicit PaintedView(PaintedPicture picture) : picture_(std::move(picture)) {
         setObjectName("PaintedPicture");
-        setFixedSize(picture_.Size);
-        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFrameShape(QFrame::NoFrame);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        viewport()->setAutoFillBackground(true);
+        viewport()->setBackgroundRole(QPalette::Base);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
+    // Small: the page fills the window with it (the note below it wraps, so the page asks its
+    // parts for their height) and it scrolls, never the page.
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(8, 5) * fontMetrics().height(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        picture_.Paint(painter);
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractScrollArea::resizeEvent(event);
+        UpdateRanges();
     }
-    bool event(QEvent* event) override {
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        const Frozen f = FrozenParts();
+        const int width = viewport()->width(), height = viewport()->height();
+        const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        // Each part of the window with the shift of the picture it shows.
+        const struct {
+            QRect Area;
+            QPoint Shift;
+        } parts[] = {
+            {QRect(0, 0, width, f.StillTop), {0, 0}},
+            {QRect(0, f.StillTop, f.Left, f.Top - f.StillTop), {0, 0}},
+            {QRect(f.Left, f.StillTop, width - f.Left, f.Top - f.StillTop), {scrolled.x(), 0}},
+            {QRect(0, f.Top, f.Left, height - f.Top), {0, scrolled.y()}},
+            {QRect(f.Left, f.Top, width - f.Left, height - f.Top), scrolled},
+        };
+        for (const auto& part : parts) {
+            if (part.Area.isEmpty()) continue;
+            const QRect shown = part.Area.translated(part.Shift).intersected(QRect(QPoint(0, 0), picture_.Size));
+            if (shown.isEmpty()) continue;
+            painter.save();
+            painter.setClipRect(part.Area);
+            painter.translate(-part.Shift);
+            picture_.Paint(painter, shown);
+            painter.restore();
+        }
+    }
+    bool viewportEvent(QEvent* event) override {
+        // A scroll bar that comes or goes changes the room.
+        if (event->type() == QEvent::Resize) UpdateRanges();
         if (event->type() == QEvent::ToolTip && picture_.ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
-            const QString tip = picture_.ToolTip(help->pos());
+            const QString tip = picture_.ToolTip(PictureAt(help->pos()));
             if (tip.isEmpty()) QToolTip::hideText();
-            else QToolTip::showText(help->globalPos(), tip, this);
+            else QToolTip::showText(help->globalPos(), tip, viewport());
             return true;
         }
-        return QWidget::event(event);
+        return QAbstractScrollArea::viewportEvent(event);
     }
 
 private:
+    struct Frozen {
+        int StillTop = 0, Top = 0, Left = 0;
+    };
+    // The headings kept in view where they leave room for the rest: those above at most two
+    // thirds of the height, those on the left at most half the width.
+    Frozen FrozenParts() const {
+        Frozen f{picture_.StillTop, picture_.FrozenTop, picture_.FrozenLeft};
+        if (3 * f.Top > 2 * viewport()->height()) f.StillTop = f.Top = 0;
+        if (f.Left > viewport()->width() / 2) f.Left = 0;
+        return f;
+    }
+    QPoint PictureAt(QPoint at) const {
+        const Frozen f = FrozenParts();
+        if (at.y() < f.StillTop) return at;
+        const int x = at.x() < f.Left ? at.x() : at.x() + horizontalScrollBar()->value();
+        const int y = at.y() < f.Top ? at.y() : at.y() + verticalScrollBar()->value();
+        return QPoint(x, y);
+    }
+    void UpdateRanges() {
+        const QSize room = viewport()->size();
+        for (auto [bar, page, whole] : {std::tuple{horizontalScrollBar(), room.width(), picture_.Size.width()},
+                                        std::tuple{verticalScrollBar(), room.height(), picture_.Size.height()}}) {
+            bar->setRange(0, std::max(0, whole - page));
+            bar->setPageStep(page);
+            bar->setSingleStep(std::max(1, fontMetrics().height()));
+        }
+    }
+
     PaintedPicture picture_;
 };
 
@@ -327,7 +397,9 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         delete item;
     }
     page.Charts.clear();
-    if (charts.Painted) row->addWidget(new PaintedView(std::move(*charts.Painted)), 0, Qt::AlignLeft | Qt::AlignTop);
+    // A painted picture fills the page and scrolls by itself; charts make the page scroll.
+    static_cast<QVBoxLayout*>(page.Content->layout())->setStretch(0, charts.Painted ? 1 : 0);
+    if (charts.Painted) row->addWidget(new PaintedView(std::move(*charts.Painted)), 1);
     for (std::unique_ptr<QChart>& chart : charts.Charts) {
         page.Charts.push_back(chart.get());
         auto* view = new QChartView(chart.release());  // the view owns the chart
@@ -339,6 +411,8 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         row->addWidget(view);
     }
     page.Note->setText(charts.Note);
+    // An empty note takes no room from the view.
+    page.Note->setVisible(!charts.Note.isEmpty());
     page.Note->setStyleSheet(error ? "color: #C00000; font-weight: bold;" : "");
 }
 

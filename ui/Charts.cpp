@@ -501,7 +501,7 @@ void SaveViewCharts(ViewCharts charts, const std::string& path) {
     // The scene first: its background covers the whole area.
     auto draw = [&](QPainter& painter) {
         scene.render(&painter, area, area);
-        if (charts.Painted) charts.Painted->Paint(painter);
+        if (charts.Painted) charts.Painted->Paint(painter, QRect(QPoint(0, 0), charts.Painted->Size));
     };
 
     QByteArray bytes;

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -31,11 +32,16 @@ struct ChartStyle {
 };
 
 // A picture drawn with QPainter instead of Qt Charts, the same routine on the screen and into
-// a file: its size, the drawing from (0, 0), and the tooltip at a point ("" for none).
+// a file: its size, the drawing from (0, 0) of the part asked for (picture coordinates; what
+// lies outside it may be left out), and the tooltip at a point ("" for none). Where a window
+// keeps the headings in view while the picture scrolls: above StillTop (title, legend) nothing
+// scrolls; from StillTop to FrozenTop (the column headings) only sideways; left of FrozenLeft
+// (the row headings), below FrozenTop, only up and down. All 0: the picture scrolls whole.
 struct PaintedPicture {
     QSize Size;
-    std::function<void(QPainter&)> Paint;
+    std::function<void(QPainter&, const QRect& part)> Paint;
     std::function<QString(QPoint)> ToolTip;
+    int StillTop = 0, FrozenTop = 0, FrozenLeft = 0;
 };
 
 // The charts of one view side by side (one per workload where a view shows both), or its

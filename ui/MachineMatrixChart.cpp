@@ -52,6 +52,17 @@ QString CellText(double relative, char decimalSeparator) {
     return Text(ChartNumber(relative, decimals, decimalSeparator));
 }
 
+constexpr char LegendCaptionText[] = "Relative time:";
+constexpr char NoFigureText[] = "no figure";
+// The tick marks of the legend's bar, in pixels.
+constexpr int TickLength = 3;
+
+// The legend's i-th value: 1.00 up to RelativeScaleTop, the last with a "+".
+double LegendRelative(int i) { return 1.0 + (RelativeScaleTop - 1.0) * i / (LegendTicks - 1); }
+QString LegendValue(int i, char decimalSeparator) {
+    return CellText(LegendRelative(i), decimalSeparator) + (i == LegendTicks - 1 ? "+" : "");
+}
+
 // The machine's fastest: the value is 1.0 up to rounding.
 bool IsFastest(double relative) { return relative <= 1.0 + 1e-9; }
 
@@ -89,6 +100,7 @@ struct Plan {
     QString Title;
     QPoint TitleAt;
     QRect LegendCaption, LegendBar, LegendSwatch, LegendSwatchText;
+    int LegendValuesX = 0;
     int NamesWidth = 0;
     int LeftNamesX = 0, RightNamesX = 0;
     QRect TopTags, BottomTags;
@@ -116,8 +128,6 @@ Plan MakePlan(const MachineMatrix& matrix, const ChartStyle& style) {
     for (const QString& name : plan.Names) names = std::max(names, metrics.horizontalAdvance(name));
     int tags = 0;
     for (const QString& tag : plan.Tags) tags = std::max(tags, metrics.horizontalAdvance(tag));
-    // The corner beside the upright tags holds "Machine" above "Candidate".
-    tags = std::max(tags, 2 * line + pad);
     // Every value fits its cell in bold, the fastest's type.
     int values = bold.horizontalAdvance(CellText(1.0, style.DecimalSeparator));
     for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) {
@@ -129,36 +139,43 @@ Plan MakePlan(const MachineMatrix& matrix, const ChartStyle& style) {
     MachineMatrixLayout& layout = plan.Layout;
     layout.CellWidth = std::max(line + 6, values + 8);
     layout.CellHeight = line + 4;
-    plan.NamesWidth = names;
 
-    // Top down: the title, the legend (the bar, its values below), the tags, the cells, the tags.
+    // Top down: the title, the tags (the legend and what the axes are in the corner beside
+    // them), the cells, the tags. The legend in the corner keeps the headings short, so that a
+    // window can keep them in view.
     plan.Title = WorkloadTitle(matrix.Workload) +
                  ": time per call of each candidate relative to the machine's fastest (1" +
                  QChar(style.DecimalSeparator) + "00)";
     plan.TitleAt = QPoint(pad, pad + title.ascent());
-    const int legendTop = pad + title.height() + pad;
-    const QString caption = "Relative time:";
-    plan.LegendCaption = QRect(pad, legendTop, metrics.horizontalAdvance(caption), line);
-    const int tick = metrics.horizontalAdvance(CellText(RelativeScaleTop, style.DecimalSeparator) + "+");
-    const int barWidth = std::max(30 * metrics.averageCharWidth(), (LegendTicks + 1) * (tick + pad));
-    plan.LegendBar = QRect(plan.LegendCaption.right() + 1 + pad + tick / 2, legendTop, barWidth, line);
-    plan.LegendSwatch = QRect(plan.LegendBar.right() + 1 + tick / 2 + 2 * pad, legendTop, layout.CellWidth, line);
-    plan.LegendSwatchText =
-        QRect(plan.LegendSwatch.right() + 1 + pad / 2, legendTop, metrics.horizontalAdvance("no figure"), line);
-    const int legendBottom = legendTop + 2 * line + pad;
+    const int headTop = pad + title.height() + pad;
+    // The legend: its caption, the bar upright from 1.0 (top) to RelativeScaleTop and above,
+    // its values to the right a line and a little apart, the swatch of "no figure" below.
+    plan.LegendCaption = QRect(pad, headTop, metrics.horizontalAdvance(LegendCaptionText), line);
+    plan.LegendBar = QRect(pad, plan.LegendCaption.bottom() + 1 + pad / 2 + line / 2, line, (LegendTicks - 1) * (line + line / 4) + 1);
+    plan.LegendValuesX = plan.LegendBar.right() + 1 + TickLength + 2;
+    int valuesWidth = 0;
+    for (int i = 0; i < LegendTicks; ++i) valuesWidth = std::max(valuesWidth, metrics.horizontalAdvance(LegendValue(i, style.DecimalSeparator)));
+    plan.LegendSwatch = QRect(pad, plan.LegendBar.bottom() + 1 + line / 2 + pad, line, line);
+    plan.LegendSwatchText = QRect(plan.LegendSwatch.right() + 1 + pad / 2, plan.LegendSwatch.top(),
+                                  metrics.horizontalAdvance(NoFigureText), line);
+    const int legendWidth = std::max({plan.LegendCaption.width(), plan.LegendValuesX - pad + valuesWidth,
+                                      plan.LegendSwatchText.right() + 1 - pad});
+    // Below the legend, "Machine" above "Candidate".
+    tags = std::max(tags, plan.LegendSwatch.bottom() + 1 - headTop + pad + 2 * line);
+    names = std::max(names, legendWidth);
+    plan.NamesWidth = names;
 
     plan.LeftNamesX = pad;
     const int cellsLeft = pad + names + pad;
     const int rows = static_cast<int>(matrix.Candidates.size());
     const int columns = static_cast<int>(matrix.Machines.size());
-    plan.TopTags = QRect(cellsLeft, legendBottom, columns * layout.CellWidth, tags);
+    plan.TopTags = QRect(cellsLeft, headTop, columns * layout.CellWidth, tags);
     layout.Cells = QRect(cellsLeft, plan.TopTags.bottom() + 1 + pad / 2, columns * layout.CellWidth,
                          rows * layout.CellHeight);
     plan.BottomTags = QRect(cellsLeft, layout.Cells.bottom() + 1 + pad / 2, layout.Cells.width(), tags);
     plan.RightNamesX = layout.Cells.right() + 1 + pad;
 
-    const int width = std::max({plan.RightNamesX + names + pad, pad + title.horizontalAdvance(plan.Title) + pad,
-                                plan.LegendSwatchText.right() + 1 + pad});
+    const int width = std::max(plan.RightNamesX + names + pad, pad + title.horizontalAdvance(plan.Title) + pad);
     layout.Size = QSize(width, plan.BottomTags.bottom() + 1 + pad);
     return plan;
 }
@@ -166,7 +183,8 @@ Plan MakePlan(const MachineMatrix& matrix, const ChartStyle& style) {
 void FillHatched(QPainter& painter, const QRect& cell) {
     painter.fillRect(cell, NoFigureColor());
     painter.save();
-    painter.setClipRect(cell);
+    // Within the clip the painter has: a window draws the map in parts.
+    painter.setClipRect(cell, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter.setPen(QPen(NoFigureHatchColor(), 1));
     for (int k = 0; k < cell.width() + cell.height(); k += HatchStep) {
         painter.drawLine(cell.left() + k, cell.top(), cell.left() + k - cell.height(), cell.bottom() + 1);
@@ -188,38 +206,44 @@ void DrawUprightTag(QPainter& painter, const QString& tag, int columnLeft, int w
     painter.restore();
 }
 
-void Paint(QPainter& painter, const MachineMatrix& matrix, const Plan& plan) {
+void Paint(QPainter& painter, const MachineMatrix& matrix, const Plan& plan, const QRect& part) {
     const MachineMatrixLayout& layout = plan.Layout;
+    // The rows and columns that reach into the part: a window draws a screenful of a large map.
+    const int rowCount = static_cast<int>(plan.Names.size());
+    const int columnCount = static_cast<int>(plan.Tags.size());
+    const auto first = [](int from, int start, int step) { return std::max(0, (from - start) / step); };
+    const int firstRow = first(part.top(), layout.Cells.top(), layout.CellHeight);
+    const int lastRow = std::min(rowCount - 1, first(part.bottom(), layout.Cells.top(), layout.CellHeight));
+    const int firstColumn = first(part.left(), layout.Cells.left(), layout.CellWidth);
+    const int lastColumn = std::min(columnCount - 1, first(part.right(), layout.Cells.left(), layout.CellWidth));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(QRect(QPoint(0, 0), layout.Size), Qt::white);
+    painter.fillRect(part, Qt::white);
     painter.setPen(Qt::black);
 
     painter.setFont(plan.TitleFont);
     painter.drawText(plan.TitleAt, plan.Title);
 
-    // The legend: the bar from 1.0 on the left to RelativeScaleTop and above on the right.
+    // The legend: the bar from 1.0 at the top to RelativeScaleTop and above at the bottom.
     painter.setFont(plan.Font);
-    painter.drawText(plan.LegendCaption, Qt::AlignLeft | Qt::AlignVCenter, "Relative time:");
+    painter.drawText(plan.LegendCaption, Qt::AlignLeft | Qt::AlignVCenter, LegendCaptionText);
     const QRect& bar = plan.LegendBar;
-    for (int x = 0; x < bar.width(); ++x) {
-        const double relative = 1.0 + (RelativeScaleTop - 1.0) * x / std::max(1, bar.width() - 1);
-        painter.fillRect(QRect(bar.left() + x, bar.top(), 1, bar.height()), RelativeColor(relative));
+    for (int y = 0; y < bar.height(); ++y) {
+        const double relative = 1.0 + (RelativeScaleTop - 1.0) * y / std::max(1, bar.height() - 1);
+        painter.fillRect(QRect(bar.left(), bar.top() + y, bar.width(), 1), RelativeColor(relative));
     }
     painter.setPen(Qt::black);
     painter.drawRect(bar.adjusted(0, 0, -1, -1));
     for (int i = 0; i < LegendTicks; ++i) {
-        const double relative = 1.0 + (RelativeScaleTop - 1.0) * i / (LegendTicks - 1);
-        const int x = bar.left() + (bar.width() - 1) * i / (LegendTicks - 1);
-        QString label = CellText(relative, plan.DecimalSeparator);
-        if (i == LegendTicks - 1) label += "+";
-        painter.drawLine(x, bar.bottom() + 1, x, bar.bottom() + 3);
-        painter.drawText(QRect(x - bar.width() / 2, bar.bottom() + 3, bar.width(), plan.Line), Qt::AlignHCenter | Qt::AlignTop,
-                         label);
+        const int y = bar.top() + (bar.height() - 1) * i / (LegendTicks - 1);
+        painter.drawLine(bar.right() + 1, y, bar.right() + TickLength, y);
+        painter.drawText(QRect(plan.LegendValuesX, y - plan.Line / 2, plan.NamesWidth, plan.Line),
+                         Qt::AlignLeft | Qt::AlignVCenter, LegendValue(i, plan.DecimalSeparator));
     }
     FillHatched(painter, plan.LegendSwatch);
-    painter.drawText(plan.LegendSwatchText, Qt::AlignLeft | Qt::AlignVCenter, "no figure");
+    painter.drawRect(plan.LegendSwatch.adjusted(0, 0, -1, -1));
+    painter.drawText(plan.LegendSwatchText, Qt::AlignLeft | Qt::AlignVCenter, NoFigureText);
 
     // The corner: what the columns and the rows are.
     const QRect corner(plan.LeftNamesX, plan.TopTags.top(), plan.NamesWidth, plan.TopTags.height());
@@ -228,16 +252,14 @@ void Paint(QPainter& painter, const MachineMatrix& matrix, const Plan& plan) {
     painter.drawText(corner, Qt::AlignRight | Qt::AlignBottom, "Candidate");
     painter.setFont(plan.Font);
 
-    const int rows = static_cast<int>(plan.Names.size());
-    const int columns = static_cast<int>(plan.Tags.size());
-    for (int c = 0; c < columns; ++c) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
         const int left = layout.Cells.left() + c * layout.CellWidth;
         DrawUprightTag(painter, plan.Tags[c], left, layout.CellWidth, plan.TopTags.bottom() + 1,
                        plan.TopTags.height(), Qt::AlignLeft);
         DrawUprightTag(painter, plan.Tags[c], left, layout.CellWidth, plan.BottomTags.bottom() + 1,
                        plan.BottomTags.height(), Qt::AlignRight);
     }
-    for (int r = 0; r < rows; ++r) {
+    for (int r = firstRow; r <= lastRow; ++r) {
         const int top = layout.Cells.top() + r * layout.CellHeight;
         const QRect left(plan.LeftNamesX, top, plan.NamesWidth, layout.CellHeight);
         const QRect right(plan.RightNamesX, top, plan.NamesWidth, layout.CellHeight);
@@ -249,7 +271,7 @@ void Paint(QPainter& painter, const MachineMatrix& matrix, const Plan& plan) {
         painter.setPen(Qt::black);
         painter.drawText(left, Qt::AlignRight | Qt::AlignVCenter, plan.Names[r]);
         painter.drawText(right, Qt::AlignLeft | Qt::AlignVCenter, plan.Names[r]);
-        for (int c = 0; c < columns; ++c) {
+        for (int c = firstColumn; c <= lastColumn; ++c) {
             // A white line of one pixel between the cells.
             const QRect cell = layout.Cell(r, c).adjusted(0, 0, -1, -1);
             const double relative = At(matrix, static_cast<std::size_t>(r), static_cast<std::size_t>(c));
@@ -322,7 +344,11 @@ ViewCharts MachineMatrixCharts(const MachineMatrix& matrix, const ChartStyle& st
     auto plan = std::make_shared<const Plan>(MakePlan(matrix, style));
     PaintedPicture picture;
     picture.Size = plan->Layout.Size;
-    picture.Paint = [shared, plan](QPainter& painter) { Paint(painter, *shared, *plan); };
+    picture.Paint = [shared, plan](QPainter& painter, const QRect& part) { Paint(painter, *shared, *plan, part); };
+    // The title and legend stay, the tags scroll only sideways, the names on the left only up and down.
+    picture.StillTop = plan->TopTags.top();
+    picture.FrozenTop = plan->Layout.Cells.top();
+    picture.FrozenLeft = plan->Layout.Cells.left();
     picture.ToolTip = [shared, plan](QPoint at) {
         return CellToolTip(*shared, plan->Layout, at, plan->DecimalSeparator);
     };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -230,9 +233,19 @@ protected:
         });
     }
 
-    // The painted picture on the Machines page, as the window draws it.
-    QWidget* Picture() {
-        return window.Content(ChartViewKind::Machines)->findChild<QWidget*>("PaintedPicture");
+    // The painted picture on the Machines page.
+    QAbstractScrollArea* Picture() {
+        return window.Content(ChartViewKind::Machines)->findChild<QAbstractScrollArea*>("PaintedPicture");
+    }
+    // What the window shows of it, from its top left corner, `size` large (the window made large
+    // enough to show that much).
+    QImage Shown(QSize size) {
+        window.resize(size + QSize(400, 400));
+        QApplication::processEvents();
+        const QImage shown = Picture()->viewport()->grab().toImage();
+        EXPECT_GE(shown.width(), size.width());
+        EXPECT_GE(shown.height(), size.height());
+        return shown.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
     }
 
     std::string Copied() {
@@ -263,11 +276,9 @@ TEST_F(MachinesViewTest, AStoreShowsItsMatrixWithCopyAndSaveChartInTheChosenWork
 
     // The page draws what a saved picture draws.
     const MachineMatrix bench1 = MatrixOf(4, 3, "Bench1");
-    QWidget* picture = Picture();
-    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(Picture(), nullptr);
     const MachineMatrixLayout layout = LayOutMachineMatrix(bench1, {',', 10});
-    EXPECT_EQ(picture->size(), layout.Size);
-    ExpectCellsColoured(picture->grab().toImage().convertToFormat(QImage::Format_RGB32), bench1, layout);
+    ExpectCellsColoured(Shown(layout.Size), bench1, layout);
     const std::string png = directory.File("machines.png");
     window.SaveChart(png);
     ExpectCellsColoured(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32), bench1, layout);
@@ -279,7 +290,9 @@ TEST_F(MachinesViewTest, AStoreShowsItsMatrixWithCopyAndSaveChartInTheChosenWork
     EXPECT_EQ(window.MachinesWorkload(), ChartWorkload::Bench2);
     EXPECT_EQ(calls.back(), std::make_pair(store, std::string("Bench2")));
     EXPECT_EQ(Copied(), MachineMatrixText(MatrixOf(5, 2, "Bench2"), ','));
-    EXPECT_EQ(Picture()->size(), LayOutMachineMatrix(MatrixOf(5, 2, "Bench2"), {',', 10}).Size);
+    const MachineMatrix bench2 = MatrixOf(5, 2, "Bench2");
+    const MachineMatrixLayout layout2 = LayOutMachineMatrix(bench2, {',', 10});
+    ExpectCellsColoured(Shown(layout2.Size), bench2, layout2);
 
     window.ShowView(ChartViewKind::Candidates);
     EXPECT_TRUE(windowWorkload->isEnabled());
@@ -359,8 +372,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WriteSmallFleetStore(store, files));
         window.SetStyle({'.', 10});
     }
-    QWidget* Picture() {
-        return window.Content(ChartViewKind::Machines)->findChild<QWidget*>("PaintedPicture");
+    QAbstractScrollArea* Picture() {
+        return window.Content(ChartViewKind::Machines)->findChild<QAbstractScrollArea*>("PaintedPicture");
     }
 
     QApplication& application = TestApplication();
@@ -373,10 +386,12 @@ TEST_F(MachinesViewOfAStoreTest, TheStoresMatrixIsDrawnForEitherWorkload) {
     ASSERT_TRUE(window.OpenStore(store)) << window.Note(ChartViewKind::Machines).toStdString();
     const MachineMatrix bench1 = SmallFleetBench1();
     EXPECT_EQ(window.ViewText(), MachineMatrixText(bench1, '.'));
-    QWidget* picture = Picture();
-    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(Picture(), nullptr);
     const MachineMatrixLayout layout = LayOutMachineMatrix(bench1, {'.', 10});
-    ExpectCellsColoured(picture->grab().toImage().convertToFormat(QImage::Format_RGB32), bench1, layout);
+    window.resize(layout.Size + QSize(400, 400));
+    QApplication::processEvents();
+    const QImage shown = Picture()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ExpectCellsColoured(shown.copy(QRect(QPoint(0, 0), layout.Size)), bench1, layout);
 
     window.SetMachinesWorkload(ChartWorkload::Bench2);
     EXPECT_EQ(window.ViewText(), "Candidate\tAMD_64\tSSE2_Intel_F6_M158\n"
@@ -454,14 +469,14 @@ TEST_F(MachinesViewOfAStoreTest, TheDefaultStoreOfTheCurrentDirectoryOpensWhenTh
 
 constexpr const char* OnScreenVariable = "CASEWRIGHT_MACHINES_VIEW_ON_SCREEN";
 
-// A store of every candidate on `machines` machines, one Benchmark JSON file each (tags of
-// several lengths, two long ones alike but for the node), a few candidates without figures.
+// A store of every candidate on `machines` machines, one Benchmark JSON file each, tagged as
+// the program tags machines (instruction set, vendor, family, model), a few candidates without
+// figures.
 void WriteFleetStore(const std::string& path, const TemporaryDirectory& files, int machines) {
     using namespace store::testing;
-    const char* const kinds[] = {"SSE2_Intel_F6_M158", "SSE3_AMD_F25_M33", "MMX_Intel_F5_M4", "SSE4_2_Intel_F6_M85"};
+    const char* const kinds[] = {"SSE2_Intel_F6_M", "SSE3_AMD_F25_M", "MMX_Intel_F5_M", "SSE4_2_Intel_F6_M"};
     for (int m = 0; m < machines; ++m) {
-        std::string tag = std::string(kinds[m % 4]) + "_node" + std::to_string(10 + m);
-        if (m == 7 || m == 19) tag += "_buildfarm-rack-b-with-a-long-host-name";
+        const std::string tag = std::string(kinds[m % 4]) + std::to_string(m % 3 == 0 ? 100 + m : m);
         std::vector<CandidateResult> candidates;
         for (int c = 0; c < CandidateCount; ++c) {
             const CandidateRow& row = CandidateTable()[static_cast<std::size_t>(c)];
@@ -479,6 +494,20 @@ void WriteFleetStore(const std::string& path, const TemporaryDirectory& files, i
     for (const store::ImportReport& report : store::ImportPaths(*database, {files.Path().string()})) {
         ASSERT_EQ(report.Outcome, store::ImportOutcome::Added) << report.Text();
     }
+}
+
+// Where two images of one size differ first ("" when they do not), for a failure's message.
+std::string FirstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return "first at " + std::to_string(x) + "," + std::to_string(y) + " of " + std::to_string(a.width()) +
+                       "x" + std::to_string(a.height());
+            }
+        }
+    }
+    return "";
 }
 
 // In a process of its own (scaling is read when the application starts): on an offscreen
@@ -543,19 +572,60 @@ TEST(MachinesViewOnScreen, ARealStoreOfManyCandidatesAndMachinesScrollsWithTheCo
     }
     EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
         << "frame " << window.frameGeometry().width() << "x" << window.frameGeometry().height();
-    auto* scroll = window.Content(ChartViewKind::Machines)->parentWidget()->parentWidget();
-    auto* area = qobject_cast<QScrollArea*>(scroll);
-    ASSERT_NE(area, nullptr);
-    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
-    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0) << "30 machines are wider than the window";
-    const MachineMatrixLayout layout = LayOutMachineMatrix(matrix, {'.', QApplication::font().pointSize()});
+    // The page itself does not scroll: the picture does, below the controls.
+    auto* page = qobject_cast<QScrollArea*>(window.Content(ChartViewKind::Machines)->parentWidget()->parentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    auto* view = window.Content(ChartViewKind::Machines)->findChild<QAbstractScrollArea*>("PaintedPicture");
+    ASSERT_NE(view, nullptr);
+    QScrollBar* down = view->verticalScrollBar();
+    QScrollBar* across = view->horizontalScrollBar();
+    EXPECT_GT(down->maximum(), 0);
+    EXPECT_GT(across->maximum(), 0) << "30 machines are wider than the window";
+    const ChartStyle style{'.', QApplication::font().pointSize()};
+    const MachineMatrixLayout layout = LayOutMachineMatrix(matrix, style);
     EXPECT_GE(layout.CellHeight, window.fontMetrics().height());
     EXPECT_GE(layout.CellWidth, window.fontMetrics().height()) << "room for an upright tag";
     shoot(window, "top");
-    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
-    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+
+    // Scrolled down, the title, legend and tags stay; scrolled across, the names and the title.
+    // The parts are compared a pixel inside their edges (a scaled edge takes from both sides).
+    const PaintedPicture picture = *MachineMatrixCharts(matrix, style).Painted;
+    const auto shown = [&](int left, int top, int right, int bottom) {
+        const QImage image = view->viewport()->grab().toImage();
+        const double scale = image.devicePixelRatio();
+        return image.copy(QRect(QPointF((left + 1) * scale, (top + 1) * scale).toPoint(),
+                                QPointF((right - 1) * scale, (bottom - 1) * scale).toPoint()));
+    };
+    const int width = view->viewport()->width(), height = view->viewport()->height();
+    ASSERT_LT(3 * picture.FrozenTop, 2 * height) << "the headings leave room for rows";
+    const PaintedPicture& p = picture;
+    const QImage headings = shown(0, 0, width, p.FrozenTop), rows = shown(0, p.FrozenTop, width, height);
+    down->setValue(down->maximum() / 2);
     settle();
+    EXPECT_EQ(FirstDifference(shown(0, 0, width, p.FrozenTop), headings), "");
+    EXPECT_NE(shown(0, p.FrozenTop, width, height), rows);
+    const QImage names = shown(0, p.FrozenTop, p.FrozenLeft, height), title = shown(0, 0, width, p.StillTop);
+    const QImage tags = shown(p.FrozenLeft, p.StillTop, width, p.FrozenTop);
+    across->setValue(across->maximum());
+    settle();
+    EXPECT_EQ(FirstDifference(shown(0, p.FrozenTop, p.FrozenLeft, height), names), "");
+    EXPECT_EQ(FirstDifference(shown(0, 0, width, p.StillTop), title), "");
+    EXPECT_NE(shown(p.FrozenLeft, p.StillTop, width, p.FrozenTop), tags);
     shoot(window, "middle");
+    // A cell's tooltip names the cell under the pointer, scrolled or not.
+    const int row = down->value() / layout.CellHeight + 3, column = across->value() / layout.CellWidth + 2;
+    const QRect cell = layout.Cell(row, column);
+    const QPoint at = cell.center() - QPoint(across->value(), down->value());
+    ASSERT_GT(at.x(), picture.FrozenLeft);
+    ASSERT_GT(at.y(), picture.FrozenTop);
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(matrix.Candidates[static_cast<std::size_t>(row)]) + "\non " +
+                               QString::fromStdString(matrix.Machines[static_cast<std::size_t>(column)])))
+        << tip.toStdString();
 }
 
 }  // namespace
