@@ -1,25 +1,35 @@
 #include "ui/ChartWindow.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 #include "platform/Error.h"
+#include "ui/MachineMatrixChart.h"
+#include "ui/StoreCommand.h"
 
 namespace casewright {
 
@@ -41,6 +51,103 @@ std::vector<AlignmentView> AlignmentViews(const ChartWindowData& data) {
     if (data.Workload != ChartWorkload::Bench1) views.push_back(BuildAlignmentView(*data.Run, ChartWorkload::Bench2));
     return views;
 }
+
+// A painted picture on a page, filling it and scrolling by itself, so that its headings stay in
+// view (see PaintedPicture), with its tooltips.
+class PaintedView : public QAbstractScrollArea {
+public:
+    explicit PaintedView(PaintedPicture picture) : picture_(std::move(picture)) {
+        setObjectName("PaintedPicture");
+        setFrameShape(QFrame::NoFrame);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        viewport()->setAutoFillBackground(true);
+        viewport()->setBackgroundRole(QPalette::Base);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    // Small: the page fills the window with it (the note below it wraps, so the page asks its
+    // parts for their height) and it scrolls, never the page.
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(8, 5) * fontMetrics().height(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractScrollArea::resizeEvent(event);
+        UpdateRanges();
+    }
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        const Frozen f = FrozenParts();
+        const int width = viewport()->width(), height = viewport()->height();
+        const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        // Each part of the window with the shift of the picture it shows.
+        const struct {
+            QRect Area;
+            QPoint Shift;
+        } parts[] = {
+            {QRect(0, 0, width, f.StillTop), {0, 0}},
+            {QRect(0, f.StillTop, f.Left, f.Top - f.StillTop), {0, 0}},
+            {QRect(f.Left, f.StillTop, width - f.Left, f.Top - f.StillTop), {scrolled.x(), 0}},
+            {QRect(0, f.Top, f.Left, height - f.Top), {0, scrolled.y()}},
+            {QRect(f.Left, f.Top, width - f.Left, height - f.Top), scrolled},
+        };
+        for (const auto& part : parts) {
+            if (part.Area.isEmpty()) continue;
+            const QRect shown = part.Area.translated(part.Shift).intersected(QRect(QPoint(0, 0), picture_.Size));
+            if (shown.isEmpty()) continue;
+            painter.save();
+            painter.setClipRect(part.Area);
+            painter.translate(-part.Shift);
+            picture_.Paint(painter, shown);
+            painter.restore();
+        }
+    }
+    bool viewportEvent(QEvent* event) override {
+        // A scroll bar that comes or goes changes the room.
+        if (event->type() == QEvent::Resize) UpdateRanges();
+        if (event->type() == QEvent::ToolTip && picture_.ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString tip = picture_.ToolTip(PictureAt(help->pos()));
+            if (tip.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+
+private:
+    struct Frozen {
+        int StillTop = 0, Top = 0, Left = 0;
+    };
+    // The headings kept in view where they leave room for the rest: those above at most two
+    // thirds of the height, those on the left at most half the width.
+    Frozen FrozenParts() const {
+        Frozen f{picture_.StillTop, picture_.FrozenTop, picture_.FrozenLeft};
+        if (3 * f.Top > 2 * viewport()->height()) f.StillTop = f.Top = 0;
+        if (f.Left > viewport()->width() / 2) f.Left = 0;
+        return f;
+    }
+    QPoint PictureAt(QPoint at) const {
+        const Frozen f = FrozenParts();
+        if (at.y() < f.StillTop) return at;
+        const int x = at.x() < f.Left ? at.x() : at.x() + horizontalScrollBar()->value();
+        const int y = at.y() < f.Top ? at.y() : at.y() + verticalScrollBar()->value();
+        return QPoint(x, y);
+    }
+    void UpdateRanges() {
+        const QSize room = viewport()->size();
+        for (auto [bar, page, whole] : {std::tuple{horizontalScrollBar(), room.width(), picture_.Size.width()},
+                                        std::tuple{verticalScrollBar(), room.height(), picture_.Size.height()}}) {
+            bar->setRange(0, std::max(0, whole - page));
+            bar->setPageStep(page);
+            bar->setSingleStep(std::max(1, fontMetrics().height()));
+        }
+    }
+
+    PaintedPicture picture_;
+};
 
 }  // namespace
 
@@ -78,6 +185,12 @@ const std::vector<ChartViewEntry>& ChartViews() {
          [](const ChartWindowData& d) {
              return d.Rank ? RankViewText(BuildRankView(*d.Rank, d.Workload), d.Style.DecimalSeparator) : std::string();
          }},
+        {ChartViewKind::Machines, "Machines", "Open a results store to see candidates against machines.",
+         ChartViewEntry::FromStore,
+         [](const ChartWindowData& d) { return d.Matrix ? MachineMatrixCharts(*d.Matrix, d.Style) : ViewCharts{}; },
+         [](const ChartWindowData& d) {
+             return d.Matrix ? MachineMatrixText(*d.Matrix, d.Style.DecimalSeparator) : std::string();
+         }},
     };
     return views;
 }
@@ -101,6 +214,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel("Workload:"));
     workloadBox_ = new QComboBox;
+    workloadBox_->setObjectName("WorkloadBox");
     workloadBox_->addItems({"Bench 1 and Bench 2", "Bench 1", "Bench 2"});
     workloadBox_->setToolTip("The workload the views show; Candidates and Alignment show both side by side");
     bar->addWidget(workloadBox_);
@@ -127,6 +241,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     pages_.resize(ChartViews().size());
     for (std::size_t v = 0; v < pages_.size(); ++v) {
         Page& page = pages_[v];
+        page.Tab = new QWidget;
+        auto* tab = new QVBoxLayout(page.Tab);
+        tab->setContentsMargins(0, 0, 0, 0);
         page.Scroll = new QScrollArea;
         page.Scroll->setWidgetResizable(true);
         page.Content = new QWidget;
@@ -137,7 +254,8 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         page.Note->setWordWrap(true);
         content->addWidget(page.Note);
         page.Scroll->setWidget(page.Content);
-        tabs_->addTab(page.Scroll, ChartViews()[v].Name);
+        tab->addWidget(page.Scroll, 1);
+        tabs_->addTab(page.Tab, ChartViews()[v].Name);
     }
     layout->addWidget(tabs_, 1);
     status_ = new QLabel;
@@ -146,6 +264,8 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });
+    AddMachinesControls();
+    loader_ = ReadStoreMatrix;
     Rebuild();
 }
 
@@ -265,7 +385,7 @@ void ChartWindow::Rebuild() {
     for (std::size_t v = 0; v < pages_.size(); ++v) {
         const ChartViewEntry& entry = ChartViews()[v];
         ViewCharts charts = entry.Charts(data_);
-        if (charts.Charts.empty()) charts.Note = entry.EmptyText;
+        if (charts.Charts.empty() && !charts.Painted && charts.Note.isEmpty()) charts.Note = entry.EmptyText;
         ShowCharts(pages_[v], std::move(charts), false);
     }
 }
@@ -277,6 +397,9 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         delete item;
     }
     page.Charts.clear();
+    // A painted picture fills the page and scrolls by itself; charts make the page scroll.
+    static_cast<QVBoxLayout*>(page.Content->layout())->setStretch(0, charts.Painted ? 1 : 0);
+    if (charts.Painted) row->addWidget(new PaintedView(std::move(*charts.Painted)), 1);
     for (std::unique_ptr<QChart>& chart : charts.Charts) {
         page.Charts.push_back(chart.get());
         auto* view = new QChartView(chart.release());  // the view owns the chart
@@ -288,6 +411,8 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
         row->addWidget(view);
     }
     page.Note->setText(charts.Note);
+    // An empty note takes no room from the view.
+    page.Note->setVisible(!charts.Note.isEmpty());
     page.Note->setStyleSheet(error ? "color: #C00000; font-weight: bold;" : "");
 }
 
@@ -318,7 +443,7 @@ void ChartWindow::CopyData() {
 
 void ChartWindow::SaveChart(const std::string& path) const {
     ViewCharts charts = Shown().Charts(data_);
-    if (charts.Charts.empty()) throw Error("The view shows no chart to save.");
+    if (charts.Charts.empty() && !charts.Painted) throw Error("The view shows no chart to save.");
     SaveViewCharts(std::move(charts), path);
 }
 
@@ -357,6 +482,116 @@ void ChartWindow::CompareFilesClicked() {
 
 void ChartWindow::LatestTwoClicked() {
     CompareLatest(QDir::currentPath().toStdString(), benchmarkFileName_);
+}
+
+// ---- The Machines view: a store, opened by its location, and its workload ----
+
+namespace {
+
+// A location as the window shows it: a password in a URI left out.
+QString ShownLocation(const std::string& location) {
+    QString shown = QString::fromStdString(location);
+    const qsizetype scheme = shown.indexOf("://");
+    if (scheme < 0) return shown;
+    const qsizetype hostEnd = shown.indexOf('/', scheme + 3);
+    const qsizetype at = shown.lastIndexOf('@', hostEnd < 0 ? -1 : hostEnd);
+    const qsizetype colon = shown.indexOf(':', scheme + 3);
+    if (at > scheme && colon > scheme && colon < at) shown.remove(colon, at - colon);
+    static const QRegularExpression password("([?&]password=)[^&]*");
+    shown.replace(password, "\\1...");
+    return shown;
+}
+
+}  // namespace
+
+void ChartWindow::AddMachinesControls() {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel("Store:"));
+    storeEdit_ = new QLineEdit;
+    storeEdit_->setObjectName("StoreLocationEdit");
+    storeEdit_->setPlaceholderText("an SQLite file, or postgresql://host/database");
+    storeEdit_->setToolTip("The results store to show: Enter opens the location typed");
+    storeEdit_->setMinimumWidth(16 * fontMetrics().averageCharWidth());
+    bar->addWidget(storeEdit_, 1);
+    auto* open = new QPushButton("Open Store...");
+    open->setObjectName("OpenStoreButton");
+    open->setToolTip("Choose an SQLite results store and show its candidates against its machines");
+    bar->addWidget(open);
+    bar->addWidget(new QLabel("Workload:"));
+    machinesBox_ = new QComboBox;
+    machinesBox_->setObjectName("MachinesWorkloadBox");
+    machinesBox_->addItems({"Bench 1", "Bench 2"});
+    machinesBox_->setToolTip("The workload whose times the Machines view compares");
+    bar->addWidget(machinesBox_);
+    bar->addStretch();
+    static_cast<QVBoxLayout*>(pages_[IndexOf(ChartViewKind::Machines)].Tab->layout())->insertLayout(0, bar);
+
+    connect(open, &QPushButton::clicked, this, &ChartWindow::OpenStoreClicked);
+    connect(storeEdit_, &QLineEdit::returnPressed, this, [this] {
+        if (!storeEdit_->text().trimmed().isEmpty()) OpenStore(storeEdit_->text().trimmed().toStdString());
+    });
+    connect(machinesBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        SetMachinesWorkload(index == 1 ? ChartWorkload::Bench2 : ChartWorkload::Bench1);
+    });
+    // The window's workload does not apply to a view that chooses its own.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        workloadBox_->setEnabled(Shown().DrawnFrom != ChartViewEntry::FromStore);
+        if (Shown().Kind == ChartViewKind::Machines) OpenDefaultStore();
+    });
+    if (const std::optional<std::string> store = DefaultStorePath()) storeEdit_->setText(QString::fromStdString(*store));
+}
+
+std::optional<std::string> ChartWindow::DefaultStorePath() {
+    const QString path = QDir::current().absoluteFilePath(DefaultStoreFile);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    return path.toStdString();
+}
+
+void ChartWindow::OpenDefaultStore() {
+    // Once: the first time the view is shown without a store.
+    if (defaultTried_ || storeLocation_) return;
+    defaultTried_ = true;
+    if (const std::optional<std::string> store = DefaultStorePath()) OpenStore(*store);
+}
+
+bool ChartWindow::OpenStore(const std::string& location) {
+    storeEdit_->setText(QString::fromStdString(location));
+    try {
+        if (!loader_) throw Error("This program reads no results stores.");
+        data_.Matrix = loader_(location, machinesWorkload_ == ChartWorkload::Bench2 ? "Bench2" : "Bench1");
+        storeLocation_ = location;
+        status_->setText("Candidates against machines of " + ShownLocation(location));
+        Rebuild();
+        ShowView(ChartViewKind::Machines);
+        return true;
+    } catch (const std::exception& error) {
+        data_.Matrix.reset();
+        storeLocation_.reset();
+        Rebuild();
+        ReportError(ChartViewEntry::FromStore, QString::fromStdString(ErrorMessage(error)));
+        return false;
+    }
+}
+
+void ChartWindow::SetMachinesWorkload(ChartWorkload workload) {
+    if (workload == ChartWorkload::Both || workload == machinesWorkload_) return;
+    machinesWorkload_ = workload;
+    const QSignalBlocker block(machinesBox_);
+    machinesBox_->setCurrentIndex(workload == ChartWorkload::Bench2 ? 1 : 0);
+    if (storeLocation_) OpenStore(*storeLocation_);
+}
+
+void ChartWindow::OpenStoreClicked() {
+    // The dialog starts at the store shown, else at the default store of the current directory.
+    QString start = QDir::currentPath();
+    if (storeLocation_ && QFileInfo(QString::fromStdString(*storeLocation_)).isFile()) {
+        start = QString::fromStdString(*storeLocation_);
+    } else if (const std::optional<std::string> store = DefaultStorePath()) {
+        start = QString::fromStdString(*store);
+    }
+    const QString path = QFileDialog::getOpenFileName(this, "Open Results Store", start,
+                                                      "SQLite results store (*.sqlite *.db);;All files (*)");
+    if (!path.isEmpty()) OpenStore(path.toStdString());
 }
 
 QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[IndexOf(view)].Charts; }

@@ -1,51 +1,62 @@
-// The chart window: the Candidates, Alignment and Compare views of benchmark figures and the
-// Rank view of the session's latest Rank in tabs,
+// The chart window: the Candidates, Alignment and Compare views of benchmark figures, the
+// Rank view of the session's latest Rank and the Machines view of a results store in tabs,
 // one workload or both, with Copy (the view's data as tab-separated text) and Save Chart (PNG
 // or SVG of the view shown).
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "results/ChartData.h"
+#include "results/store/MachineMatrix.h"
 #include "ui/Charts.h"
 
 class QChart;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
 
 namespace casewright {
 
-enum class ChartViewKind { Candidates, Alignment, Compare, Rank };
+enum class ChartViewKind { Candidates, Alignment, Compare, Rank, Machines };
 
 // What the views are drawn from: the run of the Candidates and Alignment views, the
-// comparison of the Compare view, the Rank of the Rank view, the workload chosen and the main window's style.
+// comparison of the Compare view, the Rank of the Rank view, the matrix of the Machines view,
+// the workload chosen and the main window's style.
 struct ChartWindowData {
     std::optional<ChartRun> Run;
     std::optional<CompareView> Compare;
     std::optional<RankResult> Rank;
+    std::optional<store::MachineMatrix> Matrix;
     ChartWorkload Workload = ChartWorkload::Both;
     ChartStyle Style;
 };
 
 // One view of the window: its tab's name, the text it shows without data, what it is drawn
-// from, and its charts and its tab-separated text (no charts and "" without data). The window
-// has a tab for each entry of ChartViews(), in that order.
+// from, and its charts (or painted picture) and its tab-separated text (neither and "" without
+// data). The window has a tab for each entry of ChartViews(), in that order. Views drawn from
+// a store choose their own workload, so the window's choice is off while one is shown.
 struct ChartViewEntry {
     ChartViewKind Kind;
     const char* Name;
     const char* EmptyText;
-    enum Source { FromRun, FromComparison, FromRank } DrawnFrom;
+    enum Source { FromRun, FromComparison, FromRank, FromStore } DrawnFrom;
     ViewCharts (*Charts)(const ChartWindowData& data);
     std::string (*Text)(const ChartWindowData& data);
 };
 const std::vector<ChartViewEntry>& ChartViews();
+
+// Reads the matrix of a workload ("Bench1" or "Bench2") from a results store: an SQLite file or
+// a postgresql:// URI. Raises Error with the message the view shows.
+using MachineMatrixLoader =
+    std::function<store::MachineMatrix(const std::string& location, const std::string& workload)>;
 
 class ChartWindow : public QWidget {
     Q_OBJECT
@@ -69,6 +80,15 @@ public:
     // Where "Latest Two" looks: the current directory and the benchmark result file's name.
     void SetBenchmarkFileName(const std::string& benchmarkFileName) { benchmarkFileName_ = benchmarkFileName; }
 
+    // The Machines view: how it reads a store (by default ReadStoreMatrix), the store it shows
+    // (read with the loader; an error leaves no picture and shows its message; false) and its
+    // workload (Bench1 or Bench2, read again from the store shown). Shown the first time without
+    // a store, the view opens casewright-results.sqlite of the current directory when there is one.
+    void SetMachineMatrixLoader(MachineMatrixLoader loader) { loader_ = std::move(loader); }
+    bool OpenStore(const std::string& location);
+    void SetMachinesWorkload(ChartWorkload workload);
+    ChartWorkload MachinesWorkload() const { return machinesWorkload_; }
+
     void SetWorkload(ChartWorkload workload);
     ChartWorkload Workload() const { return data_.Workload; }
     void ShowView(ChartViewKind view);
@@ -90,6 +110,7 @@ public:
 
 private:
     struct Page {
+        QWidget* Tab = nullptr;  // the scroll area below the view's own controls, if any
         QScrollArea* Scroll = nullptr;
         QWidget* Content = nullptr;
         QLabel* Note = nullptr;
@@ -106,6 +127,10 @@ private:
     void OpenRunClicked();
     void CompareFilesClicked();
     void LatestTwoClicked();
+    void AddMachinesControls();
+    void OpenStoreClicked();
+    void OpenDefaultStore();
+    static std::optional<std::string> DefaultStorePath();
     // The message on the pages of the views drawn from `source`, the first of them shown.
     void ReportError(ChartViewEntry::Source source, const QString& message);
     // A size that fits the screen's available room, frame included, centred on it.
@@ -117,10 +142,16 @@ private:
     std::optional<std::string> newPath_;
     std::string benchmarkFileName_;
     bool placed_ = false;
+    MachineMatrixLoader loader_;
+    std::optional<std::string> storeLocation_;
+    ChartWorkload machinesWorkload_ = ChartWorkload::Bench1;
+    bool defaultTried_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* workloadBox_ = nullptr;
     QLabel* status_ = nullptr;
+    QLineEdit* storeEdit_ = nullptr;
+    QComboBox* machinesBox_ = nullptr;
     std::vector<Page> pages_;  // one per entry of ChartViews()
 };
 

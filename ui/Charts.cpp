@@ -461,6 +461,7 @@ QString BarToolTip(const QBarSet& set, int index) {
 }
 
 QSize PictureSize(const ViewCharts& charts) {
+    if (charts.Painted) return charts.Painted->Size;
     const int count = std::max<int>(1, static_cast<int>(charts.Charts.size()));
     return QSize(std::max(MinimumPictureWidth, charts.ChartWidth * count), charts.Height);
 }
@@ -472,18 +473,22 @@ void SaveViewCharts(ViewCharts charts, const std::string& path) {
     if (!png && !svg) {
         throw Error("Cannot save the chart as \"" + path + "\": the name must end in .png or .svg.");
     }
+    // The charts in a scene, or the painted picture, with the note below either.
     QGraphicsScene scene;
-    const int width = PictureSize(charts).width();
-    const qreal chartWidth = static_cast<qreal>(width) / std::max<int>(1, static_cast<int>(charts.Charts.size()));
-    qreal x = 0;
-    for (std::unique_ptr<QChart>& chart : charts.Charts) {
-        QChart* item = chart.release();
-        scene.addItem(item);  // the scene owns it from here
-        item->setGeometry(QRectF(x, 0, chartWidth, charts.Height));
-        item->layout()->activate();
-        x += chartWidth;
+    const QSize size = PictureSize(charts);
+    const int width = size.width();
+    if (!charts.Painted) {
+        const qreal chartWidth = static_cast<qreal>(width) / std::max<int>(1, static_cast<int>(charts.Charts.size()));
+        qreal x = 0;
+        for (std::unique_ptr<QChart>& chart : charts.Charts) {
+            QChart* item = chart.release();
+            scene.addItem(item);  // the scene owns it from here
+            item->setGeometry(QRectF(x, 0, chartWidth, charts.Height));
+            item->layout()->activate();
+            x += chartWidth;
+        }
     }
-    qreal height = charts.Height;
+    qreal height = size.height();
     if (!charts.Note.isEmpty()) {
         QGraphicsTextItem* note = scene.addText(charts.Note, QApplication::font());
         note->setTextWidth(width - 20);
@@ -493,6 +498,11 @@ void SaveViewCharts(ViewCharts charts, const std::string& path) {
     const QRectF area(0, 0, width, height);
     scene.setSceneRect(area);
     scene.setBackgroundBrush(Qt::white);
+    // The scene first: its background covers the whole area.
+    auto draw = [&](QPainter& painter) {
+        scene.render(&painter, area, area);
+        if (charts.Painted) charts.Painted->Paint(painter, QRect(QPoint(0, 0), charts.Painted->Size));
+    };
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -501,8 +511,9 @@ void SaveViewCharts(ViewCharts charts, const std::string& path) {
         QImage image(area.size().toSize(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        scene.render(&painter, area, area);
+        // A painted picture chooses its own smoothing (crisp cells, smooth text).
+        if (!charts.Painted) painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
         painter.end();
         if (!image.save(&buffer, "PNG")) throw Error("Cannot encode the chart as PNG for \"" + path + "\".");
     } else {
@@ -515,7 +526,7 @@ void SaveViewCharts(ViewCharts charts, const std::string& path) {
         generator.setViewBox(area);
         generator.setTitle("Casewright chart");
         QPainter painter(&generator);
-        scene.render(&painter, area, area);
+        draw(painter);
         painter.end();
     }
     ReplaceFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -1,20 +1,27 @@
-// The Qt Charts of the three chart views, built from the toolkit-free view data, and their
-// rendering into PNG or SVG files, with or without a window on the screen.
+// The Qt Charts of the chart views, built from the toolkit-free view data, the pictures drawn
+// with QPainter where Qt Charts has no such chart, and their rendering into PNG or SVG files,
+// with or without a window on the screen.
 #pragma once
 
 #include <QBarSet>
 #include <QChart>
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "results/ChartData.h"
 #include "results/ChartRank.h"
+
+class QPainter;
 
 namespace casewright {
 
@@ -24,11 +31,26 @@ struct ChartStyle {
     int FontPointSize = 0;  // 0: the application font's size
 };
 
-// The charts of one view side by side (one per workload where a view shows both), the text
-// shown below them, and the size of one chart that gives every bar room for its label, the
-// names and the axes room for theirs (measured on the charts as laid out in their font).
+// A picture drawn with QPainter instead of Qt Charts, the same routine on the screen and into
+// a file: its size, the drawing from (0, 0) of the part asked for (picture coordinates; what
+// lies outside it may be left out), and the tooltip at a point ("" for none). Where a window
+// keeps the headings in view while the picture scrolls: above StillTop (title, legend) nothing
+// scrolls; from StillTop to FrozenTop (the column headings) only sideways; left of FrozenLeft
+// (the row headings), below FrozenTop, only up and down. All 0: the picture scrolls whole.
+struct PaintedPicture {
+    QSize Size;
+    std::function<void(QPainter&, const QRect& part)> Paint;
+    std::function<QString(QPoint)> ToolTip;
+    int StillTop = 0, FrozenTop = 0, FrozenLeft = 0;
+};
+
+// The charts of one view side by side (one per workload where a view shows both), or its
+// painted picture, the text shown below them, and the size of one chart that gives every bar
+// room for its label, the names and the axes room for theirs (measured on the charts as laid
+// out in their font).
 struct ViewCharts {
     std::vector<std::unique_ptr<QChart>> Charts;
+    std::optional<PaintedPicture> Painted;
     QString Note;
     int ChartWidth = 0;
     int Height = 0;
@@ -78,10 +100,11 @@ QColor RankGroupShadeColor();
 QString BarToolTip(const QBarSet& set, int index);
 
 // The size of the charts side by side in a picture (the window's Save Chart and the batch
-// pictures alike): the charts' own size, 1000 pixels wide at least, the note not counted.
+// pictures alike): the charts' own size, 1000 pixels wide at least, the note not counted; a
+// painted picture's own size.
 QSize PictureSize(const ViewCharts& charts);
 
-// Renders the charts side by side at PictureSize, the note below, into a PNG or an SVG file
+// Renders the charts side by side (or the painted picture) at PictureSize, the note below, into a PNG or an SVG file
 // chosen by the extension (".png", ".svg", letter case ignored). Errors (another extension, a
 // file that cannot be written) are raised as Error naming the file.
 void SaveViewCharts(ViewCharts charts, const std::string& path);

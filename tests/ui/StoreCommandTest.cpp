@@ -1,0 +1,200 @@
+// The results store through the program itself: an import into the default store of the
+// current directory and again (already there), the queries plain and as CSV, a refused file,
+// bad parameters and a store that cannot be opened (exit 2 with the message), the matrix picture
+// (written and read back, and the reasons it is not).
+#include "ui/StoreCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/Error.h"
+#include "results/store/StoreSchema.h"
+#include "tests/store/StoreFixtures.h"
+#include "tests/ui/MatrixPictureSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace casewright {
+namespace {
+
+using testing::ExpectCellsColoured;
+using testing::SmallFleetBench1;
+using testing::SvgTexts;
+using testing::TemporaryDirectory;
+using testing::TestApplication;
+using testing::WriteSmallFleetStore;
+
+const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
+
+struct Ran {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+Ran RunProgram(const QString& directory, const QStringList& parameters) {
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    // The pictures' decimal separator follows the locale.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    process.setProcessEnvironment(environment);
+    process.start(Program, parameters);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    Ran ran;
+    ran.Out = process.readAllStandardOutput().toStdString();
+    ran.Err = process.readAllStandardError().toStdString();
+    ran.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return ran;
+}
+
+TEST(StoreCommand, ImportTwiceThenQueryTheDefaultStore) {
+    QTemporaryDir directory;
+    const std::string dir = directory.path().toStdString();
+    const std::string file = dir + "/UpperCase_3.6.5.129_Benchmark_AMD_64.txt";
+    store::testing::WriteText(file, store::testing::ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
+                                                                {"UpperCase_RTL_GEN_a\t4\t90\t300\t390",
+                                                                 "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999"}));
+    const Ran first = RunProgram(directory.path(), {"--import", QString::fromStdString(dir)});
+    EXPECT_EQ(first.Code, 0) << first.Err;
+    EXPECT_EQ(first.Out, file + ": added 1 block\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + DefaultStoreFile));
+    const Ran second = RunProgram(directory.path(), {"--import", QString::fromStdString(file)});
+    EXPECT_EQ(second.Out, file + ": already there\n");
+
+    const Ran best = RunProgram(directory.path(), {"--best", "--workload", "2", "--csv"});
+    EXPECT_EQ(best.Code, 0) << best.Err;
+    EXPECT_EQ(best.Out, "machine,workload,place,candidate,family,instruction set,figure,basis\r\n"
+                        "AMD_64,Bench2,1,UpperCase_RTL_GEN_a,RTL,general,300,score\r\n");
+    const Ran failures = RunProgram(directory.path(), {"--store", DefaultStoreFile, "--failures"});
+    EXPECT_EQ(failures.Out, "candidate            machine  run date           message\n"
+                            "UpperCase_RTL_GEN_b  AMD_64   12/24/26 09:00:00  failed in the benchmark\n");
+    const Ran matrix = RunProgram(directory.path(), {"--matrix", "--csv"});
+    EXPECT_EQ(matrix.Out, "candidate,AMD_64\r\nUpperCase_RTL_GEN_a,1.000\r\n");
+    const Ran chart = RunProgram(directory.path(), {"--matrix", "--chart", "m.png"});
+    EXPECT_EQ(chart.Code, 0) << chart.Err;
+    EXPECT_EQ(chart.Out, "candidate            AMD_64\nUpperCase_RTL_GEN_a  1.000\n");
+    EXPECT_FALSE(QImage(directory.filePath("m.png")).isNull());
+
+    const std::string foreign = dir + "/notes.txt";
+    store::testing::WriteText(foreign, "hello\n");
+    const Ran refused = RunProgram(directory.path(), {"--import", QString::fromStdString(foreign), QString::fromStdString(file)});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Out, foreign + ": refused: not one of the program's files (its name is not one the program gives its files)\n" +
+                               file + ": already there\n");
+}
+
+TEST(StoreCommand, BadParametersAndUnopenableStoresExitWithTwo) {
+    QTemporaryDir directory;
+    const struct {
+        QStringList parameters;
+        std::string message;
+    } cases[] = {
+        {{"--import"}, "casewright: --import needs files or directories (see --help)\n"},
+        {{"--best", "--workload", "3"}, "casewright: --workload 3: the workload is 1 or 2\n"},
+        {{"--machines", "--best"}, "casewright: --machines and --best ask for two things at once (see --help)\n"},
+        {{"--failures", "--machine", "X"}, "casewright: --machine does not go with --failures (see --help)\n"},
+        {{"--store"}, "casewright: --store needs a value (see --help)\n"},
+        {{"--store", "s.sqlite"}, "casewright: --store needs one of --import, --machines, --best, --failures, --alignment, --matrix\n"},
+        {{"--machines", "-v"}, "casewright: unknown parameter \"-v\" for the results store (see --help)\n"},
+        {{"--store", "/nonexistent/dir/s.sqlite", "--machines"},
+         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(" ").toStdString());
+        const Ran ran = RunProgram(directory.path(), c.parameters);
+        EXPECT_EQ(ran.Code, 2);
+        EXPECT_EQ(ran.Err, c.message);
+        EXPECT_EQ(ran.Out, "");
+    }
+    const std::string notAStore = directory.filePath("text.sqlite").toStdString();
+    store::testing::WriteText(notAStore, "this is no database, just a text file that is long enough to have a header\n");
+    const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(notAStore), "--machines"});
+    EXPECT_EQ(ran.Code, 2);
+    EXPECT_NE(ran.Err.find("\"" + notAStore + "\""), std::string::npos) << ran.Err;
+}
+
+// The matrix picture of a store of two machines, written by the program as PNG and as SVG and
+// read back: the PNG's size and the colours of its cells, the SVG's labels.
+TEST(StoreCommand, MatrixChartIsWrittenAsPngOrSvg) {
+    TestApplication();
+    TemporaryDirectory directory, files;
+    const std::string store = directory.File("fleet.sqlite");
+    ASSERT_NO_FATAL_FAILURE(WriteSmallFleetStore(store, files));
+    const QString dir = QString::fromStdString(directory.Path().string());
+    const std::string png = directory.File("matrix.png"), svg = directory.File("matrix.SVG");
+
+    const Ran drawn = RunProgram(dir, {"--store", QString::fromStdString(store), "--matrix", "--chart",
+                                       QString::fromStdString(png)});
+    ASSERT_EQ(drawn.Code, 0) << drawn.Err;
+    EXPECT_EQ(drawn.Err, "");
+    EXPECT_EQ(drawn.Out, "candidate               AMD_64  SSE2_Intel_F6_M158\n"
+                         "UpperCase_RTL_GEN_a     1.000   1.000\n"
+                         "UpperCase_RTL_GEN_b             1.500\n"
+                         "UpperCase_VAM_SSE2_6_a  1.250   3.000\n");
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    const store::MachineMatrix bench1 = SmallFleetBench1();
+    ExpectCellsColoured(image.convertToFormat(QImage::Format_RGB32), bench1, LayOutMachineMatrix(bench1, {}));
+
+    const Ran bench2 = RunProgram(dir, {"--store", QString::fromStdString(store), "--matrix", "--workload", "2",
+                                        "--chart", QString::fromStdString(svg), "--csv"});
+    ASSERT_EQ(bench2.Code, 0) << bench2.Err;
+    EXPECT_TRUE(QSvgRenderer(QString::fromStdString(svg)).isValid());
+    std::map<std::string, int> texts;
+    for (const std::string& text : SvgTexts(svg)) ++texts[text];
+    for (const std::string& label : bench1.Candidates) EXPECT_EQ(texts[label], 2) << label;
+    for (const std::string& label : bench1.Machines) EXPECT_EQ(texts[label], 2) << label;
+    for (const char* label : {"Machine", "Candidate", "no figure", "1.00", "2.00+"}) EXPECT_GE(texts[label], 1) << label;
+    EXPECT_EQ(texts["Bench 2: time per call of each candidate relative to the machine's fastest (1.00)"], 1);
+}
+
+TEST(StoreCommand, AMatrixChartThatCannotBeWrittenSaysWhyAndExitsNonZero) {
+    TemporaryDirectory directory, files;
+    const std::string store = directory.File("fleet.sqlite"), empty = directory.File("empty.sqlite");
+    ASSERT_NO_FATAL_FAILURE(WriteSmallFleetStore(store, files));
+    store::OpenResultsStore(empty);
+    const std::string missing = directory.File("no/such/dir/m.png");
+    const struct {
+        std::string Store, Chart;
+        int Code;
+        std::string Message;
+        bool Table;
+    } cases[] = {
+        {store, "m.jpg", 2, "casewright: --chart m.jpg: the picture's name must end in .png or .svg\n", false},
+        {store, "m", 2, "casewright: --chart m: the picture's name must end in .png or .svg\n", false},
+        {store, missing, 1, "casewright: Cannot create file \"" + missing + "\". No such file or directory\n", true},
+        {empty, "m.png", 1,
+         "casewright: Cannot save the chart as \"m.png\": No candidates against machines: the store holds no "
+         "Bench 1 figures.\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chart);
+        const Ran ran = RunProgram(QString::fromStdString(directory.Path().string()),
+                                   {"--store", QString::fromStdString(c.Store), "--matrix", "--chart",
+                                    QString::fromStdString(c.Chart)});
+        EXPECT_EQ(ran.Code, c.Code);
+        EXPECT_EQ(ran.Err, c.Message);
+        EXPECT_EQ(!ran.Out.empty(), c.Table) << ran.Out;
+        EXPECT_FALSE(std::filesystem::exists(directory.File("m.png")));
+        EXPECT_FALSE(std::filesystem::exists(directory.File("m.jpg")));
+    }
+}
+
+TEST(StoreCommand, OtherStartsAreNoStoreRequest) {
+    EXPECT_FALSE(ParseStoreRequest({"-b", "--chart", "x.png"}).has_value());
+    EXPECT_FALSE(ParseStoreRequest({}).has_value());
+    const auto request = ParseStoreRequest({"--store", "s", "--import", "a", "b", "--store", "t"});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Location, "t") << "the last --store counts";
+    EXPECT_EQ(request->Paths, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace casewright
