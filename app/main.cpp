@@ -24,6 +24,7 @@
 #include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
 #include "ui/RankCommand.h"
+#include "ui/StoreCommand.h"
 #include "ui/QtMessages.h"
 #include "ui/StopSignals.h"
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     }
     // A comparison of two benchmark files needs neither the modules nor the window.
     if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
+    // The results store answers without the modules or the window.
+    if (const std::optional<int> stored = casewright::RunStoreCommand(parameters, std::cout, std::cerr)) return *stored;
     // A Rank needs the modules but no window; its parameters are checked before anything starts.
     std::optional<casewright::RankRequest> rank;
     if (std::find(parameters.begin(), parameters.end(), casewright::RankOption) != parameters.end()) {

@@ -1,0 +1,12 @@
+#include "results/store/PostgresDatabase.h"
+#include "results/store/SqliteDatabase.h"
+#include "results/store/StoreDatabase.h"
+
+namespace casewright::store {
+
+std::unique_ptr<Database> OpenStore(const std::string& location) {
+    if (IsPostgresLocation(location)) return OpenPostgresStore(location);
+    return OpenSqliteStore(location);
+}
+
+}  // namespace casewright::store

@@ -1,0 +1,16 @@
+// The SQLite backend of the results store: one file, opened (and created when missing) with
+// foreign keys on, write-ahead logging, and a busy timeout so that a second importer of the
+// same file waits for the first instead of failing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "results/store/StoreDatabase.h"
+
+namespace casewright::store {
+
+// Errors: casewright::Error naming the file.
+std::unique_ptr<Database> OpenSqliteStore(const std::string& path);
+
+}  // namespace casewright::store

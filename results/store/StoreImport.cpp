@@ -1,0 +1,457 @@
+#include "results/store/StoreImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+
+#include "harness/HarnessBaseline.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "results/BenchmarkJson.h"
+#include "results/store/ContentHash.h"
+
+namespace casewright::store {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Why a file is refused: the reason the report gives.
+struct Refusal {
+    std::string Reason;
+};
+
+[[noreturn]] void Foreign(const std::string& why) {
+    throw Refusal{"not one of the program's files (" + why + ")"};
+}
+[[noreturn]] void Damaged(std::size_t line, const std::string& why) {
+    throw Refusal{"damaged block at line " + std::to_string(line) + ": " + why};
+}
+
+enum class FileKind { ValidationResults, BenchmarkResults, BenchmarkJson, RankJson };
+
+struct NamedFile {
+    FileKind Kind;
+    std::string Tag;
+};
+
+// The program's file names: UpperCase_<version>_Validation_<tag>.txt,
+// UpperCase_<version>_Benchmark_<tag>.txt, and the JSON files beside them,
+// UpperCase_<version>_Benchmark_<tag>_<yyyymmdd-hhmmss>.json and ..._Rank_... .
+std::optional<NamedFile> KindByName(const std::string& name) {
+    static const std::regex json(R"(UpperCase_[^_]+_(Benchmark|Rank)_(.+)_\d{8}-\d{6}\.json)");
+    static const std::regex text(R"(UpperCase_[^_]+_(Validation|Benchmark)_(.+)\.txt)");
+    std::smatch m;
+    if (std::regex_match(name, m, json))
+        return NamedFile{m[1] == "Rank" ? FileKind::RankJson : FileKind::BenchmarkJson, m[2]};
+    if (std::regex_match(name, m, text))
+        return NamedFile{m[1] == "Validation" ? FileKind::ValidationResults : FileKind::BenchmarkResults, m[2]};
+    return std::nullopt;
+}
+
+// A line ends at CR, LF or CR LF; a final break adds no empty line.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::optional<std::int64_t> Whole(const std::string& text) {
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+bool IsDigit(const std::string& digit) {
+    return digit.size() == 1 && std::string_view("0123456789ABCDEF").find(digit[0]) != std::string_view::npos;
+}
+
+// What a run brings to the store before its rows.
+struct RunHead {
+    std::string Kind;
+    std::string Date;
+    std::string ProgramVersion;
+    std::optional<std::string> MemoryManager;
+    std::optional<std::string> ContextJson;
+    std::optional<std::string> WarningsJson;
+    std::optional<double> Drift[2];
+    std::string Processor;
+    std::optional<std::int64_t> LogicalCpus;
+    std::optional<double> ClockMhz;
+    std::string Hash;
+};
+
+struct ResultRow {
+    std::string Candidate;
+    std::string Digit;
+    int Workload = 1;
+    std::optional<std::int64_t> Score;
+    std::optional<double> BestNs, MedianNs, ErrPercent, NetNs, LowNs, HighNs;
+    std::optional<std::string> TimesJson;
+};
+
+struct VerdictRow {
+    std::string Candidate;
+    std::string Digit;
+    bool Passed = false;
+    std::optional<std::string> Message;
+};
+
+struct ParsedRun {
+    RunHead Head;
+    std::vector<ResultRow> Results;
+    std::vector<VerdictRow> Verdicts;
+};
+
+template <class T>
+SqlValue Value(const std::optional<T>& value) {
+    if (!value) return std::monostate{};
+    if constexpr (std::is_same_v<T, std::string>) return *value;
+    else if constexpr (std::is_floating_point_v<T>) return static_cast<double>(*value);
+    else return static_cast<std::int64_t>(*value);
+}
+
+// --- Result files ---------------------------------------------------------------------------
+
+struct Header {
+    std::string Kind;  // "validation" or "benchmark"
+    std::string Date;
+    std::string Version;
+};
+
+std::optional<Header> ReadHeader(const std::string& line) {
+    static const std::regex header(
+        R"re(\[(.*)\] Running "(.*)" (validation|benchmark) version (.*) with compiler settings: "(.*)"\.)re");
+    std::smatch m;
+    if (!std::regex_match(line, m, header)) return std::nullopt;
+    return Header{m[3], m[1], m[4]};
+}
+
+void ReadEnvironment(const std::string& line, const std::string& kind, std::size_t number, RunHead& head) {
+    static const std::regex environment(R"re(OS: "(.*)"\. CPU :"(.*)"\.(?: Memory manager: "(.*)"\.)?)re");
+    std::smatch m;
+    if (!std::regex_match(line, m, environment)) Damaged(number, "the second line of a block is no environment line");
+    std::string cpu = m[2];
+    if (kind == "benchmark") {
+        // The benchmark line gives the processor twice: "cpu / cpu".
+        if (cpu.size() >= 3 && cpu.size() % 2 == 1) {
+            const std::size_t half = (cpu.size() - 3) / 2;
+            if (cpu.compare(half, 3, " / ") == 0 && cpu.compare(0, half, cpu, half + 3, half) == 0)
+                cpu.resize(half);
+        }
+    }
+    head.Processor = cpu;
+    if (m[3].matched) head.MemoryManager = m[3].str();
+}
+
+// One line of the report: results, a verdict, an alignment listing (nothing to store) or text
+// the user typed (no TAB: nothing to store).
+void ReadReportLine(const std::string& line, std::size_t number, ParsedRun& run) {
+    if (line.find('\t') == std::string::npos) return;
+    const std::vector<std::string> f = Fields(line);
+    if (f[0].empty() || !IsDigit(f[1])) Damaged(number, "a report line without a candidate name and alignment digit");
+    if (f.size() == 2) return;
+    if (f.size() == 3 && (f[2] == "Passed" || f[2] == "Failed")) {
+        run.Verdicts.push_back({f[0], f[1], f[2] == "Passed",
+                                f[2] == "Passed" ? std::nullopt : std::optional<std::string>("failed validation")});
+        return;
+    }
+    if (f.size() == 5 && f[2] == "Failed" && f[3] == "9999" && f[4] == "9999") {
+        run.Verdicts.push_back({f[0], f[1], false, std::string("failed in the benchmark")});
+        return;
+    }
+    if (f.size() == 5) {
+        const auto one = Whole(f[2]), two = Whole(f[3]), total = Whole(f[4]);
+        if (one && two && total) {
+            ResultRow bench1{f[0], f[1], 1, one, {}, {}, {}, {}, {}, {}, {}};
+            ResultRow bench2{f[0], f[1], 2, two, {}, {}, {}, {}, {}, {}, {}};
+            run.Results.push_back(std::move(bench1));
+            run.Results.push_back(std::move(bench2));
+            return;
+        }
+    }
+    Damaged(number, "a report line of no known format");
+}
+
+std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) {
+    const std::vector<std::string> lines = Lines(text);
+    const std::string wanted = kind == FileKind::ValidationResults ? "validation" : "benchmark";
+    if (lines.empty() || !ReadHeader(lines[0])) Foreign("its first line is no result block header");
+    std::vector<ParsedRun> runs;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const std::optional<Header> header = ReadHeader(lines[i]);
+        if (!header) Damaged(i + 1, "a block must start with a header line");
+        if (header->Kind != wanted) Damaged(i + 1, "a " + header->Kind + " block in a " + wanted + " result file");
+        if (i + 1 >= lines.size()) Damaged(i + 1, "the block ends after its header line");
+        ParsedRun& run = runs.emplace_back();
+        run.Head.Kind = header->Kind;
+        run.Head.Date = header->Date;
+        run.Head.ProgramVersion = header->Version;
+        ReadEnvironment(lines[i + 1], header->Kind, i + 2, run.Head);
+        std::size_t j = i + 2;
+        for (; j < lines.size() && !lines[j].empty(); ++j) ReadReportLine(lines[j], j + 1, run);
+        if (j >= lines.size()) Damaged(lines.size(), "the block has no closing empty line (the file is cut off)");
+        std::string blockText;
+        for (std::size_t k = i; k < j; ++k) blockText += lines[k] + "\n";
+        run.Head.Hash = "block:" + Sha256Hex(blockText);
+        i = j + 1;
+    }
+    return runs;
+}
+
+// --- JSON files -----------------------------------------------------------------------------
+
+std::optional<double> NumberIn(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind kind, std::size_t& entries) {
+    Json document;
+    try {
+        document = Json::parse(text);
+    } catch (const Json::parse_error&) {
+        Foreign("it is no JSON text");
+    }
+    if (!document.is_object() || !document.contains("context") || !document["context"].is_object() ||
+        !document.contains("benchmarks") || !document["benchmarks"].is_array())
+        Foreign("it has no context and benchmarks");
+    RunResults results;
+    try {
+        results = ParseBenchmarkJson(text, path);
+    } catch (const Error& error) {
+        Foreign(error.what());
+    }
+    const bool rank = results.Context.Kind == RunKind::Rank;
+    if (rank != (kind == FileKind::RankJson))
+        Foreign(rank ? "a Rank file under a Benchmark file's name" : "a Benchmark file under a Rank file's name");
+    const Json& context = document["context"];
+    ParsedRun run;
+    RunHead& head = run.Head;
+    head.Kind = rank ? "rank" : "benchmark json";
+    head.Date = results.Context.Date;
+    head.ProgramVersion = context.value("program_version", "");
+    if (context.contains("memory_manager") && context["memory_manager"].is_string())
+        head.MemoryManager = context["memory_manager"].get<std::string>();
+    head.ContextJson = context.dump();
+    if (context.contains("warnings")) head.WarningsJson = context["warnings"].dump();
+    head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];
+    head.Drift[1] = results.Context.DriftPercent[Workload::Bench2];
+    head.Processor = context.value("cpu_description", "");
+    if (auto cpus = NumberIn(context, "logical_cpus")) head.LogicalCpus = std::llround(*cpus);
+    else if (auto num = NumberIn(context, "num_cpus")) head.LogicalCpus = std::llround(*num);
+    if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
+    head.Hash = "file:" + Sha256Hex(text);
+    // The counters the reader leaves to its callers: net time and a Rank's interval, by entry name.
+    struct Extra {
+        std::optional<double> Net, Low, High;
+    };
+    std::map<std::string, Extra> extras;
+    for (const Json& entry : document["benchmarks"]) {
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) continue;
+        extras[entry["name"].get<std::string>()] = {NumberIn(entry, "net_ns"), NumberIn(entry, "ci_low_ns"),
+                                                    NumberIn(entry, "ci_high_ns")};
+    }
+    entries = document["benchmarks"].size();
+    for (const CandidateResult& candidate : results.Candidates) {
+        bool failed = false;
+        for (Workload w : AllWorkloads) {
+            failed = failed || candidate.Failed[w];
+            const auto& result = candidate.Workloads[w];
+            if (!result) continue;
+            const WorkloadFigures& f = result->Figures;
+            const Extra& extra = extras[WorkloadEntryName(candidate.Name, w)];
+            ResultRow row;
+            row.Candidate = candidate.Name;
+            row.Digit = candidate.Digit;
+            row.Workload = static_cast<int>(WorkloadIndex(w)) + 1;
+            if (result->Score) row.Score = *result->Score;
+            row.BestNs = f.BestNs;
+            if (f.SpreadKnown) {
+                row.MedianNs = f.MedianNs;
+                row.ErrPercent = f.ErrPercent;
+            }
+            row.NetNs = extra.Net;
+            row.LowNs = extra.Low;
+            row.HighNs = extra.High;
+            if (!f.RepetitionNs.empty()) row.TimesJson = Json(f.RepetitionNs).dump();
+            run.Results.push_back(std::move(row));
+        }
+        if (failed) run.Verdicts.push_back({candidate.Name, candidate.Digit, false, candidate.ErrorMessage});
+    }
+    return run;
+}
+
+// --- Writing --------------------------------------------------------------------------------
+
+std::int64_t MachineId(Database& database, const std::string& tag, const RunHead& head) {
+    const std::vector<SqlRow> rows = database.Query(
+        "INSERT INTO machines (tag, processor, logical_cpus, clock_mhz) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (tag) DO UPDATE SET processor = COALESCE(machines.processor, excluded.processor), "
+        "logical_cpus = COALESCE(machines.logical_cpus, excluded.logical_cpus), "
+        "clock_mhz = COALESCE(machines.clock_mhz, excluded.clock_mhz) RETURNING id",
+        {tag, head.Processor.empty() ? SqlValue{} : SqlValue{head.Processor}, Value(head.LogicalCpus),
+         Value(head.ClockMhz)});
+    return std::get<std::int64_t>(rows.at(0).at(0));
+}
+
+// Many rows per statement: one round trip to a server for dozens of rows.
+void InsertRows(Database& database, const std::string& head, std::size_t columns,
+                const std::vector<std::vector<SqlValue>>& rows) {
+    constexpr std::size_t RowsPerStatement = 50;
+    for (std::size_t start = 0; start < rows.size(); start += RowsPerStatement) {
+        const std::size_t end = std::min(rows.size(), start + RowsPerStatement);
+        std::string sql = head + " VALUES ";
+        std::vector<SqlValue> parameters;
+        parameters.reserve((end - start) * columns);
+        for (std::size_t r = start; r < end; ++r) {
+            sql += r == start ? "(" : ", (";
+            for (std::size_t c = 0; c < columns; ++c) {
+                parameters.push_back(rows[r][c]);
+                sql += (c ? ", $" : "$") + std::to_string(parameters.size());
+            }
+            sql += ")";
+        }
+        database.Query(sql, parameters);
+    }
+}
+
+// Stores the run unless its content is; whether it was added.
+bool StoreRun(Database& database, const std::string& tag, const std::string& path, const ParsedRun& run) {
+    const RunHead& h = run.Head;
+    const std::int64_t machine = MachineId(database, tag, h);
+    const std::vector<SqlRow> added = database.Query(
+        "INSERT INTO runs (machine_id, kind, run_date, program_version, memory_manager, context_json, "
+        "warnings_json, drift_pct_bench1, drift_pct_bench2, source_file, content_hash) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (content_hash) DO NOTHING RETURNING id",
+        {machine, h.Kind, h.Date, h.ProgramVersion, Value(h.MemoryManager), Value(h.ContextJson),
+         Value(h.WarningsJson), Value(h.Drift[0]), Value(h.Drift[1]), path, h.Hash});
+    if (added.empty()) return false;
+    const std::int64_t id = std::get<std::int64_t>(added[0][0]);
+    std::vector<std::vector<SqlValue>> rows;
+    rows.reserve(run.Results.size());
+    for (const ResultRow& r : run.Results) {
+        rows.push_back({id, r.Candidate, r.Digit.empty() ? SqlValue{} : SqlValue{r.Digit}, std::int64_t{r.Workload},
+                        Value(r.Score), Value(r.BestNs), Value(r.MedianNs), Value(r.ErrPercent), Value(r.NetNs),
+                        Value(r.TimesJson), Value(r.LowNs), Value(r.HighNs)});
+    }
+    InsertRows(database,
+               "INSERT INTO results (run_id, candidate, digit, workload, score, best_ns, median_ns, err_pct, "
+               "net_ns, times_json, ci_low_ns, ci_high_ns)",
+               12, rows);
+    rows.clear();
+    for (const VerdictRow& v : run.Verdicts) {
+        rows.push_back({id, v.Candidate, v.Digit.empty() ? SqlValue{} : SqlValue{v.Digit},
+                        std::int64_t{v.Passed ? 1 : 0}, Value(v.Message)});
+    }
+    InsertRows(database, "INSERT INTO verdicts (run_id, candidate, digit, passed, message)", 5, rows);
+    return true;
+}
+
+std::string Plural(int count, const char* unit) {
+    return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string ImportReport::Text() const {
+    switch (Outcome) {
+        case ImportOutcome::Refused: return Path + ": refused: " + Reason;
+        case ImportOutcome::AlreadyThere: return Path + ": already there";
+        case ImportOutcome::Added: break;
+    }
+    std::string text = Path + ": added " + Plural(Added, Json ? "entry" : "block");
+    if (Json && Added != 1) text = Path + ": added " + std::to_string(Added) + " entries";
+    if (AlreadyThere > 0) text += ", " + std::to_string(AlreadyThere) + " already there";
+    return text;
+}
+
+ImportReport ImportFile(Database& database, const std::string& path, const ImportProbe& probe) {
+    ImportReport report;
+    report.Path = path;
+    try {
+        const std::optional<NamedFile> named = KindByName(fs::path(path).filename().string());
+        if (!named) Foreign("its name is not one the program gives its files");
+        std::string text;
+        try {
+            text = ReadWholeFile(path);
+        } catch (const Error& error) {
+            throw Refusal{error.what()};
+        }
+        std::vector<ParsedRun> runs;
+        std::size_t entries = 0;
+        report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson;
+        if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Kind, entries));
+        else runs = ReadResultBlocks(text, named->Kind);
+        Transaction transaction(database);
+        for (const ParsedRun& run : runs) {
+            if (StoreRun(database, named->Tag, path, run)) ++report.Added;
+            else ++report.AlreadyThere;
+            if (probe) probe();
+        }
+        transaction.Commit();
+        if (report.Json && report.Added) report.Added = static_cast<int>(entries);
+        report.Outcome = report.Added ? ImportOutcome::Added : ImportOutcome::AlreadyThere;
+        if (report.Json) report.AlreadyThere = 0;
+    } catch (const Refusal& refusal) {
+        report.Outcome = ImportOutcome::Refused;
+        report.Reason = refusal.Reason;
+        report.Added = report.AlreadyThere = 0;
+    }
+    return report;
+}
+
+std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std::string>& paths,
+                                      const std::function<void(const ImportReport&)>& each) {
+    std::vector<ImportReport> reports;
+    const auto add = [&](ImportReport report) {
+        if (each) each(report);
+        reports.push_back(std::move(report));
+    };
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            std::vector<std::string> files;
+            for (const auto& entry : fs::recursive_directory_iterator(path, error))
+                if (entry.is_regular_file() && KindByName(entry.path().filename().string()))
+                    files.push_back(entry.path().string());
+            std::sort(files.begin(), files.end());
+            for (const std::string& file : files) add(ImportFile(database, file));
+        } else if (fs::exists(path, error)) {
+            add(ImportFile(database, path));
+        } else {
+            ImportReport missing;
+            missing.Path = path;
+            missing.Reason = "no such file or directory";
+            add(std::move(missing));
+        }
+    }
+    return reports;
+}
+
+}  // namespace casewright::store

@@ -1,0 +1,46 @@
+// Importing the program's files into a results store: result files of validation and of
+// benchmarks (every block), Benchmark JSON files and Rank JSON files, or directories of them
+// searched recursively. A file is recognised by its name and its content; each file is stored
+// in one transaction, whole or not at all; a block or JSON file whose content is already stored
+// is not added again.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "results/store/StoreDatabase.h"
+
+namespace casewright::store {
+
+enum class ImportOutcome { Added, AlreadyThere, Refused };
+
+// What the import did with one file.
+struct ImportReport {
+    std::string Path;
+    ImportOutcome Outcome = ImportOutcome::Refused;
+    int Added = 0;         // blocks (result files) or entries (JSON files) added
+    int AlreadyThere = 0;  // blocks already stored (result files)
+    bool Json = false;     // counts entries rather than blocks
+    std::string Reason;    // why it was refused
+    // "PATH: added 2 blocks", "PATH: added 1 block, 1 already there", "PATH: already there",
+    // "PATH: refused: not one of the program's files (...)", "PATH: refused: damaged block at line 7: ...".
+    std::string Text() const;
+};
+
+// Called after each block or file's rows are written, inside the file's transaction (tests
+// stop an import there).
+using ImportProbe = std::function<void()>;
+
+// Imports one file. Errors of the store itself (it cannot be written) raise an Error; a file that
+// is refused is a report.
+ImportReport ImportFile(Database& database, const std::string& path, const ImportProbe& probe = {});
+
+// Imports files and directories: of a directory (searched recursively, in name order) the files
+// that bear the program's names, so the rest of it (the store itself, notes) is passed over; a
+// file named itself is always tried. `each` receives every report as it is made. A path that
+// does not exist is refused.
+std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std::string>& paths,
+                                      const std::function<void(const ImportReport&)>& each = {});
+
+}  // namespace casewright::store

@@ -1,0 +1,369 @@
+#include "results/store/StoreQueries.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "candidates/CandidateTable.h"
+
+namespace casewright::store {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, end.ptr);
+}
+
+std::string Cell(const SqlValue& value, int decimals = 2) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&value)) return Fixed(*d, decimals);
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    return "";
+}
+
+std::optional<double> Number(const SqlValue& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    // A server may hand aggregates back as text (numeric).
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        double parsed = 0;
+        const auto end = std::from_chars(s->data(), s->data() + s->size(), parsed);
+        if (end.ec == std::errc() && end.ptr == s->data() + s->size()) return parsed;
+    }
+    return std::nullopt;
+}
+
+std::string Text(const SqlValue& value) { return Cell(value); }
+
+const char* ModuleName(Module module) {
+    switch (module) {
+        case Module::Reference: return "Reference";
+        case Module::RTL: return "RTL";
+        case Module::VAM: return "VAM";
+        case Module::RUK: return "RUK";
+        case Module::Unset: break;
+    }
+    return "";
+}
+
+const char* InstructionSetName(InstructionSet set) {
+    switch (set) {
+        case InstructionSet::General: return "general";
+        case InstructionSet::Mmx: return "MMX";
+        case InstructionSet::MmxSse: return "MMX+SSE";
+        case InstructionSet::Sse2: return "SSE2";
+        case InstructionSet::Sse3: return "SSE3";
+        case InstructionSet::Unset: break;
+    }
+    return "";
+}
+
+// The candidate table by name.
+const std::unordered_map<std::string, int>& TableRows() {
+    static const std::unordered_map<std::string, int> rows = [] {
+        std::unordered_map<std::string, int> byName;
+        const auto& table = CandidateTable();
+        for (int i = 0; i < CandidateCount; ++i) byName.emplace(table[static_cast<std::size_t>(i)].Name, i);
+        return byName;
+    }();
+    return rows;
+}
+
+const CandidateRow* RowOf(const std::string& name) {
+    const auto it = TableRows().find(name);
+    return it == TableRows().end() ? nullptr : &CandidateTable()[static_cast<std::size_t>(it->second)];
+}
+
+// Each machine's figure of each candidate in a workload: the best ns per call over its runs,
+// or the lowest score where none of the machine's runs has per-call figures of the workload.
+struct Figure {
+    std::string Candidate;
+    double Value = 0;
+};
+struct MachineFigures {
+    bool PerCall = false;
+    std::vector<Figure> Figures;  // fastest first
+};
+// (machine tag, workload) -> figures
+std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database& database,
+                                                                        std::optional<int> workload,
+                                                                        const std::string& machine) {
+    std::string sql =
+        "SELECT m.tag, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score) FROM results x "
+        "JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id";
+    std::vector<SqlValue> parameters;
+    std::vector<std::string> conditions;
+    if (workload) {
+        parameters.emplace_back(std::int64_t{*workload});
+        conditions.push_back("x.workload = $" + std::to_string(parameters.size()));
+    }
+    if (!machine.empty()) {
+        parameters.emplace_back(machine);
+        conditions.push_back("m.tag = $" + std::to_string(parameters.size()));
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
+    sql += " GROUP BY m.tag, x.workload, x.candidate";
+    struct Both {
+        std::string Candidate;
+        std::optional<double> Ns, Score;
+    };
+    std::map<std::pair<std::string, int>, std::vector<Both>> raw;
+    for (const SqlRow& row : database.Query(sql, parameters)) {
+        const int w = static_cast<int>(Number(row[1]).value_or(0));
+        raw[{Text(row[0]), w}].push_back({Text(row[2]), Number(row[3]), Number(row[4])});
+    }
+    std::map<std::pair<std::string, int>, MachineFigures> result;
+    for (auto& [key, all] : raw) {
+        MachineFigures& figures = result[key];
+        figures.PerCall = std::any_of(all.begin(), all.end(), [](const Both& b) { return b.Ns.has_value(); });
+        for (const Both& b : all) {
+            const std::optional<double> value = figures.PerCall ? b.Ns : b.Score;
+            if (value) figures.Figures.push_back({b.Candidate, *value});
+        }
+        std::stable_sort(figures.Figures.begin(), figures.Figures.end(), [](const Figure& a, const Figure& b) {
+            return std::tie(a.Value, a.Candidate) < std::tie(b.Value, b.Candidate);
+        });
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string PlainText(const QueryTable& table) {
+    std::vector<std::size_t> widths(table.Header.size(), 0);
+    const auto measure = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
+    };
+    measure(table.Header);
+    for (const auto& row : table.Rows) measure(row);
+    std::string text;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string out;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            out += cells[c];
+            if (c + 1 < cells.size()) out += std::string(widths[c] - cells[c].size() + 2, ' ');
+        }
+        text += out + "\n";
+    };
+    line(table.Header);
+    for (const auto& row : table.Rows) line(row);
+    return text;
+}
+
+std::string CsvText(const QueryTable& table) {
+    std::string text;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c) text += ',';
+            const std::string& cell = cells[c];
+            if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+                text += cell;
+                continue;
+            }
+            text += '"';
+            for (char ch : cell) text += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            text += '"';
+        }
+        text += "\r\n";
+    };
+    line(table.Header);
+    for (const auto& row : table.Rows) line(row);
+    return text;
+}
+
+QueryTable QueryMachines(Database& database) {
+    QueryTable table;
+    table.Header = {"machine", "processor", "logical CPUs", "clock MHz", "validation runs", "benchmark runs",
+                    "benchmark JSON runs", "rank runs", "latest run"};
+    const std::vector<SqlRow> rows = database.Query(
+        "SELECT m.tag, m.processor, m.logical_cpus, m.clock_mhz, "
+        "SUM(CASE WHEN r.kind = 'validation' THEN 1 ELSE 0 END), "
+        "SUM(CASE WHEN r.kind = 'benchmark' THEN 1 ELSE 0 END), "
+        "SUM(CASE WHEN r.kind = 'benchmark json' THEN 1 ELSE 0 END), "
+        "SUM(CASE WHEN r.kind = 'rank' THEN 1 ELSE 0 END), "
+        "(SELECT l.run_date FROM runs l WHERE l.machine_id = m.id ORDER BY l.id DESC LIMIT 1) "
+        "FROM machines m LEFT JOIN runs r ON r.machine_id = m.id "
+        "GROUP BY m.id, m.tag, m.processor, m.logical_cpus, m.clock_mhz ORDER BY m.tag");
+    for (const SqlRow& row : rows) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(Cell(row[c], 0));
+        for (std::size_t c = 4; c < 8; ++c) if (cells[c].empty()) cells[c] = "0";
+        table.Rows.push_back(std::move(cells));
+    }
+    return table;
+}
+
+QueryTable QueryBest(Database& database, const BestRequest& request) {
+    QueryTable table;
+    table.Header = {"machine", "workload", "place", "candidate", "family", "instruction set", "figure", "basis"};
+    for (const auto& [key, figures] : FiguresByMachine(database, request.Workload, request.Machine)) {
+        const std::size_t count = std::min(figures.Figures.size(), static_cast<std::size_t>(std::max(request.Top, 0)));
+        for (std::size_t i = 0; i < count; ++i) {
+            const Figure& f = figures.Figures[i];
+            const CandidateRow* row = RowOf(f.Candidate);
+            table.Rows.push_back({key.first, "Bench" + std::to_string(key.second), std::to_string(i + 1), f.Candidate,
+                                  row ? ModuleName(row->Facts.In) : "", row ? InstructionSetName(row->Facts.Needs) : "",
+                                  figures.PerCall ? Fixed(f.Value, 3) : Fixed(f.Value, 0),
+                                  figures.PerCall ? "ns/call" : "score"});
+        }
+    }
+    return table;
+}
+
+QueryTable QueryFailures(Database& database) {
+    QueryTable table;
+    table.Header = {"candidate", "machine", "run date", "message"};
+    const std::vector<SqlRow> rows = database.Query(
+        "SELECT DISTINCT v.candidate, m.tag, r.run_date, v.message FROM verdicts v "
+        "JOIN runs r ON r.id = v.run_id JOIN machines m ON m.id = r.machine_id "
+        "WHERE v.passed = 0 ORDER BY v.candidate, m.tag, r.run_date, v.message");
+    for (const SqlRow& row : rows) table.Rows.push_back({Text(row[0]), Text(row[1]), Text(row[2]), Text(row[3])});
+    return table;
+}
+
+QueryTable QueryAlignment(Database& database) {
+    // (machine, algorithm, workload) -> what is known of its copies
+    struct Copy {
+        double Ns = 0;
+        double Low = 0, High = 0;
+        double Noise = 0;
+    };
+    struct Known {
+        std::map<std::string, Copy> Rank, PerCall;
+        std::int64_t RankRun = -1;
+        std::map<std::string, double> Scores;
+    };
+    std::map<std::tuple<std::string, std::string, int>, Known> known;
+    const auto algorithmOf = [](const std::string& name) -> std::optional<std::string> {
+        if (name.size() < 3 || name[name.size() - 2] != '_' || name.back() < 'a' || name.back() > 'd') return std::nullopt;
+        return name.substr(0, name.size() - 2);
+    };
+    // The Ranks, latest first, so each algorithm keeps the latest Rank that holds all its copies.
+    for (const SqlRow& row : database.Query(
+             "SELECT m.tag, r.id, x.candidate, x.workload, x.median_ns, x.ci_low_ns, x.ci_high_ns FROM results x "
+             "JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
+             "WHERE r.kind = 'rank' AND x.ci_low_ns IS NOT NULL AND x.ci_high_ns IS NOT NULL "
+             "ORDER BY r.id DESC")) {
+        const std::string candidate = Text(row[2]);
+        const auto algorithm = algorithmOf(candidate);
+        if (!algorithm) continue;
+        Known& k = known[{Text(row[0]), *algorithm, static_cast<int>(Number(row[3]).value_or(0))}];
+        const std::int64_t run = static_cast<std::int64_t>(Number(row[1]).value_or(0));
+        if (k.Rank.size() == CopiesPerGroup && k.RankRun != run) continue;
+        if (k.RankRun != run) {
+            k.Rank.clear();
+            k.RankRun = run;
+        }
+        k.Rank[candidate] = {Number(row[4]).value_or(0), Number(row[5]).value_or(0), Number(row[6]).value_or(0), 0};
+    }
+    for (const SqlRow& row : database.Query(
+             "SELECT m.tag, x.candidate, x.workload, MIN(x.best_ns), MAX(x.err_pct), "
+             "MAX(ABS(CASE WHEN x.workload = 1 THEN r.drift_pct_bench1 ELSE r.drift_pct_bench2 END)), MIN(x.score) "
+             "FROM results x JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
+             "WHERE r.kind <> 'rank' GROUP BY m.tag, x.candidate, x.workload")) {
+        const std::string candidate = Text(row[1]);
+        const auto algorithm = algorithmOf(candidate);
+        if (!algorithm) continue;
+        Known& k = known[{Text(row[0]), *algorithm, static_cast<int>(Number(row[2]).value_or(0))}];
+        if (const auto ns = Number(row[3])) {
+            const double noise = std::max(Number(row[4]).value_or(0), Number(row[5]).value_or(0));
+            k.PerCall[candidate] = {*ns, 0, 0, noise};
+        }
+        if (const auto score = Number(row[6])) k.Scores[candidate] = *score;
+    }
+    QueryTable table;
+    table.Header = {"machine", "algorithm", "workload", "basis", "spread %", "noise %", "copies differ"};
+    const auto spreadOf = [](const std::map<std::string, Copy>& copies) {
+        double low = std::numeric_limits<double>::infinity(), high = 0;
+        for (const auto& [name, copy] : copies) {
+            low = std::min(low, copy.Ns);
+            high = std::max(high, copy.Ns);
+        }
+        return low > 0 ? 100.0 * (high - low) / low : 0.0;
+    };
+    for (const auto& [key, k] : known) {
+        const auto& [machine, algorithm, workload] = key;
+        std::vector<std::string> row = {machine, algorithm, "Bench" + std::to_string(workload)};
+        if (k.Rank.size() == CopiesPerGroup) {
+            double lowest = 0, highest = std::numeric_limits<double>::infinity(), widest = 0;
+            for (const auto& [name, copy] : k.Rank) {
+                lowest = std::max(lowest, copy.Low);     // the highest lower bound
+                highest = std::min(highest, copy.High);  // the lowest upper bound
+                if (copy.Ns > 0) widest = std::max(widest, 100.0 * (copy.High - copy.Low) / copy.Ns);
+            }
+            row.insert(row.end(), {"rank interval", Fixed(spreadOf(k.Rank), 1), Fixed(widest, 1), lowest > highest ? "yes" : "no"});
+        } else if (k.PerCall.size() == CopiesPerGroup) {
+            double noise = 0;
+            for (const auto& [name, copy] : k.PerCall) noise = std::max(noise, copy.Noise);
+            const double spread = spreadOf(k.PerCall);
+            row.insert(row.end(), {"err%/drift", Fixed(spread, 1), Fixed(2 * noise, 1), spread > 2 * noise ? "yes" : "no"});
+        } else if (k.Scores.size() == CopiesPerGroup) {
+            std::map<std::string, Copy> copies;
+            for (const auto& [name, score] : k.Scores) copies[name].Ns = score;
+            row.insert(row.end(), {"score", Fixed(spreadOf(copies), 1), "", "unknown"});
+        } else {
+            continue;
+        }
+        table.Rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+MachineMatrix QueryMachineMatrix(Database& database, int workload) {
+    MachineMatrix matrix;
+    matrix.Workload = "Bench" + std::to_string(workload);
+    const auto figures = FiguresByMachine(database, workload, "");
+    std::vector<std::string> others;
+    std::vector<bool> present(CandidateCount, false);
+    for (const auto& [key, f] : figures) {
+        matrix.Machines.push_back(key.first);
+        for (const Figure& figure : f.Figures) {
+            const auto it = TableRows().find(figure.Candidate);
+            if (it != TableRows().end()) present[static_cast<std::size_t>(it->second)] = true;
+            else if (std::find(others.begin(), others.end(), figure.Candidate) == others.end()) others.push_back(figure.Candidate);
+        }
+    }
+    for (int i = 0; i < CandidateCount; ++i)
+        if (present[static_cast<std::size_t>(i)]) matrix.Candidates.push_back(CandidateTable()[static_cast<std::size_t>(i)].Name);
+    std::sort(others.begin(), others.end());
+    matrix.Candidates.insert(matrix.Candidates.end(), others.begin(), others.end());
+    std::unordered_map<std::string, std::size_t> rowOf;
+    for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) rowOf[matrix.Candidates[r]] = r;
+    matrix.Relative.assign(matrix.Candidates.size(),
+                           std::vector<double>(matrix.Machines.size(), std::numeric_limits<double>::quiet_NaN()));
+    std::size_t column = 0;
+    for (const auto& [key, f] : figures) {
+        // Fastest first: the first positive figure is the machine's own fastest.
+        double fastest = 0;
+        for (const Figure& figure : f.Figures) {
+            if (figure.Value > 0) {
+                fastest = figure.Value;
+                break;
+            }
+        }
+        if (fastest > 0)
+            for (const Figure& figure : f.Figures) matrix.Relative[rowOf[figure.Candidate]][column] = figure.Value / fastest;
+        ++column;
+    }
+    return matrix;
+}
+
+QueryTable MatrixTable(const MachineMatrix& matrix) {
+    QueryTable table;
+    table.Header.push_back("candidate");
+    table.Header.insert(table.Header.end(), matrix.Machines.begin(), matrix.Machines.end());
+    for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) {
+        std::vector<std::string> row = {matrix.Candidates[r]};
+        for (double value : matrix.Relative[r]) row.push_back(std::isnan(value) ? "" : Fixed(value, 3));
+        table.Rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+}  // namespace casewright::store

@@ -1,0 +1,96 @@
+#include "results/store/StoreSchema.h"
+
+#include <string>
+
+#include "platform/Error.h"
+
+namespace casewright::store {
+
+namespace {
+
+// The one column that differs between the dialects: a generated key.
+std::string KeyColumn(SqlDialect dialect) {
+    return dialect == SqlDialect::SQLite ? "id INTEGER PRIMARY KEY"
+                                         : "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+}
+
+std::string Migration(SqlDialect dialect, int version) {
+    const std::string key = KeyColumn(dialect);
+    switch (version) {
+        case 1:
+            return "CREATE TABLE machines (" + key +
+                   ", tag TEXT NOT NULL UNIQUE, processor TEXT, logical_cpus BIGINT,"
+                   " clock_mhz DOUBLE PRECISION);"
+                   "CREATE TABLE runs (" + key +
+                   ", machine_id BIGINT NOT NULL REFERENCES machines(id), kind TEXT NOT NULL,"
+                   " run_date TEXT, program_version TEXT, memory_manager TEXT, context_json TEXT,"
+                   " warnings_json TEXT, drift_pct_bench1 DOUBLE PRECISION, drift_pct_bench2 DOUBLE PRECISION,"
+                   " source_file TEXT NOT NULL, content_hash TEXT NOT NULL UNIQUE);"
+                   "CREATE INDEX runs_machine ON runs(machine_id);"
+                   "CREATE TABLE results (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+                   " candidate TEXT NOT NULL, digit TEXT, workload BIGINT NOT NULL, score BIGINT,"
+                   " best_ns DOUBLE PRECISION, median_ns DOUBLE PRECISION, err_pct DOUBLE PRECISION,"
+                   " net_ns DOUBLE PRECISION, times_json TEXT);"
+                   "CREATE INDEX results_run ON results(run_id);"
+                   "CREATE TABLE verdicts (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+                   " candidate TEXT NOT NULL, digit TEXT, passed BIGINT NOT NULL, message TEXT);";
+        case 2:
+            // The alignment query compares the copies by their Rank intervals; the failures
+            // query looks verdicts up by run.
+            return "ALTER TABLE results ADD COLUMN ci_low_ns DOUBLE PRECISION;"
+                   "ALTER TABLE results ADD COLUMN ci_high_ns DOUBLE PRECISION;"
+                   "CREATE INDEX verdicts_run ON verdicts(run_id);";
+    }
+    throw Error("no migration to schema version " + std::to_string(version));
+}
+
+int VersionInTransaction(Database& database) {
+    const std::vector<SqlRow> rows = database.Query("SELECT MAX(version) FROM store_version");
+    if (rows.empty()) return 0;
+    const auto* version = std::get_if<std::int64_t>(&rows[0][0]);
+    return version ? static_cast<int>(*version) : 0;
+}
+
+void PrepareVersionTable(Database& database) {
+    // Two programs opening a new server store at once would both create the tables.
+    if (database.Dialect() == SqlDialect::PostgreSQL) database.Query("SELECT pg_advisory_xact_lock(2020)");
+    database.Execute("CREATE TABLE IF NOT EXISTS store_version (version BIGINT NOT NULL)");
+}
+
+}  // namespace
+
+int SchemaVersionOf(Database& database) {
+    Transaction transaction(database);
+    PrepareVersionTable(database);
+    const int version = VersionInTransaction(database);
+    transaction.Commit();
+    return version;
+}
+
+void MigrateSchema(Database& database, int version) {
+    for (;;) {
+        Transaction transaction(database);
+        PrepareVersionTable(database);
+        const int current = VersionInTransaction(database);
+        if (current > StoreSchemaVersion) {
+            throw Error("The results store \"" + database.Location() + "\" has schema version " +
+                        std::to_string(current) + ", newer than this program's " +
+                        std::to_string(StoreSchemaVersion));
+        }
+        if (current >= version) {
+            transaction.Commit();
+            return;
+        }
+        database.Execute(Migration(database.Dialect(), current + 1));
+        database.Query("INSERT INTO store_version (version) VALUES ($1)", {std::int64_t{current + 1}});
+        transaction.Commit();
+    }
+}
+
+std::unique_ptr<Database> OpenResultsStore(const std::string& location) {
+    std::unique_ptr<Database> database = OpenStore(location);
+    MigrateSchema(*database);
+    return database;
+}
+
+}  // namespace casewright::store

@@ -1,0 +1,32 @@
+// The store's tables and their versions. A store records its schema version in store_version;
+// opening a store applies the migrations it lacks, in order, each in its own transaction, so an
+// older store keeps its contents and gains what later versions added.
+//
+// machines: tag (from the result file's name), processor text, logical CPUs, clock in MHz.
+// runs: one per result-file block or JSON file; kind ("validation", "benchmark",
+//   "benchmark json", "rank"), date as the file gives it, program version, memory manager, the
+//   context and warnings as JSON text where the file has them, the drift of each workload, the
+//   file it came from, and the SHA-256 of its content (unique: the same content is stored once).
+// results: per run, candidate and workload (1, 2) its score, best and median ns per call, err%,
+//   net ns, the repetition or round times as a JSON list; since version 2 the 95 % interval of
+//   a Rank's median.
+// verdicts: per run and candidate whether it passed, and the message of a failure.
+#pragma once
+
+#include "results/store/StoreDatabase.h"
+
+namespace casewright::store {
+
+inline constexpr int StoreSchemaVersion = 2;
+
+// The version the store holds; 0 for a store without the schema.
+int SchemaVersionOf(Database& database);
+
+// Brings the store to `version` (at most StoreSchemaVersion) by the migrations it lacks. A store
+// newer than this program raises an Error naming it.
+void MigrateSchema(Database& database, int version = StoreSchemaVersion);
+
+// Opens the store at `location` and brings its schema up to date.
+std::unique_ptr<Database> OpenResultsStore(const std::string& location);
+
+}  // namespace casewright::store

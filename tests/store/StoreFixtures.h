@@ -1,0 +1,142 @@
+// What the store's tests share: the store locations they run against (one parameter per
+// backend), and small files of the program's kinds written by its own writers or as the
+// program writes them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+#include "results/BenchmarkJson.h"
+#include "results/store/StoreDatabase.h"
+#include "results/store/StoreSchema.h"
+#include "tests/support/TemporaryFiles.h"
+
+namespace casewright::store::testing {
+
+using casewright::testing::TemporaryDirectory;
+
+// A backend under test: its name, and a new empty store's location inside a test's directory.
+struct StoreBackend {
+    std::string Name;
+    std::function<std::string(const TemporaryDirectory&)> NewStore;
+};
+
+inline void PrintTo(const StoreBackend& backend, std::ostream* out) { *out << backend.Name; }
+
+inline StoreBackend SqliteBackend() {
+    return {"SQLite", [](const TemporaryDirectory& directory) { return directory.File("store.sqlite"); }};
+}
+
+// The backends every import and query test runs against.
+inline std::vector<StoreBackend> StoreBackends() { return {SqliteBackend()}; }
+
+inline std::string BackendName(const ::testing::TestParamInfo<StoreBackend>& info) { return info.param.Name; }
+
+inline void WriteText(const std::string& path, const std::string& text) { ReplaceFile(path, text); }
+
+// A result block as the program appends it: header, environment, report lines, empty line,
+// every line ended by CR LF.
+inline std::string ResultBlock(const std::string& kind, const std::string& date, const std::string& cpu,
+                               const std::vector<std::string>& lines) {
+    std::string text = "[" + date + "] Running \"casewright\" " + kind +
+                       " version 3.6.5.129 with compiler settings: \"O+,Q-,R-\".\r\n";
+    text += "OS: \"Linux 6.1\". CPU :\"" + (kind == "benchmark" ? cpu + " / " + cpu : cpu) + "\".\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text + "\r\n";
+}
+
+// A candidate of a Benchmark JSON file with its two workloads' best times (ns per call) and err%.
+inline CandidateResult Candidate(const std::string& name, const std::string& digit, double bench1Ns,
+                                 double bench2Ns, double errPercent = 0.5) {
+    CandidateResult candidate;
+    candidate.Name = name;
+    candidate.Digit = digit;
+    const double ns[] = {bench1Ns, bench2Ns};
+    for (Workload w : AllWorkloads) {
+        WorkloadResult result;
+        result.Score = static_cast<int>(ns[WorkloadIndex(w)] * 10);
+        result.Figures.CallsPerRepetition = 1000;
+        result.Figures.BestNs = ns[WorkloadIndex(w)];
+        result.Figures.MedianNs = ns[WorkloadIndex(w)] * 1.01;
+        result.Figures.ErrPercent = errPercent;
+        result.Figures.RepetitionNs = {ns[WorkloadIndex(w)], ns[WorkloadIndex(w)] * 1.01};
+        candidate.Workloads[w] = result;
+    }
+    return candidate;
+}
+
+// A Benchmark JSON file of this program, written by its own writer.
+inline std::string BenchmarkJson(const std::string& date, const std::string& cpu,
+                                 std::vector<CandidateResult> candidates) {
+    RunResults run;
+    run.Context.Date = date;
+    run.Context.HostName = "host";
+    run.Context.Executable = "casewright";
+    run.Context.NumCpus = 8;
+    run.Context.MhzPerCpu = 3000;
+    run.Context.LibraryBuildType = "release";
+    run.Context.CpuDescription = cpu;
+    run.Context.Run.LogicalCpus = 8;
+    run.Context.Run.ProgramVersion = "3.6.5.129";
+    run.Context.Run.Warnings = {"the frequency governor is powersave"};
+    WorkloadFigures base;
+    base.CallsPerRepetition = 1000;
+    base.BestNs = base.MedianNs = 1.0;
+    base.RepetitionNs = {1.0, 1.0};
+    run.Baseline[Workload::Bench1] = base;
+    run.Baseline[Workload::Bench2] = base;
+    run.Candidates = std::move(candidates);
+    return BenchmarkJsonText(run);
+}
+
+// A Rank JSON file's text as the program writes it: each member's median, 95 % interval and
+// round times. `members`: name, digit, median, low, high (Bench1; Bench2 twice the times).
+struct RankMember {
+    std::string Name, Digit;
+    double Median, Low, High;
+};
+inline std::string RankJson(const std::string& date, const std::string& cpu, const std::vector<RankMember>& members) {
+    std::string entries;
+    int family = 0;
+    for (const RankMember& m : members) {
+        for (int w = 1; w <= 2; ++w) {
+            const auto n = [&](double v) { return std::to_string(v * w); };
+            entries += std::string(entries.empty() ? "" : ",\n") + "{\"name\": \"" + m.Name + "/Bench" +
+                       std::to_string(w) + "\", \"family_index\": " + std::to_string(family) +
+                       ", \"iterations\": 100, \"real_time\": " + n(m.Median) + ", \"cpu_time\": " + n(m.Median) +
+                       ", \"time_unit\": \"ns\", \"median_ns\": " + n(m.Median) +
+                       ", \"err_pct\": 0.3, \"ci_low_ns\": " + n(m.Low) + ", \"ci_high_ns\": " + n(m.High) +
+                       ", \"repetition_times_ns\": [" + n(m.Median) + ", " + n(m.Median) +
+                       "], \"net_ns\": " + n(m.Median - 1) + ", \"rank_group\": 1, \"alignment_digit\": " +
+                       std::to_string(AlignmentDigitValue(m.Digit)) + "}";
+        }
+        ++family;
+    }
+    return "{\"context\": {\"date\": \"" + date + "\", \"cpu_description\": \"" + cpu +
+           "\", \"num_cpus\": 4, \"mhz_per_cpu\": 2500, \"program_version\": \"3.6.5.129\", \"warnings\": [],"
+           " \"run_kind\": \"rank\", \"seed\": 7, \"rounds\": 40, \"resolution_pct\": 0.5},\n\"benchmarks\": [\n" +
+           entries + "\n]}\n";
+}
+
+// A Benchmark JSON file of an older version of the program: no run_kind, no drift, no
+// program version or err%.
+inline std::string OldBenchmarkJson() {
+    return R"({"context": {"date": "2025-03-01T10:00:00+01:00", "host_name": "old", "executable": "casewright",
+  "num_cpus": 2, "mhz_per_cpu": 1800, "cpu_description": "Old CPU"},
+ "benchmarks": [
+  {"name": "UpperCase_RTL_GEN_a/Bench1", "iterations": 10, "real_time": 30.5, "time_unit": "ns", "score": 300},
+  {"name": "UpperCase_RTL_GEN_a/Bench2", "iterations": 10, "real_time": 0.0305, "time_unit": "us", "score": 400}
+ ]}
+)";
+}
+
+// The number of rows of a table.
+inline std::int64_t Count(Database& database, const std::string& table) {
+    return std::get<std::int64_t>(database.Query("SELECT COUNT(*) FROM " + table).at(0).at(0));
+}
+
+}  // namespace casewright::store::testing

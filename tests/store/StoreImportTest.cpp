@@ -1,0 +1,189 @@
+// Importing the program's files into a store: each kind twice (nothing added the second time),
+// a file that gained a block, a damaged block and a foreign file among good ones, and an import
+// killed inside its transaction. Every test runs against each backend.
+#include "results/store/StoreImport.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/store/StoreFixtures.h"
+
+namespace casewright::store::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoreImport : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    std::unique_ptr<Database> Open() { return OpenResultsStore(location_); }
+    TemporaryDirectory directory_;
+    TemporaryDirectory files_;
+    std::string location_ = GetParam().NewStore(directory_);
+};
+
+const std::string ValidationName = "UpperCase_3.6.5.129_Validation_SSE2_Intel_F6_M158.txt";
+const std::string BenchmarkName = "UpperCase_3.6.5.129_Benchmark_AMD_64.txt";
+
+std::string TwoValidationBlocks() {
+    return ResultBlock("validation", "12/24/26 10:00:00", "Intel Core i7",
+                       {"UpperCase_RTL_GEN_a\t4\tPassed", "UpperCase_RTL_GEN_b\t8\tFailed"}) +
+           ResultBlock("validation", "12/24/26 11:00:00", "Intel Core i7",
+                       {"UpperCase_RTL_GEN_a\t4\tPassed", "typed by the user", "UpperCase_RTL_GEN_a\t4"});
+}
+
+TEST_P(StoreImport, EachKindOfFileTwiceAddsItOnce) {
+    const struct {
+        std::string name, text, added;
+        std::int64_t runs, results, verdicts;
+    } cases[] = {
+        {ValidationName, TwoValidationBlocks(), "added 2 blocks", 2, 0, 3},
+        {BenchmarkName,
+         ResultBlock("benchmark", "12/24/26 12:00:00", "AMD Athlon 64",
+                     {"UpperCase_RTL_GEN_a\t4\t120\t80\t200", "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999"}),
+         "added 1 block", 1, 2, 1},
+        {"UpperCase_3.6.5.129_Benchmark_SSE2_Intel_F6_M158_20261224-120000.json",
+         BenchmarkJson("2026-12-24T12:00:00+01:00", "Intel Core i7",
+                       {Candidate("UpperCase_RTL_GEN_a", "4", 10, 20), Candidate("UpperCase_RTL_GEN_b", "8", 11, 21)}),
+         "added 6 entries", 1, 4, 0},
+        {"UpperCase_3.6.5.129_Rank_SSE2_Intel_F6_M158_20261224-130000.json",
+         RankJson("2026-12-24T13:00:00+01:00", "Intel Core i7", {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}}),
+         "added 2 entries", 1, 2, 0},
+        {"UpperCase_3.5_Benchmark_Old_20250301-100000.json", OldBenchmarkJson(), "added 2 entries", 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TemporaryDirectory store;
+        const std::string location = GetParam().NewStore(store);
+        const std::string path = files_.File(c.name);
+        WriteText(path, c.text);
+        auto database = OpenResultsStore(location);
+        EXPECT_EQ(ImportFile(*database, path).Text(), path + ": " + c.added);
+        EXPECT_EQ(ImportFile(*database, path).Text(), path + ": already there");
+        EXPECT_EQ(Count(*database, "runs"), c.runs);
+        EXPECT_EQ(Count(*database, "results"), c.results);
+        EXPECT_EQ(Count(*database, "verdicts"), c.verdicts);
+        EXPECT_EQ(Count(*database, "machines"), 1);
+    }
+}
+
+TEST_P(StoreImport, MachineAndRunComeFromTheFile) {
+    auto database = Open();
+    const std::string benchmark = files_.File(BenchmarkName);
+    WriteText(benchmark, ResultBlock("benchmark", "12/24/26 12:00:00", "AMD Athlon(tm) 64 / X2", {}));
+    const std::string json = files_.File("UpperCase_3.6.5.129_Benchmark_AMD_64_20261224-120000.json");
+    WriteText(json, BenchmarkJson("2026-12-24T12:00:00+01:00", "AMD Athlon(tm) 64 / X2",
+                                  {Candidate("UpperCase_RTL_GEN_a", "4", 10, 20)}));
+    ImportPaths(*database, {benchmark, json});
+    const auto machines = database->Query("SELECT tag, processor, logical_cpus, clock_mhz FROM machines");
+    ASSERT_EQ(machines.size(), 1u) << "both files name the machine AMD_64";
+    EXPECT_EQ(machines[0], (SqlRow{std::string("AMD_64"), std::string("AMD Athlon(tm) 64 / X2"), std::int64_t{8}, 3000.0}));
+    const auto runs = database->Query(
+        "SELECT kind, run_date, program_version, warnings_json, drift_pct_bench1 FROM runs ORDER BY id");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (SqlRow{std::string("benchmark"), std::string("12/24/26 12:00:00"), std::string("3.6.5.129"),
+                               std::monostate{}, std::monostate{}}));
+    EXPECT_EQ(runs[1][0], SqlValue(std::string("benchmark json")));
+    EXPECT_EQ(runs[1][3], SqlValue(std::string("[\"the frequency governor is powersave\"]")));
+    const auto figures = database->Query(
+        "SELECT workload, score, best_ns, median_ns, err_pct, net_ns, times_json FROM results ORDER BY workload");
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0], (SqlRow{std::int64_t{1}, std::int64_t{100}, 10.0, 10.1, 0.5, 9.0, std::string("[10.0,10.1]")}));
+}
+
+TEST_P(StoreImport, AFileThatGainedABlockAddsOnlyThatBlock) {
+    auto database = Open();
+    const std::string path = files_.File(ValidationName);
+    const std::string first = ResultBlock("validation", "12/24/26 10:00:00", "Intel", {"UpperCase_RTL_GEN_a\t4\tPassed"});
+    WriteText(path, first);
+    EXPECT_EQ(ImportFile(*database, path).Text(), path + ": added 1 block");
+    WriteText(path, first + ResultBlock("validation", "12/24/26 11:00:00", "Intel", {"UpperCase_RTL_GEN_a\t4\tFailed"}));
+    EXPECT_EQ(ImportFile(*database, path).Text(), path + ": added 1 block, 1 already there");
+    EXPECT_EQ(Count(*database, "verdicts"), 2);
+}
+
+TEST_P(StoreImport, RefusedFilesNameTheirReasonAndTheOthersImport) {
+    auto database = Open();
+    const fs::path sub = files_.Path() / "a" / "b";
+    fs::create_directories(sub);
+    const std::string good = (sub / ValidationName).string();
+    WriteText(good, TwoValidationBlocks());
+    // The second block's third report line is damaged: line 4 + 2 + 3 = 9 of the file.
+    const std::string damaged = files_.File(BenchmarkName);
+    WriteText(damaged, ResultBlock("benchmark", "d", "c", {"UpperCase_RTL_GEN_a\t4\t1\t2\t3"}) +
+                           ResultBlock("benchmark", "d2", "c", {"UpperCase_RTL_GEN_a\t4\t1\t2\t3",
+                                                                 "UpperCase_RTL_GEN_b\t8\t1\t2\t3",
+                                                                 "UpperCase_RTL_GEN_c\t0\tfast\t2\t3"}));
+    const std::string cut = files_.File("UpperCase_1_Validation_Cut.txt");
+    WriteText(cut, ResultBlock("validation", "d", "c", {"x\t4\tPassed"}) + "[d] Running \"casewright\" validation "
+                   "version 1 with compiler settings: \"O+,Q-,R-\".\r\nOS: \"L\". CPU :\"c\".\r\nx\t4\tPassed\r\n");
+    const std::string notes = files_.File("notes.txt");
+    WriteText(notes, "UpperCase_RTL_GEN_a\t4\tPassed\r\n");
+    const std::string wrongContent = files_.File("UpperCase_3.6.5.129_Validation_X.txt");
+    WriteText(wrongContent, "hello\r\n");
+    const std::string noJson = files_.File("UpperCase_3.6.5.129_Benchmark_X_20261224-120000.json");
+    WriteText(noJson, "{\"benchmarks\": 3");
+    const std::string rankAsBenchmark = files_.File("UpperCase_3.6.5.129_Benchmark_Y_20261224-120000.json");
+    WriteText(rankAsBenchmark, RankJson("d", "c", {{"UpperCase_RTL_GEN_a", "4", 10, 9, 11}}));
+
+    std::vector<std::string> seen;
+    const std::string readme = files_.File("README");
+    WriteText(readme, "passed over in a directory\n");
+    const auto reports = ImportPaths(*database, {files_.Path().string(), notes, files_.File("missing")},
+                                     [&](const ImportReport& r) { seen.push_back(r.Text()); });
+    const std::vector<std::string> expected = {
+        cut + ": refused: damaged block at line 7: the block has no closing empty line (the file is cut off)",
+        damaged + ": refused: damaged block at line 9: a report line of no known format",
+        noJson + ": refused: not one of the program's files (it is no JSON text)",
+        rankAsBenchmark + ": refused: not one of the program's files (a Rank file under a Benchmark file's name)",
+        wrongContent + ": refused: not one of the program's files (its first line is no result block header)",
+        good + ": added 2 blocks",
+        notes + ": refused: not one of the program's files (its name is not one the program gives its files)",
+        files_.File("missing") + ": refused: no such file or directory",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(reports.size(), expected.size());
+    EXPECT_EQ(Count(*database, "runs"), 2) << "only the good file's blocks";
+    EXPECT_EQ(database->Query("SELECT COUNT(*) FROM runs WHERE source_file = $1", {damaged})[0][0],
+              SqlValue(std::int64_t{0}));
+}
+
+TEST_P(StoreImport, AnImportKilledInsideItsTransactionLeavesNothingOfTheFile) {
+    const std::string path = files_.File(ValidationName);
+    WriteText(path, TwoValidationBlocks());
+    Open().reset();  // the schema, before the child writes
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        auto database = OpenResultsStore(location_);
+        // After the first block's rows: tell the parent, then wait to be killed.
+        ImportFile(*database, path, [&] {
+            const char ready = 'r';
+            if (::write(pipe[1], &ready, 1) != 1) ::_exit(3);
+            for (;;) ::pause();
+        });
+        ::_exit(4);
+    }
+    ::close(pipe[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(pipe[0], &ready, 1), 1);
+    ::close(pipe[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto database = Open();
+    EXPECT_EQ(Count(*database, "runs"), 0);
+    EXPECT_EQ(Count(*database, "verdicts"), 0);
+    EXPECT_EQ(ImportFile(*database, path).Text(), path + ": added 2 blocks") << "the file imports whole afterwards";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreImport, ::testing::ValuesIn(StoreBackends()), BackendName);
+
+}  // namespace
+}  // namespace casewright::store::testing

@@ -1,0 +1,127 @@
+// The queries on a small fleet of three machines, made of real files of each kind: a Benchmark
+// JSON file (per-call figures), result files (scores and verdicts), a Rank file (intervals).
+// The answers are known from the figures written; and the tables' plain and CSV texts.
+#include "results/store/StoreQueries.h"
+
+#include <cmath>
+
+#include "results/store/StoreImport.h"
+#include "tests/store/StoreFixtures.h"
+
+namespace casewright::store::testing {
+namespace {
+
+class StoreQuery : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    void SetUp() override {
+        CandidateResult failed;
+        failed.Name = "UpperCase_VAM_SSE2_7_a";
+        failed.Digit = "4";
+        failed.Failed[Workload::Bench1] = failed.Failed[Workload::Bench2] = true;
+        failed.ErrorMessage = "wrong result for length 3";
+        Write("UpperCase_3.6.5.129_Benchmark_SSE2_Intel_F6_M158_20261224-120000.json",
+              BenchmarkJson("2026-12-24T12:00:00+01:00", "Intel Core i7",
+                            {Candidate("UpperCase_VAM_SSE2_6_a", "4", 10.0, 20), Candidate("UpperCase_VAM_SSE2_6_b", "8", 10.05, 20),
+                             Candidate("UpperCase_VAM_SSE2_6_c", "C", 10.1, 20), Candidate("UpperCase_VAM_SSE2_6_d", "0", 10.02, 20),
+                             Candidate("UpperCase_RTL_GEN_a", "4", 30, 40), Candidate("UpperCase_RTL_GEN_b", "8", 45, 40),
+                             Candidate("UpperCase_RTL_GEN_c", "C", 30, 40), Candidate("UpperCase_RTL_GEN_d", "0", 30, 40),
+                             failed}));
+        Write("UpperCase_3.6.5.129_Benchmark_AMD_64.txt",
+              ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
+                          {"UpperCase_RTL_GEN_a\t4\t90\t300\t390", "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999",
+                           "UpperCase_VAM_SSE2_6_a\t4\t100\t200\t300", "UpperCase_VAM_SSE2_6_b\t8\t110\t210\t320",
+                           "UpperCase_VAM_SSE2_6_c\tC\t120\t220\t340", "UpperCase_VAM_SSE2_6_d\t0\t130\t230\t360"}));
+        Write("UpperCase_3.6.5.129_Validation_AMD_64.txt",
+              ResultBlock("validation", "12/23/26 08:00:00", "AMD Athlon 64",
+                          {"UpperCase_RTL_GEN_c\tC\tFailed", "UpperCase_RTL_GEN_d\t0\tPassed"}));
+        Write("UpperCase_3.6.5.129_Rank_SSE3_AMD_F25_M33_20261224-130000.json",
+              RankJson("2026-12-24T13:00:00+01:00", "AMD Ryzen",
+                       {{"UpperCase_VAM_SSE2_6_a", "4", 5.0, 4.9, 5.1}, {"UpperCase_VAM_SSE2_6_b", "8", 5.5, 5.4, 5.6},
+                        {"UpperCase_VAM_SSE2_6_c", "C", 5.0, 4.95, 5.05}, {"UpperCase_VAM_SSE2_6_d", "0", 5.02, 4.9, 5.1}}));
+        database_ = OpenResultsStore(GetParam().NewStore(store_));
+        for (const ImportReport& report : ImportPaths(*database_, {files_.Path().string()}))
+            ASSERT_EQ(report.Outcome, ImportOutcome::Added) << report.Text();
+    }
+    void Write(const std::string& name, const std::string& text) { WriteText(files_.File(name), text); }
+
+    TemporaryDirectory store_, files_;
+    std::unique_ptr<Database> database_;
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_P(StoreQuery, MachinesWithTheirRuns) {
+    const QueryTable table = QueryMachines(*database_);
+    EXPECT_EQ(table.Header[0], "machine");
+    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "1", "0", "0", "12/23/26 08:00:00"},
+                                {"SSE2_Intel_F6_M158", "Intel Core i7", "8", "3000", "0", "0", "1", "0",
+                                 "2026-12-24T12:00:00+01:00"},
+                                {"SSE3_AMD_F25_M33", "AMD Ryzen", "4", "2500", "0", "0", "0", "1",
+                                 "2026-12-24T13:00:00+01:00"}}));
+}
+
+TEST_P(StoreQuery, BestPerMachineByPerCallFiguresElseScores) {
+    const QueryTable bench1 = QueryBest(*database_, {1, "", 2});
+    EXPECT_EQ(bench1.Rows, (Rows{
+        {"AMD_64", "Bench1", "1", "UpperCase_RTL_GEN_a", "RTL", "general", "90", "score"},
+        {"AMD_64", "Bench1", "2", "UpperCase_VAM_SSE2_6_a", "VAM", "SSE2", "100", "score"},
+        {"SSE2_Intel_F6_M158", "Bench1", "1", "UpperCase_VAM_SSE2_6_a", "VAM", "SSE2", "10.000", "ns/call"},
+        {"SSE2_Intel_F6_M158", "Bench1", "2", "UpperCase_VAM_SSE2_6_d", "VAM", "SSE2", "10.020", "ns/call"},
+        {"SSE3_AMD_F25_M33", "Bench1", "1", "UpperCase_VAM_SSE2_6_a", "VAM", "SSE2", "5.000", "ns/call"},
+        {"SSE3_AMD_F25_M33", "Bench1", "2", "UpperCase_VAM_SSE2_6_c", "VAM", "SSE2", "5.000", "ns/call"}}));
+    const QueryTable one = QueryBest(*database_, {2, "AMD_64", 1});
+    EXPECT_EQ(one.Rows, (Rows{{"AMD_64", "Bench2", "1", "UpperCase_VAM_SSE2_6_a", "VAM", "SSE2", "200", "score"}}));
+    EXPECT_EQ(QueryBest(*database_, {std::nullopt, "SSE3_AMD_F25_M33", 1}).Rows.size(), 2u) << "both workloads";
+    EXPECT_TRUE(QueryBest(*database_, {1, "nowhere", 5}).Rows.empty());
+}
+
+TEST_P(StoreQuery, FailuresWhereAndWithWhatMessage) {
+    EXPECT_EQ(QueryFailures(*database_).Rows,
+              (Rows{{"UpperCase_RTL_GEN_b", "AMD_64", "12/24/26 09:00:00", "failed in the benchmark"},
+                    {"UpperCase_RTL_GEN_c", "AMD_64", "12/23/26 08:00:00", "failed validation"},
+                    {"UpperCase_VAM_SSE2_7_a", "SSE2_Intel_F6_M158", "2026-12-24T12:00:00+01:00",
+                     "wrong result for length 3"}}));
+}
+
+TEST_P(StoreQuery, AlignmentByRankIntervalsElseErrAndDrift) {
+    // SSE2_6 on the Intel machine: 1 % apart with 0.5 % err (noise 1 %): the same. RTL_GEN
+    // there: 50 % apart. The Rank's intervals of copies a and b do not overlap. Scores only: unknown.
+    EXPECT_EQ(QueryAlignment(*database_).Rows, (Rows{
+        {"AMD_64", "UpperCase_VAM_SSE2_6", "Bench1", "score", "30.0", "", "unknown"},
+        {"AMD_64", "UpperCase_VAM_SSE2_6", "Bench2", "score", "15.0", "", "unknown"},
+        {"SSE2_Intel_F6_M158", "UpperCase_RTL_GEN", "Bench1", "err%/drift", "50.0", "1.0", "yes"},
+        {"SSE2_Intel_F6_M158", "UpperCase_RTL_GEN", "Bench2", "err%/drift", "0.0", "1.0", "no"},
+        {"SSE2_Intel_F6_M158", "UpperCase_VAM_SSE2_6", "Bench1", "err%/drift", "1.0", "1.0", "no"},
+        {"SSE2_Intel_F6_M158", "UpperCase_VAM_SSE2_6", "Bench2", "err%/drift", "0.0", "1.0", "no"},
+        {"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench1", "rank interval", "10.0", "4.0", "yes"},
+        {"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench2", "rank interval", "10.0", "4.0", "yes"}}));
+}
+
+TEST_P(StoreQuery, MatrixRelativeToEachMachinesFastest) {
+    const MachineMatrix matrix = QueryMachineMatrix(*database_, 1);
+    EXPECT_EQ(matrix.Workload, "Bench1");
+    EXPECT_EQ(matrix.Machines, (std::vector<std::string>{"AMD_64", "SSE2_Intel_F6_M158", "SSE3_AMD_F25_M33"}));
+    ASSERT_EQ(matrix.Candidates.size(), 8u);
+    EXPECT_EQ(matrix.Candidates[0], "UpperCase_RTL_GEN_a") << "table order";
+    EXPECT_EQ(matrix.Candidates[4], "UpperCase_VAM_SSE2_6_a");
+    EXPECT_DOUBLE_EQ(matrix.Relative[0][0], 1.0);
+    EXPECT_TRUE(std::isnan(matrix.Relative[1][0])) << "RTL_GEN_b failed on AMD_64";
+    EXPECT_DOUBLE_EQ(matrix.Relative[4][0], 100.0 / 90);
+    EXPECT_DOUBLE_EQ(matrix.Relative[0][1], 3.0);
+    EXPECT_DOUBLE_EQ(matrix.Relative[5][2], 1.1);
+    EXPECT_TRUE(std::isnan(matrix.Relative[0][2]));
+    const QueryTable table = MatrixTable(matrix);
+    EXPECT_EQ(table.Header, (std::vector<std::string>{"candidate", "AMD_64", "SSE2_Intel_F6_M158", "SSE3_AMD_F25_M33"}));
+    EXPECT_EQ(table.Rows[1], (std::vector<std::string>{"UpperCase_RTL_GEN_b", "", "4.500", ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreQuery, ::testing::ValuesIn(StoreBackends()), BackendName);
+
+TEST(StoreTables, PlainTextAlignsAndCsvQuotes) {
+    const QueryTable table{{"name", "message"}, {{"a", "x, \"y\""}, {"long name", "two\nlines"}, {"b", ""}}};
+    EXPECT_EQ(PlainText(table), "name       message\na          x, \"y\"\nlong name  two\nlines\nb          \n");
+    EXPECT_EQ(CsvText(table), "name,message\r\na,\"x, \"\"y\"\"\"\r\nlong name,\"two\nlines\"\r\nb,\r\n");
+}
+
+}  // namespace
+}  // namespace casewright::store::testing

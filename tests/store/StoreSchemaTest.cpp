@@ -1,0 +1,55 @@
+// The schema's versions: a store made by version 1 is migrated when opened, keeps its rows and
+// gains the Rank interval columns; a store newer than the program is refused by name.
+#include "results/store/StoreSchema.h"
+
+#include "platform/Error.h"
+#include "tests/store/StoreFixtures.h"
+
+namespace casewright::store::testing {
+namespace {
+
+class StoreSchema : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    TemporaryDirectory directory_;
+    std::string location_ = GetParam().NewStore(directory_);
+};
+
+TEST_P(StoreSchema, AVersionOneStoreIsMigratedOnOpen) {
+    {
+        auto old = OpenStore(location_);
+        MigrateSchema(*old, 1);
+        EXPECT_EQ(SchemaVersionOf(*old), 1);
+        old->Query("INSERT INTO machines (tag) VALUES ('AMD_64')");
+        old->Query("INSERT INTO runs (machine_id, kind, source_file, content_hash) "
+                   "SELECT id, 'rank', 'f.json', 'h' FROM machines");
+        old->Query("INSERT INTO results (run_id, candidate, workload, best_ns) SELECT id, 'c', 1, 2.5 FROM runs");
+        EXPECT_THROW(old->Query("SELECT ci_low_ns FROM results"), Error) << "version 1 has no intervals";
+    }
+    auto database = OpenResultsStore(location_);
+    EXPECT_EQ(SchemaVersionOf(*database), StoreSchemaVersion);
+    database->Query("UPDATE results SET ci_low_ns = 2.0, ci_high_ns = 3.0");
+    EXPECT_EQ(database->Query("SELECT candidate, best_ns, ci_low_ns, ci_high_ns FROM results"),
+              (std::vector<SqlRow>{{std::string("c"), 2.5, 2.0, 3.0}}));
+    EXPECT_EQ(Count(*database, "store_version"), 2) << "one row per migration";
+    OpenResultsStore(location_);
+    EXPECT_EQ(Count(*database, "store_version"), 2) << "a current store is left as it is";
+}
+
+TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
+    {
+        auto database = OpenResultsStore(location_);
+        database->Query("INSERT INTO store_version (version) VALUES (99)");
+    }
+    try {
+        OpenResultsStore(location_);
+        FAIL() << "opened";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "The results store \"" + location_ +
+                                                 "\" has schema version 99, newer than this program's 2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreSchema, ::testing::ValuesIn(StoreBackends()), BackendName);
+
+}  // namespace
+}  // namespace casewright::store::testing

@@ -1,0 +1,113 @@
+// The results store through the program itself: an import into the default store of the
+// current directory and again (already there), the queries plain and as CSV, a refused file,
+// bad parameters and a store that cannot be opened (exit 2 with the message), --chart.
+#include "ui/StoreCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "platform/Error.h"
+#include "tests/store/StoreFixtures.h"
+
+namespace casewright {
+namespace {
+
+const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
+
+struct Ran {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+Ran RunProgram(const QString& directory, const QStringList& parameters) {
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.start(Program, parameters);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    Ran ran;
+    ran.Out = process.readAllStandardOutput().toStdString();
+    ran.Err = process.readAllStandardError().toStdString();
+    ran.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return ran;
+}
+
+TEST(StoreCommand, ImportTwiceThenQueryTheDefaultStore) {
+    QTemporaryDir directory;
+    const std::string dir = directory.path().toStdString();
+    const std::string file = dir + "/UpperCase_3.6.5.129_Benchmark_AMD_64.txt";
+    store::testing::WriteText(file, store::testing::ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
+                                                                {"UpperCase_RTL_GEN_a\t4\t90\t300\t390",
+                                                                 "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999"}));
+    const Ran first = RunProgram(directory.path(), {"--import", QString::fromStdString(dir)});
+    EXPECT_EQ(first.Code, 0) << first.Err;
+    EXPECT_EQ(first.Out, file + ": added 1 block\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + DefaultStoreFile));
+    const Ran second = RunProgram(directory.path(), {"--import", QString::fromStdString(file)});
+    EXPECT_EQ(second.Out, file + ": already there\n");
+
+    const Ran best = RunProgram(directory.path(), {"--best", "--workload", "2", "--csv"});
+    EXPECT_EQ(best.Code, 0) << best.Err;
+    EXPECT_EQ(best.Out, "machine,workload,place,candidate,family,instruction set,figure,basis\r\n"
+                        "AMD_64,Bench2,1,UpperCase_RTL_GEN_a,RTL,general,300,score\r\n");
+    const Ran failures = RunProgram(directory.path(), {"--store", DefaultStoreFile, "--failures"});
+    EXPECT_EQ(failures.Out, "candidate            machine  run date           message\n"
+                            "UpperCase_RTL_GEN_b  AMD_64   12/24/26 09:00:00  failed in the benchmark\n");
+    const Ran matrix = RunProgram(directory.path(), {"--matrix", "--csv"});
+    EXPECT_EQ(matrix.Out, "candidate,AMD_64\r\nUpperCase_RTL_GEN_a,1.000\r\n");
+    const Ran chart = RunProgram(directory.path(), {"--matrix", "--chart", "m.png"});
+    EXPECT_EQ(chart.Code, 2);
+    EXPECT_EQ(chart.Err, "casewright: charts are not available in this build\n");
+
+    const std::string foreign = dir + "/notes.txt";
+    store::testing::WriteText(foreign, "hello\n");
+    const Ran refused = RunProgram(directory.path(), {"--import", QString::fromStdString(foreign), QString::fromStdString(file)});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Out, foreign + ": refused: not one of the program's files (its name is not one the program gives its files)\n" +
+                               file + ": already there\n");
+}
+
+TEST(StoreCommand, BadParametersAndUnopenableStoresExitWithTwo) {
+    QTemporaryDir directory;
+    const struct {
+        QStringList parameters;
+        std::string message;
+    } cases[] = {
+        {{"--import"}, "casewright: --import needs files or directories (see --help)\n"},
+        {{"--best", "--workload", "3"}, "casewright: --workload 3: the workload is 1 or 2\n"},
+        {{"--machines", "--best"}, "casewright: --machines and --best ask for two things at once (see --help)\n"},
+        {{"--failures", "--machine", "X"}, "casewright: --machine does not go with --failures (see --help)\n"},
+        {{"--store"}, "casewright: --store needs a value (see --help)\n"},
+        {{"--store", "s.sqlite"}, "casewright: --store needs one of --import, --machines, --best, --failures, --alignment, --matrix\n"},
+        {{"--machines", "-v"}, "casewright: unknown parameter \"-v\" for the results store (see --help)\n"},
+        {{"--store", "/nonexistent/dir/s.sqlite", "--machines"},
+         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(" ").toStdString());
+        const Ran ran = RunProgram(directory.path(), c.parameters);
+        EXPECT_EQ(ran.Code, 2);
+        EXPECT_EQ(ran.Err, c.message);
+        EXPECT_EQ(ran.Out, "");
+    }
+    const std::string notAStore = directory.filePath("text.sqlite").toStdString();
+    store::testing::WriteText(notAStore, "this is no database, just a text file that is long enough to have a header\n");
+    const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(notAStore), "--machines"});
+    EXPECT_EQ(ran.Code, 2);
+    EXPECT_NE(ran.Err.find("\"" + notAStore + "\""), std::string::npos) << ran.Err;
+}
+
+TEST(StoreCommand, OtherStartsAreNoStoreRequest) {
+    EXPECT_FALSE(ParseStoreRequest({"-b", "--chart", "x.png"}).has_value());
+    EXPECT_FALSE(ParseStoreRequest({}).has_value());
+    const auto request = ParseStoreRequest({"--store", "s", "--import", "a", "b", "--store", "t"});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Location, "t") << "the last --store counts";
+    EXPECT_EQ(request->Paths, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace casewright

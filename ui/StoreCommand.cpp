@@ -1,0 +1,142 @@
+#include "ui/StoreCommand.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "platform/Error.h"
+#include "results/store/StoreImport.h"
+#include "results/store/StoreQueries.h"
+#include "results/store/StoreSchema.h"
+
+namespace casewright {
+
+namespace {
+
+using Action = StoreRequest::Action;
+
+struct ActionSwitch {
+    const char* Name;
+    Action Do;
+};
+constexpr ActionSwitch Actions[] = {{"--import", Action::Import},     {"--machines", Action::Machines},
+                                    {"--best", Action::Best},         {"--failures", Action::Failures},
+                                    {"--alignment", Action::Alignment}, {"--matrix", Action::Matrix}};
+
+const ActionSwitch* ActionOf(const std::string& parameter) {
+    for (const ActionSwitch& a : Actions)
+        if (parameter == a.Name) return &a;
+    return nullptr;
+}
+
+const char* NameOf(Action action) {
+    for (const ActionSwitch& a : Actions)
+        if (a.Do == action) return a.Name;
+    return "";
+}
+
+}  // namespace
+
+std::optional<StoreRequest> ParseStoreRequest(const std::vector<std::string>& parameters) {
+    const bool asked = std::any_of(parameters.begin(), parameters.end(), [](const std::string& p) {
+        return p == StoreOption || ActionOf(p) != nullptr;
+    });
+    if (!asked) return std::nullopt;
+    StoreRequest request;
+    const ActionSwitch* action = nullptr;
+    const auto value = [&](std::size_t& i) -> const std::string& {
+        if (i + 1 >= parameters.size() || parameters[i + 1].rfind("--", 0) == 0)
+            throw Error(parameters[i] + " needs a value (see --help)");
+        return parameters[++i];
+    };
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& p = parameters[i];
+        if (const ActionSwitch* a = ActionOf(p)) {
+            if (action) throw Error(std::string(action->Name) + " and " + p + " ask for two things at once (see --help)");
+            action = a;
+            if (a->Do == Action::Import) {
+                while (i + 1 < parameters.size() && parameters[i + 1].rfind("--", 0) != 0) request.Paths.push_back(parameters[++i]);
+                if (request.Paths.empty()) throw Error("--import needs files or directories (see --help)");
+            }
+        } else if (p == StoreOption) {
+            request.Location = value(i);
+        } else if (p == "--workload") {
+            const std::string& w = value(i);
+            if (w != "1" && w != "2") throw Error("--workload " + w + ": the workload is 1 or 2");
+            request.Workload = w[0] - '0';
+        } else if (p == "--machine") {
+            request.Machine = value(i);
+        } else if (p == "--chart") {
+            request.ChartFile = value(i);
+        } else if (p == "--csv") {
+            request.Csv = true;
+        } else {
+            throw Error("unknown parameter \"" + p + "\" for the results store (see --help)");
+        }
+    }
+    if (!action) throw Error("--store needs one of --import, --machines, --best, --failures, --alignment, --matrix");
+    request.Do = action->Do;
+    const auto only = [&](bool given, const char* option, std::initializer_list<Action> with) {
+        if (given && std::find(with.begin(), with.end(), request.Do) == with.end())
+            throw Error(std::string(option) + " does not go with " + NameOf(request.Do) + " (see --help)");
+    };
+    only(request.Workload.has_value(), "--workload", {Action::Best, Action::Matrix});
+    only(!request.Machine.empty(), "--machine", {Action::Best});
+    only(!request.ChartFile.empty(), "--chart", {Action::Matrix});
+    only(request.Csv, "--csv", {Action::Machines, Action::Best, Action::Failures, Action::Alignment, Action::Matrix});
+    return request;
+}
+
+int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<store::Database> database;
+    try {
+        database = store::OpenResultsStore(request.Location);
+    } catch (const std::exception& error) {
+        err << "casewright: " << ErrorMessage(error) << "\n";
+        return 2;
+    }
+    try {
+        store::QueryTable table;
+        switch (request.Do) {
+            case Action::Import: {
+                bool refused = false;
+                store::ImportPaths(*database, request.Paths, [&](const store::ImportReport& report) {
+                    refused = refused || report.Outcome == store::ImportOutcome::Refused;
+                    out << report.Text() << "\n" << std::flush;
+                });
+                return refused ? 1 : 0;
+            }
+            case Action::Machines: table = store::QueryMachines(*database); break;
+            case Action::Best: table = store::QueryBest(*database, {request.Workload, request.Machine}); break;
+            case Action::Failures: table = store::QueryFailures(*database); break;
+            case Action::Alignment: table = store::QueryAlignment(*database); break;
+            case Action::Matrix:
+                table = store::MatrixTable(store::QueryMachineMatrix(*database, request.Workload.value_or(1)));
+                break;
+        }
+        out << (request.Csv ? store::CsvText(table) : store::PlainText(table)) << std::flush;
+        if (!request.ChartFile.empty()) {
+            err << "casewright: charts are not available in this build\n";
+            return 2;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        // A file whose import failed here was rolled back whole.
+        err << "casewright: " << ErrorMessage(error) << "\n";
+        if (request.Do == Action::Import) err << "casewright: the file being imported was not stored\n";
+        return 1;
+    }
+}
+
+std::optional<int> RunStoreCommand(const std::vector<std::string>& parameters, std::ostream& out, std::ostream& err) {
+    std::optional<StoreRequest> request;
+    try {
+        request = ParseStoreRequest(parameters);
+    } catch (const std::exception& error) {
+        err << "casewright: " << ErrorMessage(error) << "\n";
+        return 2;
+    }
+    if (!request) return std::nullopt;
+    return RunStoreRequest(*request, out, err);
+}
+
+}  // namespace casewright
