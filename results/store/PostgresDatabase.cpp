@@ -30,9 +30,6 @@ constexpr Oid Float4Oid = 700;
 constexpr Oid Float8Oid = 701;
 constexpr Oid NumericOid = 1700;
 
-// The schema lock's key for pg_advisory_xact_lock: "CWSTORE1" in ASCII.
-constexpr std::int64_t SchemaLockKey = 0x43'57'53'54'4F'52'45'31;
-
 std::string PercentDecoded(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -274,11 +271,6 @@ std::unique_ptr<Database> OpenPostgresStore(const std::string& uri) {
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw Error("Cannot connect to PostgreSQL store \"" + location + "\": " + OneLine(PQerrorMessage(connection.get())));
     return std::make_unique<PostgresDatabase>(std::move(connection), location);
-}
-
-void LockSchema(Database& database) {
-    if (database.Dialect() != SqlDialect::PostgreSQL) return;
-    database.Query("SELECT pg_advisory_xact_lock($1)", {SqlValue{SchemaLockKey}});
 }
 
 }  // namespace casewright::store

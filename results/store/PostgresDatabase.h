@@ -26,10 +26,4 @@ bool IsPostgresLocation(const std::string& location);
 // server rolls it back), and every later call says the connection was lost.
 std::unique_ptr<Database> OpenPostgresStore(const std::string& uri);
 
-// Serialises the creation and migration of the schema among the connections to one server, so
-// that two first importers do not both create it: on PostgreSQL it takes an advisory lock that
-// the open transaction holds until it ends. Call it right after Begin(), before reading the
-// schema's version. On SQLite it does nothing: there a write transaction excludes the others.
-void LockSchema(Database& database);
-
 }  // namespace casewright::store

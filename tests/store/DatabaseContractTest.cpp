@@ -185,8 +185,7 @@ TEST_P(DatabaseContract, TwoConnectionsInsertingTheSameKeysStoreEachOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Backends, DatabaseContract,
     ::testing::Values(
-        // SQLite joins here when its backend and OpenStore land:
-        // Backend{"SQLite", [](const TemporaryDirectory& d) { return d.File("store.sqlite"); }, OpenStore},
+        Backend{"SQLite", [](const TemporaryDirectory& d) { return d.File("store.sqlite"); }, OpenStore},
         Backend{"PostgreSQL", [](const TemporaryDirectory&) { return TestPostgresServer().NewDatabase(); },
                 OpenPostgresStore}),
     BackendName);
