@@ -173,6 +173,7 @@ public:
 
     void Rollback() noexcept override {
         if (PQstatus(connection_.get()) != CONNECTION_OK) return;  // the server rolled it back
+        if (PQtransactionStatus(connection_.get()) == PQTRANS_IDLE) return;  // none open (a failed COMMIT ended it)
         Result result(PQexec(connection_.get(), "ROLLBACK"));
     }
 

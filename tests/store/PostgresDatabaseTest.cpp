@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "results/store/PostgresDatabase.h"
+#include "results/store/StoreImport.h"
+#include "results/store/StoreSchema.h"
 #include "support/ErrorOf.h"
 #include "support/PostgresServer.h"
 #include "support/TemporaryFiles.h"
@@ -106,6 +108,33 @@ TEST(PostgresDatabase, ALostConnectionSaysSoAndLeavesNothingOfItsTransaction) {
     EXPECT_TRUE(Holds(lost, "nothing of its open transaction is stored")) << lost;
     EXPECT_TRUE(Holds(ErrorOf([&] { database->Query("SELECT 1"); }), "was lost"));
     EXPECT_EQ(OpenPostgresStore(location)->Query("SELECT count(*) FROM block"), (std::vector<SqlRow>{{std::int64_t{0}}}));
+}
+
+TEST(PostgresDatabase, AConnectionDroppedDuringAnImportLeavesNothingOfTheFile) {
+    auto& server = TestPostgresServer();
+    const std::string location = server.NewDatabase();
+    TemporaryDirectory files;
+    const std::string path = files.File("UpperCase_3.6.5.129_Validation_SSE2_Lab.txt");
+    std::string blocks;
+    for (const char* date : {"12/24/26 10:00:00", "12/24/26 11:00:00"})
+        blocks += std::string("[") + date + "] Running \"casewright\" validation version 3.6.5.129 with compiler "
+                  "settings: \"O+,Q-,R-\".\r\nOS: \"Linux\". CPU :\"Lab CPU\".\r\nUpperCase_RTL_GEN_a\t4\tPassed\r\n\r\n";
+    WriteBytes(path, blocks);
+    auto database = OpenResultsStore(location);
+    const auto pid = std::get<std::int64_t>(database->Query("SELECT pg_backend_pid()").at(0).at(0));
+    int blocksWritten = 0;
+    // The server ends the connection after the first block's rows, inside the file's transaction.
+    const std::string message = ErrorOf([&] {
+        ImportFile(*database, path, [&] {
+            if (++blocksWritten == 1) server.TerminateBackend(pid);
+        });
+    });
+    EXPECT_TRUE(Holds(message, "The connection to PostgreSQL store \"" + location + "\" was lost")) << message;
+    EXPECT_TRUE(Holds(message, "nothing of its open transaction is stored")) << message;
+    auto again = OpenResultsStore(location);
+    EXPECT_EQ(again->Query("SELECT count(*) FROM runs"), (std::vector<SqlRow>{{std::int64_t{0}}}));
+    EXPECT_EQ(again->Query("SELECT count(*) FROM verdicts"), (std::vector<SqlRow>{{std::int64_t{0}}}));
+    EXPECT_EQ(ImportFile(*again, path).Text(), path + ": added 2 blocks") << "the file imports whole afterwards";
 }
 
 TEST(PostgresDatabase, CommitAfterAFailedStatementSaysNothingWasStored) {
