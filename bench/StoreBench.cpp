@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "results/BenchmarkJson.h"
+#include "results/store/PostgresDatabase.h"
 #include "results/store/StoreImport.h"
 #include "results/store/StoreQueries.h"
 #include "results/store/StoreSchema.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
                 if (best.Rows.size() != static_cast<std::size_t>(Machines * 2 * 5)) throw Error("--best: wrong row count");
             }
         }
-        Print("import 1,000 blocks + 1,000 JSON files", imports, 10);
+        Print("import 1,000 blocks + 1,000 JSON files", imports, argc > 1 && store::IsPostgresLocation(argv[1]) ? 30 : 10);
         Print("--best over 100 machines", bests, 0.5);
         fs::remove_all(directory);
         return 0;
