@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
                 argc > 1 ? argv[1] : (directory / ("store" + std::to_string(r) + ".sqlite")).string();
             auto database = store::OpenResultsStore(location);
             // A store given by name is emptied: a server's cannot be made anew.
-            if (argc > 1)
+            // A server's is truncated, so that no dead rows of the last run are left to scan.
+            if (argc > 1 && database->Dialect() == store::SqlDialect::PostgreSQL)
+                database->Execute("TRUNCATE verdicts, results, runs, machines");
+            else if (argc > 1)
                 database->Execute("DELETE FROM verdicts; DELETE FROM results; DELETE FROM runs; DELETE FROM machines;");
             auto start = std::chrono::steady_clock::now();
             const auto reports = store::ImportPaths(*database, {files.string()});
