@@ -167,14 +167,14 @@ std::string PostgresServer::LocationOf(const std::string& database, const std::s
            "&user=" + (user.empty() ? SuperUser : user);
 }
 
-std::string PostgresServer::NewDatabase() {
+std::string PostgresServer::NewDatabase(const std::string& owner) {
     std::string name;
     {
         std::lock_guard lock(mutex_);
         name = "store" + std::to_string(++databases_);
     }
-    Sql({"CREATE DATABASE " + name});
-    return LocationOf(name);
+    Sql({"CREATE DATABASE " + name + (owner.empty() ? "" : " OWNER " + Literal(owner, '"'))});
+    return LocationOf(name, owner);
 }
 
 void PostgresServer::CreatePasswordUser(const std::string& user, const std::string& password) {

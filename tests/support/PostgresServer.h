@@ -27,8 +27,9 @@ public:
     const std::string& Location() const { return location_; }
     // The URI of `database` on this server, as `user` (the super-user when empty).
     std::string LocationOf(const std::string& database, const std::string& user = {}) const;
-    // A new empty database, its URI; each call gives another.
-    std::string NewDatabase();
+    // A new empty database, its URI; each call gives another. With an owner (a role made by
+    // CreatePasswordUser), the database is that role's and the URI logs in as it.
+    std::string NewDatabase(const std::string& owner = {});
 
     // A login role that must give its password (SCRAM) where every other role is trusted.
     void CreatePasswordUser(const std::string& user, const std::string& password);
