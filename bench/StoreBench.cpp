@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "results/BenchmarkJson.h"
+#include "results/store/PostgresDatabase.h"
 #include "results/store/StoreImport.h"
 #include "results/store/StoreQueries.h"
 #include "results/store/StoreSchema.h"
@@ -110,7 +111,10 @@ int main(int argc, char** argv) {
                 argc > 1 ? argv[1] : (directory / ("store" + std::to_string(r) + ".sqlite")).string();
             auto database = store::OpenResultsStore(location);
             // A store given by name is emptied: a server's cannot be made anew.
-            if (argc > 1)
+            // A server's is truncated, so that no dead rows of the last run are left to scan.
+            if (argc > 1 && database->Dialect() == store::SqlDialect::PostgreSQL)
+                database->Execute("TRUNCATE verdicts, results, runs, machines");
+            else if (argc > 1)
                 database->Execute("DELETE FROM verdicts; DELETE FROM results; DELETE FROM runs; DELETE FROM machines;");
             auto start = std::chrono::steady_clock::now();
             const auto reports = store::ImportPaths(*database, {files.string()});
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
                 if (best.Rows.size() != static_cast<std::size_t>(Machines * 2 * 5)) throw Error("--best: wrong row count");
             }
         }
-        Print("import 1,000 blocks + 1,000 JSON files", imports, 10);
+        Print("import 1,000 blocks + 1,000 JSON files", imports, argc > 1 && store::IsPostgresLocation(argv[1]) ? 30 : 10);
         Print("--best over 100 machines", bests, 0.5);
         fs::remove_all(directory);
         return 0;

@@ -47,7 +47,7 @@ public:
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             // $n by name: SQLite numbers the parameters of a statement in order of appearance.
-            const std::string name = "$" + std::to_string(i + 1);
+            const std::string name = std::string("$").append(std::to_string(i + 1));
             const int index = sqlite3_bind_parameter_index(raw, name.c_str());
             if (index == 0) continue;  // a parameter the statement does not use
             const SqlValue& value = parameters[i];

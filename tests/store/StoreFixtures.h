@@ -13,6 +13,7 @@
 #include "results/BenchmarkJson.h"
 #include "results/store/StoreDatabase.h"
 #include "results/store/StoreSchema.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace casewright::store::testing {
@@ -31,8 +32,13 @@ inline StoreBackend SqliteBackend() {
     return {"SQLite", [](const TemporaryDirectory& directory) { return directory.File("store.sqlite"); }};
 }
 
+// A new database on the tests' throwaway PostgreSQL server.
+inline StoreBackend PostgresBackend() {
+    return {"PostgreSQL", [](const TemporaryDirectory&) { return casewright::testing::TestPostgresServer().NewDatabase(); }};
+}
+
 // The backends every import and query test runs against.
-inline std::vector<StoreBackend> StoreBackends() { return {SqliteBackend()}; }
+inline std::vector<StoreBackend> StoreBackends() { return {SqliteBackend(), PostgresBackend()}; }
 
 inline std::string BackendName(const ::testing::TestParamInfo<StoreBackend>& info) { return info.param.Name; }
 
