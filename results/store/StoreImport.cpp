@@ -151,7 +151,9 @@ std::optional<Header> ReadHeader(const std::string& line) {
 }
 
 void ReadEnvironment(const std::string& line, const std::string& kind, std::size_t number, RunHead& head) {
-    static const std::regex environment(R"re(OS: "(.*)"\. CPU :"(.*)"\.(?: Memory manager: "(.*)"\.)?)re");
+    // The processor's text is the shortest that leaves a well-formed rest, so that a memory
+    // manager's part is not taken for the end of it.
+    static const std::regex environment(R"re(OS: "(.*)"\. CPU :"(.*?)"\.(?: Memory manager: "(.*)"\.)?)re");
     std::smatch m;
     if (!std::regex_match(line, m, environment)) Damaged(number, "the second line of a block is no environment line");
     std::string cpu = m[2];
@@ -196,6 +198,14 @@ void ReadReportLine(const std::string& line, std::size_t number, ParsedRun& run)
     Damaged(number, "a report line of no known format");
 }
 
+// A header line, or a line that was meant to be one: "[date] Running "...".
+bool LooksLikeHeader(const std::string& line) {
+    return !line.empty() && line[0] == '[' && line.find("] Running \"") != std::string::npos;
+}
+
+// A block is its header line, the environment line, the report's lines and one empty line. The
+// report may hold empty lines of its own (text the user typed), so a block ends at an empty line
+// that the next header or the end of the file follows.
 std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) {
     const std::vector<std::string> lines = Lines(text);
     const std::string wanted = kind == FileKind::ValidationResults ? "validation" : "benchmark";
@@ -204,7 +214,7 @@ std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) 
     std::size_t i = 0;
     while (i < lines.size()) {
         const std::optional<Header> header = ReadHeader(lines[i]);
-        if (!header) Damaged(i + 1, "a block must start with a header line");
+        if (!header) Damaged(i + 1, "a damaged header line");
         if (header->Kind != wanted) Damaged(i + 1, "a " + header->Kind + " block in a " + wanted + " result file");
         if (i + 1 >= lines.size()) Damaged(i + 1, "the block ends after its header line");
         ParsedRun& run = runs.emplace_back();
@@ -212,13 +222,18 @@ std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) 
         run.Head.Date = header->Date;
         run.Head.ProgramVersion = header->Version;
         ReadEnvironment(lines[i + 1], header->Kind, i + 2, run.Head);
-        std::size_t j = i + 2;
-        for (; j < lines.size() && !lines[j].empty(); ++j) ReadReportLine(lines[j], j + 1, run);
-        if (j >= lines.size()) Damaged(lines.size(), "the block has no closing empty line (the file is cut off)");
+        std::size_t end = i + 2;  // the block's closing empty line
+        for (;; ++end) {
+            if (end >= lines.size()) Damaged(lines.size(), "the block has no closing empty line (the file is cut off)");
+            if (LooksLikeHeader(lines[end]))
+                Damaged(end + 1, "a header line inside a block (the block before it is cut off)");
+            if (lines[end].empty() && (end + 1 == lines.size() || LooksLikeHeader(lines[end + 1]))) break;
+        }
+        for (std::size_t k = i + 2; k < end; ++k) ReadReportLine(lines[k], k + 1, run);
         std::string blockText;
-        for (std::size_t k = i; k < j; ++k) blockText += lines[k] + "\n";
+        for (std::size_t k = i; k < end; ++k) blockText += lines[k] + "\n";
         run.Head.Hash = "block:" + Sha256Hex(blockText);
-        i = j + 1;
+        i = end + 1;
     }
     return runs;
 }
@@ -263,8 +278,9 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
     head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];
     head.Drift[1] = results.Context.DriftPercent[Workload::Bench2];
     head.Processor = context.value("cpu_description", "");
-    if (auto cpus = NumberIn(context, "logical_cpus")) head.LogicalCpus = std::llround(*cpus);
-    else if (auto num = NumberIn(context, "num_cpus")) head.LogicalCpus = std::llround(*num);
+    // A count of 0 is a context that did not know it.
+    if (auto cpus = NumberIn(context, "logical_cpus"); cpus && *cpus > 0) head.LogicalCpus = std::llround(*cpus);
+    else if (auto num = NumberIn(context, "num_cpus"); num && *num > 0) head.LogicalCpus = std::llround(*num);
     if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
     head.Hash = "file:" + Sha256Hex(text);
     // The counters the reader leaves to its callers: net time and a Rank's interval, by entry name.
@@ -364,6 +380,22 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
                "INSERT INTO results (run_id, candidate, digit, workload, score, best_ns, median_ns, err_pct, "
                "net_ns, times_json, ci_low_ns, ci_high_ns)",
                12, rows);
+    // The machine's best figures gain the run's. Grouped first, since one run may time a
+    // candidate twice, and in key order, so that importers of one machine's files on a server
+    // lock its rows in the same order.
+    if (!run.Results.empty()) {
+        database.Query(
+            "INSERT INTO machine_figures (machine_id, workload, candidate, best_ns, score) "
+            "SELECT r.machine_id, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score) "
+            "FROM results x JOIN runs r ON r.id = x.run_id WHERE x.run_id = $1 "
+            "GROUP BY r.machine_id, x.workload, x.candidate ORDER BY r.machine_id, x.workload, x.candidate "
+            "ON CONFLICT (machine_id, workload, candidate) DO UPDATE SET "
+            "best_ns = CASE WHEN machine_figures.best_ns IS NULL OR excluded.best_ns < machine_figures.best_ns "
+            "THEN excluded.best_ns ELSE machine_figures.best_ns END, "
+            "score = CASE WHEN machine_figures.score IS NULL OR excluded.score < machine_figures.score "
+            "THEN excluded.score ELSE machine_figures.score END",
+            {id});
+    }
     rows.clear();
     for (const VerdictRow& v : run.Verdicts) {
         rows.push_back({id, v.Candidate, v.Digit.empty() ? SqlValue{} : SqlValue{v.Digit},

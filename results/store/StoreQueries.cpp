@@ -95,8 +95,8 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
                                                                         std::optional<int> workload,
                                                                         const std::string& machine) {
     std::string sql =
-        "SELECT m.tag, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score) FROM results x "
-        "JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id";
+        "SELECT m.tag, x.workload, x.candidate, x.best_ns, x.score FROM machine_figures x "
+        "JOIN machines m ON m.id = x.machine_id";
     std::vector<SqlValue> parameters;
     std::vector<std::string> conditions;
     if (workload) {
@@ -108,7 +108,6 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
         conditions.push_back("m.tag = $" + std::to_string(parameters.size()));
     }
     for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
-    sql += " GROUP BY m.tag, x.workload, x.candidate";
     struct Both {
         std::string Candidate;
         std::optional<double> Ns, Score;

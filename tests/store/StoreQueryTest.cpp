@@ -1,5 +1,6 @@
 // The queries on a small fleet of three machines, made of real files of each kind: a Benchmark
-// JSON file (per-call figures), result files (scores and verdicts), a Rank file (intervals).
+// JSON file (per-call figures), result files (scores and verdicts; one candidate benchmarked
+// twice in a block), a Rank file (intervals).
 // The answers are known from the figures written; and the tables' plain and CSV texts.
 #include "results/store/StoreQueries.h"
 
@@ -30,7 +31,8 @@ protected:
               ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
                           {"UpperCase_RTL_GEN_a\t4\t90\t300\t390", "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999",
                            "UpperCase_VAM_SSE2_6_a\t4\t100\t200\t300", "UpperCase_VAM_SSE2_6_b\t8\t110\t210\t320",
-                           "UpperCase_VAM_SSE2_6_c\tC\t120\t220\t340", "UpperCase_VAM_SSE2_6_d\t0\t130\t230\t360"}));
+                           "UpperCase_VAM_SSE2_6_c\tC\t120\t220\t340", "UpperCase_VAM_SSE2_6_d\t0\t130\t230\t360",
+                           "UpperCase_VAM_SSE2_6_b\t8\t105\t205\t310"}));
         Write("UpperCase_3.6.5.129_Validation_AMD_64.txt",
               ResultBlock("validation", "12/23/26 08:00:00", "AMD Athlon 64",
                           {"UpperCase_RTL_GEN_c\tC\tFailed", "UpperCase_RTL_GEN_d\t0\tPassed"}));
@@ -107,6 +109,7 @@ TEST_P(StoreQuery, MatrixRelativeToEachMachinesFastest) {
     EXPECT_DOUBLE_EQ(matrix.Relative[0][0], 1.0);
     EXPECT_TRUE(std::isnan(matrix.Relative[1][0])) << "RTL_GEN_b failed on AMD_64";
     EXPECT_DOUBLE_EQ(matrix.Relative[4][0], 100.0 / 90);
+    EXPECT_DOUBLE_EQ(matrix.Relative[5][0], 105.0 / 90) << "the lower of the block's two lines of a candidate";
     EXPECT_DOUBLE_EQ(matrix.Relative[0][1], 3.0);
     EXPECT_DOUBLE_EQ(matrix.Relative[5][2], 1.1);
     EXPECT_TRUE(std::isnan(matrix.Relative[0][2]));
