@@ -83,7 +83,8 @@ public:
                 bound = sqlite3_bind_double(statement, index, *real);
             } else {
                 const std::string& text = std::get<std::string>(value);
-                bound = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                // The parameters outlive the statement's run: SQLite need not copy the text.
+                bound = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
             }
             if (bound != SQLITE_OK) Fail("cannot bind a parameter");
         }

@@ -1,6 +1,7 @@
 #include "results/store/StoreImport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -246,54 +247,166 @@ std::optional<double> NumberIn(const Json& object, const char* key) {
     return it->get<double>();
 }
 
-ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind kind, std::size_t& entries) {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error&) {
-        Foreign("it is no JSON text");
+std::string TextIn(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The counters of an entry that the program's reader leaves to its callers: the net time and a
+// Rank's interval.
+struct EntryCounters {
+    std::optional<double> Net, Low, High;
+};
+
+// What the import needs of a JSON file besides what the program's reader gives: whether it has
+// a context object and a benchmarks array, the context as it stands, the number of entries and
+// each named entry's counters. Read in one pass without building the entries, which are most
+// of the file.
+class JsonOutline : public nlohmann::json_sax<Json> {
+public:
+    bool TopIsObject = false;
+    bool HasContext = false, HasBenchmarks = false;
+    Json Context;
+    std::size_t Entries = 0;
+    std::map<std::string, EntryCounters> Counters;
+
+    bool null() override { return Value(nullptr); }
+    bool boolean(bool value) override { return Value(value); }
+    bool number_integer(number_integer_t value) override { return Value(value); }
+    bool number_unsigned(number_unsigned_t value) override { return Value(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Value(value); }
+    bool string(string_t& value) override { return Value(std::move(value)); }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& value) override {
+        key_ = std::move(value);
+        return true;
     }
-    if (!document.is_object() || !document.contains("context") || !document["context"].is_object() ||
-        !document.contains("benchmarks") || !document["benchmarks"].is_array())
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Role { Top, Benchmarks, Entry, Other };
+    struct Frame {
+        Role Is;
+        Json* Dom;  // the context's value being built, or null
+    };
+
+    // Adds a value to the context value being built; the place it took.
+    Json* Add(Json& into, Json value) {
+        if (into.is_object()) return &(into[key_] = std::move(value));
+        into.push_back(std::move(value));
+        return &into.back();
+    }
+
+    bool Value(Json value) {
+        if (frames_.empty()) return true;  // a document of one value
+        Frame& frame = frames_.back();
+        if (frame.Dom) {
+            Add(*frame.Dom, std::move(value));
+        } else if (frame.Is == Role::Benchmarks) {
+            ++Entries;
+        } else if (frame.Is == Role::Entry) {
+            if (key_ == "name" && value.is_string()) name_ = value.get<std::string>();
+            else if (value.is_number() && key_ == "net_ns") counters_.Net = value.get<double>();
+            else if (value.is_number() && key_ == "ci_low_ns") counters_.Low = value.get<double>();
+            else if (value.is_number() && key_ == "ci_high_ns") counters_.High = value.get<double>();
+        }
+        return true;
+    }
+
+    bool Open(bool object) {
+        Frame frame{Role::Other, nullptr};
+        if (frames_.empty()) {
+            TopIsObject = object;
+            if (object) frame.Is = Role::Top;
+        } else if (Frame& parent = frames_.back(); parent.Dom) {
+            frame.Dom = Add(*parent.Dom, object ? Json::object() : Json::array());
+        } else if (parent.Is == Role::Top && key_ == "context" && object) {
+            HasContext = true;
+            Context = Json::object();
+            frame.Dom = &Context;
+        } else if (parent.Is == Role::Top && key_ == "benchmarks" && !object) {
+            HasBenchmarks = true;
+            frame.Is = Role::Benchmarks;
+        } else if (parent.Is == Role::Benchmarks) {
+            ++Entries;
+            if (object) {
+                frame.Is = Role::Entry;
+                name_.clear();
+                counters_ = {};
+            }
+        }
+        frames_.push_back(frame);
+        return true;
+    }
+
+    bool Close() {
+        if (frames_.back().Is == Role::Entry && !name_.empty()) Counters[name_] = counters_;
+        frames_.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    std::string key_;
+    std::string name_;
+    EntryCounters counters_;
+};
+
+// A list of times as JSON text, each number in its shortest exact form ("[10.0,10.125]").
+std::string TimesJson(const std::vector<double>& times) {
+    std::string text = "[";
+    for (double t : times) {
+        if (text.size() > 1) text += ',';
+        if (!std::isfinite(t)) {
+            text += "null";
+            continue;
+        }
+        char number[32];
+        const auto end = std::to_chars(number, number + sizeof number, t).ptr;
+        const std::string_view written(number, static_cast<std::size_t>(end - number));
+        text += written;
+        if (written.find_first_of(".e") == std::string_view::npos) text += ".0";
+    }
+    return text + "]";
+}
+
+ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind kind, std::size_t& entries) {
+    JsonOutline outline;
+    if (!Json::sax_parse(text, &outline)) Foreign("it is no JSON text");
+    if (!outline.TopIsObject || !outline.HasContext || !outline.HasBenchmarks)
         Foreign("it has no context and benchmarks");
     RunResults results;
     try {
         results = ParseBenchmarkJson(text, path);
     } catch (const Error& error) {
         Foreign(error.what());
+    } catch (const Json::exception& error) {
+        Foreign(error.what());
     }
     const bool rank = results.Context.Kind == RunKind::Rank;
     if (rank != (kind == FileKind::RankJson))
         Foreign(rank ? "a Rank file under a Benchmark file's name" : "a Benchmark file under a Rank file's name");
-    const Json& context = document["context"];
+    const Json& context = outline.Context;
     ParsedRun run;
     RunHead& head = run.Head;
     head.Kind = rank ? "rank" : "benchmark json";
     head.Date = results.Context.Date;
-    head.ProgramVersion = context.value("program_version", "");
-    if (context.contains("memory_manager") && context["memory_manager"].is_string())
-        head.MemoryManager = context["memory_manager"].get<std::string>();
+    head.ProgramVersion = TextIn(context, "program_version");
+    if (const std::string manager = TextIn(context, "memory_manager"); !manager.empty()) head.MemoryManager = manager;
     head.ContextJson = context.dump();
     if (context.contains("warnings")) head.WarningsJson = context["warnings"].dump();
     head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];
     head.Drift[1] = results.Context.DriftPercent[Workload::Bench2];
-    head.Processor = context.value("cpu_description", "");
+    head.Processor = TextIn(context, "cpu_description");
     // A count of 0 is a context that did not know it.
     if (auto cpus = NumberIn(context, "logical_cpus"); cpus && *cpus > 0) head.LogicalCpus = std::llround(*cpus);
     else if (auto num = NumberIn(context, "num_cpus"); num && *num > 0) head.LogicalCpus = std::llround(*num);
     if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
     head.Hash = "file:" + Sha256Hex(text);
-    // The counters the reader leaves to its callers: net time and a Rank's interval, by entry name.
-    struct Extra {
-        std::optional<double> Net, Low, High;
-    };
-    std::map<std::string, Extra> extras;
-    for (const Json& entry : document["benchmarks"]) {
-        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) continue;
-        extras[entry["name"].get<std::string>()] = {NumberIn(entry, "net_ns"), NumberIn(entry, "ci_low_ns"),
-                                                    NumberIn(entry, "ci_high_ns")};
-    }
-    entries = document["benchmarks"].size();
+    entries = outline.Entries;
     for (const CandidateResult& candidate : results.Candidates) {
         bool failed = false;
         for (Workload w : AllWorkloads) {
@@ -301,7 +414,8 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
             const auto& result = candidate.Workloads[w];
             if (!result) continue;
             const WorkloadFigures& f = result->Figures;
-            const Extra& extra = extras[WorkloadEntryName(candidate.Name, w)];
+            const auto counters = outline.Counters.find(WorkloadEntryName(candidate.Name, w));
+            const EntryCounters extra = counters == outline.Counters.end() ? EntryCounters{} : counters->second;
             ResultRow row;
             row.Candidate = candidate.Name;
             row.Digit = candidate.Digit;
@@ -315,7 +429,7 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
             row.NetNs = extra.Net;
             row.LowNs = extra.Low;
             row.HighNs = extra.High;
-            if (!f.RepetitionNs.empty()) row.TimesJson = Json(f.RepetitionNs).dump();
+            if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
             run.Results.push_back(std::move(row));
         }
         if (failed) run.Verdicts.push_back({candidate.Name, candidate.Digit, false, candidate.ErrorMessage});
