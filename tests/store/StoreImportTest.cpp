@@ -53,6 +53,12 @@ TEST_P(StoreImport, EachKindOfFileTwiceAddsItOnce) {
          RankJson("2026-12-24T13:00:00+01:00", "Intel Core i7", {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}}),
          "added 4 entries", 1, 2, 0},
         {"UpperCase_3.5_Benchmark_Old_20250301-100000.json", OldBenchmarkJson(), "added 2 entries", 1, 2, 0},
+        // A context whose fields have other types than the program writes: what is known is stored.
+        {"UpperCase_3.6.5.129_Benchmark_X_20260101-000000.json",
+         R"({"context": {"date": "2026-01-01T00:00:00+01:00", "program_version": 3, "cpu_description": 5,)"
+         R"( "num_cpus": "x"}, "benchmarks": [{"name": "UpperCase_RTL_GEN_a/Bench1", "iterations": 10,)"
+         R"( "real_time": 30.5, "time_unit": "ns"}]})",
+         "added 1 entry", 1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
