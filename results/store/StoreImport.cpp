@@ -583,11 +583,21 @@ std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std:
         std::error_code error;
         if (fs::is_directory(path, error)) {
             std::vector<std::string> files;
-            for (const auto& entry : fs::recursive_directory_iterator(path, error))
-                if (entry.is_regular_file() && KindByName(entry.path().filename().string()))
-                    files.push_back(entry.path().string());
+            // A subdirectory that cannot be read is passed over rather than ending the import.
+            fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+            for (; !error && it != end; it.increment(error)) {
+                std::error_code kind;
+                if (it->is_regular_file(kind) && KindByName(it->path().filename().string()))
+                    files.push_back(it->path().string());
+            }
             std::sort(files.begin(), files.end());
             for (const std::string& file : files) add(ImportFile(database, file));
+            if (error) {
+                ImportReport unread;
+                unread.Path = path;
+                unread.Reason = "the directory cannot be read to its end: " + error.message();
+                add(std::move(unread));
+            }
         } else if (fs::exists(path, error)) {
             add(ImportFile(database, path));
         } else {

@@ -39,7 +39,8 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
 // Imports files and directories: of a directory (searched recursively, in name order) the files
 // that bear the program's names, so the rest of it (the store itself, notes) is passed over; a
 // file named itself is always tried. `each` receives every report as it is made. A path that
-// does not exist is refused.
+// does not exist, or a directory that cannot be read to its end (after its files that could), is
+// refused.
 std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std::string>& paths,
                                       const std::function<void(const ImportReport&)>& each = {});
 
