@@ -554,13 +554,18 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
         report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson;
         if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Kind, entries));
         else runs = ReadResultBlocks(text, named->Kind);
-        Transaction transaction(database);
-        for (const ParsedRun& run : runs) {
-            if (StoreRun(database, named->Tag, path, run)) ++report.Added;
-            else ++report.AlreadyThere;
-            if (probe) probe();
+        try {
+            Transaction transaction(database);
+            for (const ParsedRun& run : runs) {
+                if (StoreRun(database, named->Tag, path, run)) ++report.Added;
+                else ++report.AlreadyThere;
+                if (probe) probe();
+            }
+            transaction.Commit();
+        } catch (const Error& error) {
+            // Rolled back by now; the message says which file the store failed on.
+            throw Error(path + ": " + error.what());
         }
-        transaction.Commit();
         if (report.Json && report.Added) report.Added = static_cast<int>(entries);
         report.Outcome = report.Added ? ImportOutcome::Added : ImportOutcome::AlreadyThere;
         if (report.Json) report.AlreadyThere = 0;

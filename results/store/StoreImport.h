@@ -32,8 +32,8 @@ struct ImportReport {
 // stop an import there).
 using ImportProbe = std::function<void()>;
 
-// Imports one file. Errors of the store itself (it cannot be written) raise an Error; a file that
-// is refused is a report.
+// Imports one file. Errors of the store itself (it cannot be written) roll the file back and
+// raise an Error that starts with the file's path; a file that is refused is a report.
 ImportReport ImportFile(Database& database, const std::string& path, const ImportProbe& probe = {});
 
 // Imports files and directories: of a directory (searched recursively, in name order) the files

@@ -1,5 +1,6 @@
 // The results store through the program itself: an import into the default store of the
-// current directory and again (already there), every query plain and as CSV, a refused file,
+// current directory and again (already there), every query plain and as CSV, a refused file, a
+// store that fails during an import,
 // bad parameters and a store that cannot be opened (exit 2 with the message), --chart.
 #include "ui/StoreCommand.h"
 
@@ -116,6 +117,35 @@ TEST(StoreCommand, QueriesPrintPlainTablesAndCsv) {
         EXPECT_EQ(ran.Out, c.out);
         EXPECT_EQ(ran.Err, "");
     }
+}
+
+TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) {
+    QTemporaryDir directory;
+    const std::string location = directory.filePath("s.sqlite").toStdString();
+    // The store fails on candidate b's verdict: in the second file, after that file's first block.
+    store::OpenResultsStore(location)->Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON verdicts WHEN NEW.candidate = 'b' "
+        "BEGIN SELECT RAISE(ABORT, 'no room'); END;");
+    const auto write = [&](const std::string& tag, const std::vector<std::string>& candidates) {
+        const std::string file = directory.filePath(QString::fromStdString("UpperCase_3.6.5.129_Validation_" + tag + ".txt")).toStdString();
+        std::string text;
+        for (const std::string& candidate : candidates)
+            text += store::testing::ResultBlock("validation", "12/24/26 09:00:00", "AMD", {candidate + "\t4\tPassed"});
+        store::testing::WriteText(file, text);
+        return QString::fromStdString(file);
+    };
+    const QString before = write("A", {"a"}), failing = write("B", {"a2", "b"}), after = write("C", {"c"});
+    const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(location), "--import", before,
+                                                  failing, after});
+    EXPECT_EQ(ran.Code, 1);
+    EXPECT_EQ(ran.Out, before.toStdString() + ": added 1 block\n");
+    EXPECT_EQ(ran.Err, "casewright: " + failing.toStdString() + ": Results store \"" + location +
+                           "\": a statement failed: no room\n"
+                           "casewright: nothing of that file was stored; the files before it were, those after it "
+                           "were not tried\n");
+    auto database = store::OpenResultsStore(location);
+    EXPECT_EQ(database->Query("SELECT candidate FROM verdicts"), (std::vector<store::SqlRow>{{std::string("a")}}));
+    EXPECT_EQ(store::testing::Count(*database, "machines"), 1);
 }
 
 TEST(StoreCommand, BadParametersAndUnopenableStoresExitWithTwo) {
