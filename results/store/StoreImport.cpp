@@ -450,16 +450,19 @@ std::int64_t MachineId(Database& database, const std::string& tag, const RunHead
     return std::get<std::int64_t>(rows.at(0).at(0));
 }
 
-// Many rows per statement: one round trip to a server for dozens of rows.
+// Many rows per statement: one round trip to a server for dozens of rows. Statements of 64
+// rows, and the rest in statements of powers of two, so that an import runs a few statement
+// texts, each prepared once, whatever its numbers of rows.
 void InsertRows(Database& database, const std::string& head, std::size_t columns,
                 const std::vector<std::vector<SqlValue>>& rows) {
-    constexpr std::size_t RowsPerStatement = 50;
-    for (std::size_t start = 0; start < rows.size(); start += RowsPerStatement) {
-        const std::size_t end = std::min(rows.size(), start + RowsPerStatement);
+    constexpr std::size_t RowsPerStatement = 64;
+    for (std::size_t start = 0; start < rows.size();) {
+        std::size_t count = RowsPerStatement;
+        while (count > rows.size() - start) count /= 2;
         std::string sql = head + " VALUES ";
         std::vector<SqlValue> parameters;
-        parameters.reserve((end - start) * columns);
-        for (std::size_t r = start; r < end; ++r) {
+        parameters.reserve(count * columns);
+        for (std::size_t r = start; r < start + count; ++r) {
             sql += r == start ? "(" : ", (";
             for (std::size_t c = 0; c < columns; ++c) {
                 parameters.push_back(rows[r][c]);
@@ -468,6 +471,7 @@ void InsertRows(Database& database, const std::string& head, std::size_t columns
             sql += ")";
         }
         database.Query(sql, parameters);
+        start += count;
     }
 }
 
