@@ -1,7 +1,7 @@
 // Figures of the results store: importing 1,000 benchmark result blocks (121 lines each, ten
 // blocks in each of 100 machines' files) and 1,000 Benchmark JSON files (ten per machine) into a
-// fresh store, and --best over the 100 machines. Prints the minimum and median of a few runs,
-// the import and the query interleaved. Run it on one core:
+// fresh store, each kind on its own and both, and --best over the 100 machines. Prints the
+// minimum and median of the runs, the import and the query interleaved. Run it on one core:
 //   taskset -c 3 build/release/bench/bench_StoreBench [STORE]
 // STORE is an SQLite file (default: one in a temporary directory, made anew for every run) or a
 // postgresql: URI, whose tables are emptied before every run.
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int Machines = 100;
 constexpr int FilesPerMachine = 10;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 std::string Tag(int machine) { return "SSE2_Bench_F6_M" + std::to_string(machine); }
 
@@ -87,10 +87,12 @@ void WriteFleet(const fs::path& directory) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The minimum and median of the runs, and the target when there is one.
 void Print(const char* what, std::vector<double> values, double target) {
     std::sort(values.begin(), values.end());
-    std::printf("%-44s min %8.3f s  median %8.3f s  (target under %.1f s, %zu runs)\n", what, values.front(),
-                values[values.size() / 2], target, values.size());
+    std::printf("%-44s min %8.3f s  median %8.3f s", what, values.front(), values[values.size() / 2]);
+    if (target > 0) std::printf("  (target under %.1f s)", target);
+    std::printf("  %zu runs\n", values.size());
 }
 
 }  // namespace
@@ -105,7 +107,13 @@ int main(int argc, char** argv) {
         WriteFleet(files);
         std::printf("fleet: %d machines, %d result blocks of %d lines, %d JSON files\n", Machines,
                     Machines * FilesPerMachine, CandidateCount, Machines * FilesPerMachine);
-        std::vector<double> imports, bests;
+        // The result files and the JSON files, each kind timed on its own and both together.
+        std::vector<std::string> blockFiles, jsonFiles;
+        for (const auto& entry : fs::directory_iterator(files))
+            (entry.path().extension() == ".txt" ? blockFiles : jsonFiles).push_back(entry.path().string());
+        std::sort(blockFiles.begin(), blockFiles.end());
+        std::sort(jsonFiles.begin(), jsonFiles.end());
+        std::vector<double> blockImports, jsonImports, imports, bests;
         for (int r = 0; r < Runs; ++r) {
             const std::string location =
                 argc > 1 ? argv[1] : (directory / ("store" + std::to_string(r) + ".sqlite")).string();
@@ -113,21 +121,30 @@ int main(int argc, char** argv) {
             // A store given by name is emptied: a server's cannot be made anew.
             // A server's is truncated, so that no dead rows of the last run are left to scan.
             if (argc > 1 && database->Dialect() == store::SqlDialect::PostgreSQL)
-                database->Execute("TRUNCATE verdicts, results, runs, machines");
+                database->Execute("TRUNCATE machine_figures, verdicts, results, runs, machines");
             else if (argc > 1)
-                database->Execute("DELETE FROM verdicts; DELETE FROM results; DELETE FROM runs; DELETE FROM machines;");
-            auto start = std::chrono::steady_clock::now();
-            const auto reports = store::ImportPaths(*database, {files.string()});
-            imports.push_back(Seconds(std::chrono::steady_clock::now() - start));
-            for (const auto& report : reports)
-                if (report.Outcome != store::ImportOutcome::Added) throw Error("not added: " + report.Text());
+                database->Execute("DELETE FROM machine_figures; DELETE FROM verdicts; DELETE FROM results; "
+                                  "DELETE FROM runs; DELETE FROM machines;");
+            const auto timedImport = [&](const std::vector<std::string>& paths) {
+                const auto start = std::chrono::steady_clock::now();
+                const auto reports = store::ImportPaths(*database, paths);
+                const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+                for (const auto& report : reports)
+                    if (report.Outcome != store::ImportOutcome::Added) throw Error("not added: " + report.Text());
+                return seconds;
+            };
+            blockImports.push_back(timedImport(blockFiles));
+            jsonImports.push_back(timedImport(jsonFiles));
+            imports.push_back(blockImports.back() + jsonImports.back());
             for (int q = 0; q < 3; ++q) {
-                start = std::chrono::steady_clock::now();
+                const auto start = std::chrono::steady_clock::now();
                 const store::QueryTable best = store::QueryBest(*database, {});
                 bests.push_back(Seconds(std::chrono::steady_clock::now() - start));
                 if (best.Rows.size() != static_cast<std::size_t>(Machines * 2 * 5)) throw Error("--best: wrong row count");
             }
         }
+        Print("import 1,000 blocks (100 files)", blockImports, 0);
+        Print("import 1,000 JSON files", jsonImports, 0);
         Print("import 1,000 blocks + 1,000 JSON files", imports, argc > 1 && store::IsPostgresLocation(argv[1]) ? 30 : 10);
         Print("--best over 100 machines", bests, 0.5);
         fs::remove_all(directory);

@@ -155,7 +155,8 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
     } catch (const std::exception& error) {
         // A file whose import failed here was rolled back whole.
         err << "casewright: " << ErrorMessage(error) << "\n";
-        if (request.Do == Action::Import) err << "casewright: the file being imported was not stored\n";
+        if (request.Do == Action::Import)
+            err << "casewright: nothing of that file was stored; the files before it were, those after it were not tried\n";
         return 1;
     }
 }

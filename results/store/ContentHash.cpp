@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace casewright::store {
 
 namespace {
@@ -45,14 +49,62 @@ void Compress(std::array<std::uint32_t, 8>& h, const unsigned char* block) {
     h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += k;
 }
 
+#if defined(__x86_64__)
+// The same compression with the SHA extensions, four rounds per step: the state is kept as
+// ABEF and CDGH, as the round instructions want it.
+__attribute__((target("sha,sse4.1"))) void CompressWithShaInstructions(std::array<std::uint32_t, 8>& h,
+                                                                       const unsigned char* block) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0])), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+    __m128i w[4];  // the message words of the last four steps, w[i % 4] those of step i
+    for (int i = 0; i < 16; ++i) {
+        __m128i& words = w[i % 4];
+        if (i < 4) {
+            words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), byteSwap);
+        } else {
+            // W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) + W[t-16] for the four words of step i.
+            const __m128i& previous = w[(i + 3) % 4];
+            const __m128i sevenBack = _mm_alignr_epi8(previous, w[(i + 2) % 4], 4);
+            words = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(words, w[(i + 1) % 4]), sevenBack),
+                                         previous);
+        }
+        __m128i sum = _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[4 * i])));
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
+        sum = _mm_shuffle_epi32(sum, 0x0E);
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, sum);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool HasShaInstructions() {
+    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
 }  // namespace
 
-std::string Sha256Hex(std::string_view data) {
+std::string Sha256Hex(std::string_view data, ShaInstructions use) {
+    auto compress = Compress;
+#if defined(__x86_64__)
+    if (use == ShaInstructions::WhereAvailable && HasShaInstructions()) compress = CompressWithShaInstructions;
+#else
+    (void)use;
+#endif
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t whole = data.size() / 64 * 64;
-    for (std::size_t i = 0; i < whole; i += 64) Compress(h, bytes + i);
+    for (std::size_t i = 0; i < whole; i += 64) compress(h, bytes + i);
     // The tail, the 0x80 marker and the length in bits, in one or two blocks.
     unsigned char tail[128] = {};
     const std::size_t rest = data.size() - whole;
@@ -61,8 +113,8 @@ std::string Sha256Hex(std::string_view data) {
     const std::size_t tailSize = rest < 56 ? 64 : 128;
     const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
     for (int i = 0; i < 8; ++i) tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    Compress(h, tail);
-    if (tailSize == 128) Compress(h, tail + 64);
+    compress(h, tail);
+    if (tailSize == 128) compress(h, tail + 64);
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(64);

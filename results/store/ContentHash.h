@@ -7,6 +7,10 @@
 
 namespace casewright::store {
 
-std::string Sha256Hex(std::string_view data);
+// Whether the hash may use the processor's SHA instructions (x86 SHA extensions): where the
+// processor has them, by default; never, to check the portable code against them.
+enum class ShaInstructions { WhereAvailable, Never };
+
+std::string Sha256Hex(std::string_view data, ShaInstructions use = ShaInstructions::WhereAvailable);
 
 }  // namespace casewright::store

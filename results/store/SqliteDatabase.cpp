@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "platform/Error.h"
 
@@ -12,6 +13,25 @@ namespace {
 
 // How long a statement waits for another connection's write lock before it fails.
 constexpr int BusyTimeoutMs = 60000;
+
+// The store's SQL numbers its parameters $1..$n as PostgreSQL does; to SQLite "$1" is a named
+// parameter, looked up by name for every bind. "?1" is SQLite's numbered form, bound by index.
+// Quoted text and names are left as they are.
+std::string NumberedParameters(const std::string& sql) {
+    std::string out = sql;
+    char quote = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '$' && i + 1 < out.size() && out[i + 1] >= '0' && out[i + 1] <= '9') {
+            out[i] = '?';
+        }
+    }
+    return out;
+}
 
 class SqliteDatabase : public Database {
 public:
@@ -34,52 +54,56 @@ public:
             throw;
         }
     }
-    ~SqliteDatabase() override { sqlite3_close(db_); }
+    ~SqliteDatabase() override {
+        statements_.clear();  // a connection closes only without statements
+        sqlite3_close(db_);
+    }
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     SqlDialect Dialect() const override { return SqlDialect::SQLite; }
 
     std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& parameters) override {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-            Fail("cannot prepare a statement");
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
-        for (std::size_t i = 0; i < parameters.size(); ++i) {
-            // $n by name: SQLite numbers the parameters of a statement in order of appearance.
-            const std::string name = std::string("$").append(std::to_string(i + 1));
-            const int index = sqlite3_bind_parameter_index(raw, name.c_str());
-            if (index == 0) continue;  // a parameter the statement does not use
+        sqlite3_stmt* statement = Prepared(sql);
+        // Reset on every way out, so that the cached statement holds no lock and no values.
+        const std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> reset(statement, [](sqlite3_stmt* s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        });
+        const int used = sqlite3_bind_parameter_count(statement);
+        for (std::size_t i = 0; i < parameters.size() && static_cast<int>(i) < used; ++i) {
+            const int index = static_cast<int>(i) + 1;
             const SqlValue& value = parameters[i];
             int bound = SQLITE_OK;
             if (std::holds_alternative<std::monostate>(value)) {
-                bound = sqlite3_bind_null(raw, index);
+                bound = sqlite3_bind_null(statement, index);
             } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-                bound = sqlite3_bind_int64(raw, index, *integer);
+                bound = sqlite3_bind_int64(statement, index, *integer);
             } else if (const auto* real = std::get_if<double>(&value)) {
-                bound = sqlite3_bind_double(raw, index, *real);
+                bound = sqlite3_bind_double(statement, index, *real);
             } else {
                 const std::string& text = std::get<std::string>(value);
-                bound = sqlite3_bind_text(raw, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                // The parameters outlive the statement's run: SQLite need not copy the text.
+                bound = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
             }
             if (bound != SQLITE_OK) Fail("cannot bind a parameter");
         }
         std::vector<SqlRow> rows;
-        const int columns = sqlite3_column_count(raw);
+        const int columns = sqlite3_column_count(statement);
         for (;;) {
-            const int step = sqlite3_step(raw);
+            const int step = sqlite3_step(statement);
             if (step == SQLITE_DONE) break;
             if (step != SQLITE_ROW) Fail("a statement failed");
             SqlRow& row = rows.emplace_back();
             row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(raw, c)) {
+                switch (sqlite3_column_type(statement, c)) {
                     case SQLITE_NULL: row.emplace_back(std::monostate{}); break;
-                    case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(raw, c))); break;
-                    case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(raw, c)); break;
+                    case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c))); break;
+                    case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(statement, c)); break;
                     default: {
-                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
-                        row.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, c))));
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                        row.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
                     }
                 }
             }
@@ -111,8 +135,27 @@ private:
         throw Error("Results store \"" + path_ + "\": " + what + ": " + sqlite3_errmsg(db_));
     }
 
+    // The statement of `sql`, prepared once per connection: an import runs the same few
+    // statements for every block and file.
+    sqlite3_stmt* Prepared(const std::string& sql) {
+        if (const auto it = statements_.find(sql); it != statements_.end()) return it->second.get();
+        if (statements_.size() >= MaxCachedStatements) statements_.clear();
+        const std::string numbered = NumberedParameters(sql);
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(db_, numbered.c_str(), static_cast<int>(numbered.size()), SQLITE_PREPARE_PERSISTENT,
+                               &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            Fail("cannot prepare a statement");
+        }
+        return statements_.emplace(sql, Statement(raw, sqlite3_finalize)).first->second.get();
+    }
+
+    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    static constexpr std::size_t MaxCachedStatements = 64;
+
     std::string path_;
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, Statement> statements_;
 };
 
 }  // namespace

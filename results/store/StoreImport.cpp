@@ -1,6 +1,7 @@
 #include "results/store/StoreImport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -151,7 +152,9 @@ std::optional<Header> ReadHeader(const std::string& line) {
 }
 
 void ReadEnvironment(const std::string& line, const std::string& kind, std::size_t number, RunHead& head) {
-    static const std::regex environment(R"re(OS: "(.*)"\. CPU :"(.*)"\.(?: Memory manager: "(.*)"\.)?)re");
+    // The processor's text is the shortest that leaves a well-formed rest, so that a memory
+    // manager's part is not taken for the end of it.
+    static const std::regex environment(R"re(OS: "(.*)"\. CPU :"(.*?)"\.(?: Memory manager: "(.*)"\.)?)re");
     std::smatch m;
     if (!std::regex_match(line, m, environment)) Damaged(number, "the second line of a block is no environment line");
     std::string cpu = m[2];
@@ -196,6 +199,14 @@ void ReadReportLine(const std::string& line, std::size_t number, ParsedRun& run)
     Damaged(number, "a report line of no known format");
 }
 
+// A header line, or a line that was meant to be one: "[date] Running "...".
+bool LooksLikeHeader(const std::string& line) {
+    return !line.empty() && line[0] == '[' && line.find("] Running \"") != std::string::npos;
+}
+
+// A block is its header line, the environment line, the report's lines and one empty line. The
+// report may hold empty lines of its own (text the user typed), so a block ends at an empty line
+// that the next header or the end of the file follows.
 std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) {
     const std::vector<std::string> lines = Lines(text);
     const std::string wanted = kind == FileKind::ValidationResults ? "validation" : "benchmark";
@@ -204,7 +215,7 @@ std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) 
     std::size_t i = 0;
     while (i < lines.size()) {
         const std::optional<Header> header = ReadHeader(lines[i]);
-        if (!header) Damaged(i + 1, "a block must start with a header line");
+        if (!header) Damaged(i + 1, "a damaged header line");
         if (header->Kind != wanted) Damaged(i + 1, "a " + header->Kind + " block in a " + wanted + " result file");
         if (i + 1 >= lines.size()) Damaged(i + 1, "the block ends after its header line");
         ParsedRun& run = runs.emplace_back();
@@ -212,13 +223,18 @@ std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) 
         run.Head.Date = header->Date;
         run.Head.ProgramVersion = header->Version;
         ReadEnvironment(lines[i + 1], header->Kind, i + 2, run.Head);
-        std::size_t j = i + 2;
-        for (; j < lines.size() && !lines[j].empty(); ++j) ReadReportLine(lines[j], j + 1, run);
-        if (j >= lines.size()) Damaged(lines.size(), "the block has no closing empty line (the file is cut off)");
+        std::size_t end = i + 2;  // the block's closing empty line
+        for (;; ++end) {
+            if (end >= lines.size()) Damaged(lines.size(), "the block has no closing empty line (the file is cut off)");
+            if (LooksLikeHeader(lines[end]))
+                Damaged(end + 1, "a header line inside a block (the block before it is cut off)");
+            if (lines[end].empty() && (end + 1 == lines.size() || LooksLikeHeader(lines[end + 1]))) break;
+        }
+        for (std::size_t k = i + 2; k < end; ++k) ReadReportLine(lines[k], k + 1, run);
         std::string blockText;
-        for (std::size_t k = i; k < j; ++k) blockText += lines[k] + "\n";
+        for (std::size_t k = i; k < end; ++k) blockText += lines[k] + "\n";
         run.Head.Hash = "block:" + Sha256Hex(blockText);
-        i = j + 1;
+        i = end + 1;
     }
     return runs;
 }
@@ -231,53 +247,166 @@ std::optional<double> NumberIn(const Json& object, const char* key) {
     return it->get<double>();
 }
 
-ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind kind, std::size_t& entries) {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error&) {
-        Foreign("it is no JSON text");
+std::string TextIn(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The counters of an entry that the program's reader leaves to its callers: the net time and a
+// Rank's interval.
+struct EntryCounters {
+    std::optional<double> Net, Low, High;
+};
+
+// What the import needs of a JSON file besides what the program's reader gives: whether it has
+// a context object and a benchmarks array, the context as it stands, the number of entries and
+// each named entry's counters. Read in one pass without building the entries, which are most
+// of the file.
+class JsonOutline : public nlohmann::json_sax<Json> {
+public:
+    bool TopIsObject = false;
+    bool HasContext = false, HasBenchmarks = false;
+    Json Context;
+    std::size_t Entries = 0;
+    std::map<std::string, EntryCounters> Counters;
+
+    bool null() override { return Value(nullptr); }
+    bool boolean(bool value) override { return Value(value); }
+    bool number_integer(number_integer_t value) override { return Value(value); }
+    bool number_unsigned(number_unsigned_t value) override { return Value(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Value(value); }
+    bool string(string_t& value) override { return Value(std::move(value)); }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& value) override {
+        key_ = std::move(value);
+        return true;
     }
-    if (!document.is_object() || !document.contains("context") || !document["context"].is_object() ||
-        !document.contains("benchmarks") || !document["benchmarks"].is_array())
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Role { Top, Benchmarks, Entry, Other };
+    struct Frame {
+        Role Is;
+        Json* Dom;  // the context's value being built, or null
+    };
+
+    // Adds a value to the context value being built; the place it took.
+    Json* Add(Json& into, Json value) {
+        if (into.is_object()) return &(into[key_] = std::move(value));
+        into.push_back(std::move(value));
+        return &into.back();
+    }
+
+    bool Value(Json value) {
+        if (frames_.empty()) return true;  // a document of one value
+        Frame& frame = frames_.back();
+        if (frame.Dom) {
+            Add(*frame.Dom, std::move(value));
+        } else if (frame.Is == Role::Benchmarks) {
+            ++Entries;
+        } else if (frame.Is == Role::Entry) {
+            if (key_ == "name" && value.is_string()) name_ = value.get<std::string>();
+            else if (value.is_number() && key_ == "net_ns") counters_.Net = value.get<double>();
+            else if (value.is_number() && key_ == "ci_low_ns") counters_.Low = value.get<double>();
+            else if (value.is_number() && key_ == "ci_high_ns") counters_.High = value.get<double>();
+        }
+        return true;
+    }
+
+    bool Open(bool object) {
+        Frame frame{Role::Other, nullptr};
+        if (frames_.empty()) {
+            TopIsObject = object;
+            if (object) frame.Is = Role::Top;
+        } else if (Frame& parent = frames_.back(); parent.Dom) {
+            frame.Dom = Add(*parent.Dom, object ? Json::object() : Json::array());
+        } else if (parent.Is == Role::Top && key_ == "context" && object) {
+            HasContext = true;
+            Context = Json::object();
+            frame.Dom = &Context;
+        } else if (parent.Is == Role::Top && key_ == "benchmarks" && !object) {
+            HasBenchmarks = true;
+            frame.Is = Role::Benchmarks;
+        } else if (parent.Is == Role::Benchmarks) {
+            ++Entries;
+            if (object) {
+                frame.Is = Role::Entry;
+                name_.clear();
+                counters_ = {};
+            }
+        }
+        frames_.push_back(frame);
+        return true;
+    }
+
+    bool Close() {
+        if (frames_.back().Is == Role::Entry && !name_.empty()) Counters[name_] = counters_;
+        frames_.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    std::string key_;
+    std::string name_;
+    EntryCounters counters_;
+};
+
+// A list of times as JSON text, each number in its shortest exact form ("[10.0,10.125]").
+std::string TimesJson(const std::vector<double>& times) {
+    std::string text = "[";
+    for (double t : times) {
+        if (text.size() > 1) text += ',';
+        if (!std::isfinite(t)) {
+            text += "null";
+            continue;
+        }
+        char number[32];
+        const auto end = std::to_chars(number, number + sizeof number, t).ptr;
+        const std::string_view written(number, static_cast<std::size_t>(end - number));
+        text += written;
+        if (written.find_first_of(".e") == std::string_view::npos) text += ".0";
+    }
+    return text + "]";
+}
+
+ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind kind, std::size_t& entries) {
+    JsonOutline outline;
+    if (!Json::sax_parse(text, &outline)) Foreign("it is no JSON text");
+    if (!outline.TopIsObject || !outline.HasContext || !outline.HasBenchmarks)
         Foreign("it has no context and benchmarks");
     RunResults results;
     try {
         results = ParseBenchmarkJson(text, path);
     } catch (const Error& error) {
         Foreign(error.what());
+    } catch (const Json::exception& error) {
+        Foreign(error.what());
     }
     const bool rank = results.Context.Kind == RunKind::Rank;
     if (rank != (kind == FileKind::RankJson))
         Foreign(rank ? "a Rank file under a Benchmark file's name" : "a Benchmark file under a Rank file's name");
-    const Json& context = document["context"];
+    const Json& context = outline.Context;
     ParsedRun run;
     RunHead& head = run.Head;
     head.Kind = rank ? "rank" : "benchmark json";
     head.Date = results.Context.Date;
-    head.ProgramVersion = context.value("program_version", "");
-    if (context.contains("memory_manager") && context["memory_manager"].is_string())
-        head.MemoryManager = context["memory_manager"].get<std::string>();
+    head.ProgramVersion = TextIn(context, "program_version");
+    if (const std::string manager = TextIn(context, "memory_manager"); !manager.empty()) head.MemoryManager = manager;
     head.ContextJson = context.dump();
     if (context.contains("warnings")) head.WarningsJson = context["warnings"].dump();
     head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];
     head.Drift[1] = results.Context.DriftPercent[Workload::Bench2];
-    head.Processor = context.value("cpu_description", "");
-    if (auto cpus = NumberIn(context, "logical_cpus")) head.LogicalCpus = std::llround(*cpus);
-    else if (auto num = NumberIn(context, "num_cpus")) head.LogicalCpus = std::llround(*num);
+    head.Processor = TextIn(context, "cpu_description");
+    // A count of 0 is a context that did not know it.
+    if (auto cpus = NumberIn(context, "logical_cpus"); cpus && *cpus > 0) head.LogicalCpus = std::llround(*cpus);
+    else if (auto num = NumberIn(context, "num_cpus"); num && *num > 0) head.LogicalCpus = std::llround(*num);
     if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
     head.Hash = "file:" + Sha256Hex(text);
-    // The counters the reader leaves to its callers: net time and a Rank's interval, by entry name.
-    struct Extra {
-        std::optional<double> Net, Low, High;
-    };
-    std::map<std::string, Extra> extras;
-    for (const Json& entry : document["benchmarks"]) {
-        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) continue;
-        extras[entry["name"].get<std::string>()] = {NumberIn(entry, "net_ns"), NumberIn(entry, "ci_low_ns"),
-                                                    NumberIn(entry, "ci_high_ns")};
-    }
-    entries = document["benchmarks"].size();
+    entries = outline.Entries;
     for (const CandidateResult& candidate : results.Candidates) {
         bool failed = false;
         for (Workload w : AllWorkloads) {
@@ -285,7 +414,8 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
             const auto& result = candidate.Workloads[w];
             if (!result) continue;
             const WorkloadFigures& f = result->Figures;
-            const Extra& extra = extras[WorkloadEntryName(candidate.Name, w)];
+            const auto counters = outline.Counters.find(WorkloadEntryName(candidate.Name, w));
+            const EntryCounters extra = counters == outline.Counters.end() ? EntryCounters{} : counters->second;
             ResultRow row;
             row.Candidate = candidate.Name;
             row.Digit = candidate.Digit;
@@ -299,7 +429,7 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
             row.NetNs = extra.Net;
             row.LowNs = extra.Low;
             row.HighNs = extra.High;
-            if (!f.RepetitionNs.empty()) row.TimesJson = Json(f.RepetitionNs).dump();
+            if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
             run.Results.push_back(std::move(row));
         }
         if (failed) run.Verdicts.push_back({candidate.Name, candidate.Digit, false, candidate.ErrorMessage});
@@ -320,16 +450,19 @@ std::int64_t MachineId(Database& database, const std::string& tag, const RunHead
     return std::get<std::int64_t>(rows.at(0).at(0));
 }
 
-// Many rows per statement: one round trip to a server for dozens of rows.
+// Many rows per statement: one round trip to a server for dozens of rows. Statements of 64
+// rows, and the rest in statements of powers of two, so that an import runs a few statement
+// texts, each prepared once, whatever its numbers of rows.
 void InsertRows(Database& database, const std::string& head, std::size_t columns,
                 const std::vector<std::vector<SqlValue>>& rows) {
-    constexpr std::size_t RowsPerStatement = 50;
-    for (std::size_t start = 0; start < rows.size(); start += RowsPerStatement) {
-        const std::size_t end = std::min(rows.size(), start + RowsPerStatement);
+    constexpr std::size_t RowsPerStatement = 64;
+    for (std::size_t start = 0; start < rows.size();) {
+        std::size_t count = RowsPerStatement;
+        while (count > rows.size() - start) count /= 2;
         std::string sql = head + " VALUES ";
         std::vector<SqlValue> parameters;
-        parameters.reserve((end - start) * columns);
-        for (std::size_t r = start; r < end; ++r) {
+        parameters.reserve(count * columns);
+        for (std::size_t r = start; r < start + count; ++r) {
             sql += r == start ? "(" : ", (";
             for (std::size_t c = 0; c < columns; ++c) {
                 parameters.push_back(rows[r][c]);
@@ -338,6 +471,7 @@ void InsertRows(Database& database, const std::string& head, std::size_t columns
             sql += ")";
         }
         database.Query(sql, parameters);
+        start += count;
     }
 }
 
@@ -364,6 +498,22 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
                "INSERT INTO results (run_id, candidate, digit, workload, score, best_ns, median_ns, err_pct, "
                "net_ns, times_json, ci_low_ns, ci_high_ns)",
                12, rows);
+    // The machine's best figures gain the run's. Grouped first, since one run may time a
+    // candidate twice, and in key order, so that importers of one machine's files on a server
+    // lock its rows in the same order.
+    if (!run.Results.empty()) {
+        database.Query(
+            "INSERT INTO machine_figures (machine_id, workload, candidate, best_ns, score) "
+            "SELECT r.machine_id, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score) "
+            "FROM results x JOIN runs r ON r.id = x.run_id WHERE x.run_id = $1 "
+            "GROUP BY r.machine_id, x.workload, x.candidate ORDER BY r.machine_id, x.workload, x.candidate "
+            "ON CONFLICT (machine_id, workload, candidate) DO UPDATE SET "
+            "best_ns = CASE WHEN machine_figures.best_ns IS NULL OR excluded.best_ns < machine_figures.best_ns "
+            "THEN excluded.best_ns ELSE machine_figures.best_ns END, "
+            "score = CASE WHEN machine_figures.score IS NULL OR excluded.score < machine_figures.score "
+            "THEN excluded.score ELSE machine_figures.score END",
+            {id});
+    }
     rows.clear();
     for (const VerdictRow& v : run.Verdicts) {
         rows.push_back({id, v.Candidate, v.Digit.empty() ? SqlValue{} : SqlValue{v.Digit},
@@ -408,13 +558,18 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
         report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson;
         if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Kind, entries));
         else runs = ReadResultBlocks(text, named->Kind);
-        Transaction transaction(database);
-        for (const ParsedRun& run : runs) {
-            if (StoreRun(database, named->Tag, path, run)) ++report.Added;
-            else ++report.AlreadyThere;
-            if (probe) probe();
+        try {
+            Transaction transaction(database);
+            for (const ParsedRun& run : runs) {
+                if (StoreRun(database, named->Tag, path, run)) ++report.Added;
+                else ++report.AlreadyThere;
+                if (probe) probe();
+            }
+            transaction.Commit();
+        } catch (const Error& error) {
+            // Rolled back by now; the message says which file the store failed on.
+            throw Error(path + ": " + error.what());
         }
-        transaction.Commit();
         if (report.Json && report.Added) report.Added = static_cast<int>(entries);
         report.Outcome = report.Added ? ImportOutcome::Added : ImportOutcome::AlreadyThere;
         if (report.Json) report.AlreadyThere = 0;
@@ -437,11 +592,21 @@ std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std:
         std::error_code error;
         if (fs::is_directory(path, error)) {
             std::vector<std::string> files;
-            for (const auto& entry : fs::recursive_directory_iterator(path, error))
-                if (entry.is_regular_file() && KindByName(entry.path().filename().string()))
-                    files.push_back(entry.path().string());
+            // A subdirectory that cannot be read is passed over rather than ending the import.
+            fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+            for (; !error && it != end; it.increment(error)) {
+                std::error_code kind;
+                if (it->is_regular_file(kind) && KindByName(it->path().filename().string()))
+                    files.push_back(it->path().string());
+            }
             std::sort(files.begin(), files.end());
             for (const std::string& file : files) add(ImportFile(database, file));
+            if (error) {
+                ImportReport unread;
+                unread.Path = path;
+                unread.Reason = "the directory cannot be read to its end: " + error.message();
+                add(std::move(unread));
+            }
         } else if (fs::exists(path, error)) {
             add(ImportFile(database, path));
         } else {

@@ -32,14 +32,15 @@ struct ImportReport {
 // stop an import there).
 using ImportProbe = std::function<void()>;
 
-// Imports one file. Errors of the store itself (it cannot be written) raise an Error; a file that
-// is refused is a report.
+// Imports one file. Errors of the store itself (it cannot be written) roll the file back and
+// raise an Error that starts with the file's path; a file that is refused is a report.
 ImportReport ImportFile(Database& database, const std::string& path, const ImportProbe& probe = {});
 
 // Imports files and directories: of a directory (searched recursively, in name order) the files
 // that bear the program's names, so the rest of it (the store itself, notes) is passed over; a
 // file named itself is always tried. `each` receives every report as it is made. A path that
-// does not exist is refused.
+// does not exist, or a directory that cannot be read to its end (after its files that could), is
+// refused.
 std::vector<ImportReport> ImportPaths(Database& database, const std::vector<std::string>& paths,
                                       const std::function<void(const ImportReport&)>& each = {});
 

@@ -94,10 +94,9 @@ struct MachineFigures {
 std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database& database,
                                                                         std::optional<int> workload,
                                                                         const std::string& machine) {
-    // Grouped by the machine's key and named afterwards: half the time of grouping by the tag.
     std::string sql =
-        "SELECT m.tag, g.workload, g.candidate, g.ns, g.score FROM (SELECT r.machine_id, x.workload, x.candidate, "
-        "MIN(x.best_ns) AS ns, MIN(x.score) AS score FROM results x JOIN runs r ON r.id = x.run_id";
+        "SELECT m.tag, x.workload, x.candidate, x.best_ns, x.score FROM machine_figures x "
+        "JOIN machines m ON m.id = x.machine_id";
     std::vector<SqlValue> parameters;
     std::vector<std::string> conditions;
     if (workload) {
@@ -106,10 +105,9 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
     }
     if (!machine.empty()) {
         parameters.emplace_back(machine);
-        conditions.push_back("r.machine_id IN (SELECT id FROM machines WHERE tag = $" + std::to_string(parameters.size()) + ")");
+        conditions.push_back("m.tag = $" + std::to_string(parameters.size()));
     }
     for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
-    sql += " GROUP BY r.machine_id, x.workload, x.candidate) g JOIN machines m ON m.id = g.machine_id";
     struct Both {
         std::string Candidate;
         std::optional<double> Ns, Score;

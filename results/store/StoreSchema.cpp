@@ -40,6 +40,16 @@ std::string Migration(SqlDialect dialect, int version) {
             return "ALTER TABLE results ADD COLUMN ci_low_ns DOUBLE PRECISION;"
                    "ALTER TABLE results ADD COLUMN ci_high_ns DOUBLE PRECISION;"
                    "CREATE INDEX verdicts_run ON verdicts(run_id);";
+        case 3:
+            // Each machine's best figures, kept up to date by the import, so that --best and the
+            // matrix read one row per machine, workload and candidate instead of every result.
+            return "CREATE TABLE machine_figures (machine_id BIGINT NOT NULL REFERENCES machines(id),"
+                   " workload BIGINT NOT NULL, candidate TEXT NOT NULL, best_ns DOUBLE PRECISION, score BIGINT,"
+                   " PRIMARY KEY (machine_id, workload, candidate));"
+                   "INSERT INTO machine_figures (machine_id, workload, candidate, best_ns, score)"
+                   " SELECT r.machine_id, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score)"
+                   " FROM results x JOIN runs r ON r.id = x.run_id"
+                   " GROUP BY r.machine_id, x.workload, x.candidate;";
     }
     throw Error("no migration to schema version " + std::to_string(version));
 }

@@ -11,13 +11,15 @@
 //   net ns, the repetition or round times as a JSON list; since version 2 the 95 % interval of
 //   a Rank's median.
 // verdicts: per run and candidate whether it passed, and the message of a failure.
+// machine_figures (since version 3): per machine, workload and candidate the lowest best ns per
+//   call and the lowest score over all its runs, which the import keeps up to date.
 #pragma once
 
 #include "results/store/StoreDatabase.h"
 
 namespace casewright::store {
 
-inline constexpr int StoreSchemaVersion = 2;
+inline constexpr int StoreSchemaVersion = 3;
 
 // The version the store holds; 0 for a store without the schema.
 int SchemaVersionOf(Database& database);

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "form/ReportLine.h"
+#include "form/ReportLog.h"
 #include "results/BenchmarkJson.h"
+#include "results/RankJson.h"
 #include "results/store/StoreDatabase.h"
 #include "results/store/StoreSchema.h"
 #include "tests/support/PostgresServer.h"
@@ -44,15 +47,27 @@ inline std::string BackendName(const ::testing::TestParamInfo<StoreBackend>& inf
 
 inline void WriteText(const std::string& path, const std::string& text) { ReplaceFile(path, text); }
 
-// A result block as the program appends it: header, environment, report lines, empty line,
-// every line ended by CR LF.
+// A result block as the program appends it, made by the program's own line writers: header,
+// environment (with the memory manager when one is named), the report's lines, an empty line,
+// every line ended by CR LF. `date` is the date and the time, one blank apart.
 inline std::string ResultBlock(const std::string& kind, const std::string& date, const std::string& cpu,
-                               const std::vector<std::string>& lines) {
-    std::string text = "[" + date + "] Running \"casewright\" " + kind +
-                       " version 3.6.5.129 with compiler settings: \"O+,Q-,R-\".\r\n";
-    text += "OS: \"Linux 6.1\". CPU :\"" + (kind == "benchmark" ? cpu + " / " + cpu : cpu) + "\".\r\n";
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text + "\r\n";
+                               const std::vector<std::string>& lines, const std::string& memoryManager = "") {
+    ResultEnvironment environment;
+    const std::size_t blank = date.find(' ');
+    environment.Date = date.substr(0, blank);
+    environment.Time = blank == std::string::npos ? "" : date.substr(blank + 1);
+    environment.ExecutableName = "casewright";
+    environment.ProgramVersion = "3.6.5.129";
+    environment.CompilerSettings = "O+,Q-,R-";
+    environment.OsDescription = "Linux 6.1";
+    environment.CpuDescription = cpu;
+    environment.MemoryManagerName = memoryManager;
+    const ResultKind resultKind = kind == "validation" ? ResultKind::Validation : ResultKind::Benchmark;
+    std::vector<std::string> block = {ResultHeaderLine(resultKind, environment),
+                                      ResultEnvironmentLine(resultKind, environment)};
+    block.insert(block.end(), lines.begin(), lines.end());
+    block.emplace_back();
+    return JoinLines(block, LineBreaks::AfterEach);
 }
 
 // A candidate of a Benchmark JSON file with its two workloads' best times (ns per call) and err%.
@@ -99,33 +114,50 @@ inline std::string BenchmarkJson(const std::string& date, const std::string& cpu
     return BenchmarkJsonText(run);
 }
 
-// A Rank JSON file's text as the program writes it: each member's median, 95 % interval and
-// round times. `members`: name, digit, median, low, high (Bench1; Bench2 twice the times).
+// A Rank JSON file written by the program's own writer: each member's median, 95 % interval and
+// two round times (Bench1; Bench2 twice the times), fastest first as listed, and the baseline.
 struct RankMember {
     std::string Name, Digit;
     double Median, Low, High;
 };
 inline std::string RankJson(const std::string& date, const std::string& cpu, const std::vector<RankMember>& members) {
-    std::string entries;
-    int family = 0;
-    for (const RankMember& m : members) {
-        for (int w = 1; w <= 2; ++w) {
-            const auto n = [&](double v) { return std::to_string(v * w); };
-            entries += std::string(entries.empty() ? "" : ",\n") + "{\"name\": \"" + m.Name + "/Bench" +
-                       std::to_string(w) + "\", \"family_index\": " + std::to_string(family) +
-                       ", \"iterations\": 100, \"real_time\": " + n(m.Median) + ", \"cpu_time\": " + n(m.Median) +
-                       ", \"time_unit\": \"ns\", \"median_ns\": " + n(m.Median) +
-                       ", \"err_pct\": 0.3, \"ci_low_ns\": " + n(m.Low) + ", \"ci_high_ns\": " + n(m.High) +
-                       ", \"repetition_times_ns\": [" + n(m.Median) + ", " + n(m.Median) +
-                       "], \"net_ns\": " + n(m.Median - 1) + ", \"rank_group\": 1, \"alignment_digit\": " +
-                       std::to_string(AlignmentDigitValue(m.Digit)) + "}";
-        }
-        ++family;
+    RankResult rank;
+    rank.Seed = 7;
+    rank.Rounds = 2;
+    for (Workload w : AllWorkloads) {
+        const double scale = w == Workload::Bench1 ? 1 : 2;
+        WorkloadRanking& ranking = rank.Workloads[w];
+        ranking.CallsPerSample = 1000;
+        ranking.Passes = 10;
+        ranking.BaselineRoundNs = {1.0 * scale, 1.0 * scale};
+        ranking.Baseline = {1.0 * scale, 1.0 * scale, 1.0 * scale};
+        for (std::size_t i = 0; i < members.size(); ++i) ranking.Order.push_back(i);
     }
-    return "{\"context\": {\"date\": \"" + date + "\", \"cpu_description\": \"" + cpu +
-           "\", \"num_cpus\": 4, \"mhz_per_cpu\": 2500, \"program_version\": \"3.6.5.129\", \"warnings\": [],"
-           " \"run_kind\": \"rank\", \"seed\": 7, \"rounds\": 40, \"resolution_pct\": 0.5},\n\"benchmarks\": [\n" +
-           entries + "\n]}\n";
+    for (const RankMember& m : members) {
+        RankedMemberResult& member = rank.Members.emplace_back();
+        member.Member.Name = m.Name;
+        member.Member.Digit = m.Digit;
+        for (Workload w : AllWorkloads) {
+            const double scale = w == Workload::Bench1 ? 1 : 2;
+            RankedWorkload& figures = member.Workloads[w];
+            figures.RoundNs = {m.Median * scale, m.Median * scale};
+            figures.Time = {m.Median * scale, m.Low * scale, m.High * scale};
+            figures.NetNs = (m.Median - 1) * scale;
+            figures.Place = rank.Members.size();
+            figures.Group = 1;
+        }
+    }
+    ExportContext context;
+    context.Date = date;
+    context.HostName = "host";
+    context.Executable = "casewright";
+    context.NumCpus = 4;
+    context.MhzPerCpu = 2500;
+    context.LibraryBuildType = "release";
+    context.CpuDescription = cpu;
+    context.Kind = RunKind::Rank;
+    context.Run.ProgramVersion = "3.6.5.129";
+    return RankJsonText(rank, context);
 }
 
 // A Benchmark JSON file of an older version of the program: no run_kind, no drift, no

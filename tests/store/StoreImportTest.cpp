@@ -1,6 +1,7 @@
 // Importing the program's files into a store: each kind twice (nothing added the second time),
-// a file that gained a block, a damaged block and a foreign file among good ones, and an import
-// killed inside its transaction. Every test runs against each backend.
+// the figures a Rank file and a block bring, where blocks end, a file that gained a block, a
+// damaged block and a foreign file among good ones, and an import killed inside its
+// transaction. Every test runs against each backend.
 #include "results/store/StoreImport.h"
 
 #include <signal.h>
@@ -50,8 +51,14 @@ TEST_P(StoreImport, EachKindOfFileTwiceAddsItOnce) {
          "added 6 entries", 1, 4, 0},
         {"UpperCase_3.6.5.129_Rank_SSE2_Intel_F6_M158_20261224-130000.json",
          RankJson("2026-12-24T13:00:00+01:00", "Intel Core i7", {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}}),
-         "added 2 entries", 1, 2, 0},
+         "added 4 entries", 1, 2, 0},
         {"UpperCase_3.5_Benchmark_Old_20250301-100000.json", OldBenchmarkJson(), "added 2 entries", 1, 2, 0},
+        // A context whose fields have other types than the program writes: what is known is stored.
+        {"UpperCase_3.6.5.129_Benchmark_X_20260101-000000.json",
+         R"({"context": {"date": "2026-01-01T00:00:00+01:00", "program_version": 3, "cpu_description": 5,)"
+         R"( "num_cpus": "x"}, "benchmarks": [{"name": "UpperCase_RTL_GEN_a/Bench1", "iterations": 10,)"
+         R"( "real_time": 30.5, "time_unit": "ns"}]})",
+         "added 1 entry", 1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +98,70 @@ TEST_P(StoreImport, MachineAndRunComeFromTheFile) {
         "SELECT workload, score, best_ns, median_ns, err_pct, net_ns, times_json FROM results ORDER BY workload");
     ASSERT_EQ(figures.size(), 2u);
     EXPECT_EQ(figures[0], (SqlRow{std::int64_t{1}, std::int64_t{100}, 10.0, 10.1, 0.5, 9.0, std::string("[10.0,10.1]")}));
+}
+
+TEST_P(StoreImport, RankFiguresAndTheMemoryManagerAreStored) {
+    auto database = Open();
+    const std::string rank = files_.File("UpperCase_3.6.5.129_Rank_SSE2_Intel_F6_M158_20261224-130000.json");
+    WriteText(rank, RankJson("2026-12-24T13:00:00+01:00", "Intel Core i7",
+                             {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}, {"UpperCase_RTL_GEN_b", "8", 12, 11, 13}}));
+    const std::string validation = files_.File(ValidationName);
+    WriteText(validation, ResultBlock("validation", "12/24/26 10:00:00", "Intel Core i7",
+                                      {"UpperCase_RTL_GEN_a\t4\tPassed"}, "glibc"));
+    ImportPaths(*database, {rank, validation});
+    EXPECT_EQ(database->Query("SELECT candidate, digit, workload, median_ns, ci_low_ns, ci_high_ns, net_ns, times_json "
+                              "FROM results ORDER BY candidate, workload"),
+              (std::vector<SqlRow>{
+                  {std::string("UpperCase_RTL_GEN_a"), std::string("4"), std::int64_t{1}, 10.0, 9.5, 10.5, 9.0,
+                   std::string("[10.0,10.0]")},
+                  {std::string("UpperCase_RTL_GEN_a"), std::string("4"), std::int64_t{2}, 20.0, 19.0, 21.0, 18.0,
+                   std::string("[20.0,20.0]")},
+                  {std::string("UpperCase_RTL_GEN_b"), std::string("8"), std::int64_t{1}, 12.0, 11.0, 13.0, 11.0,
+                   std::string("[12.0,12.0]")},
+                  {std::string("UpperCase_RTL_GEN_b"), std::string("8"), std::int64_t{2}, 24.0, 22.0, 26.0, 22.0,
+                   std::string("[24.0,24.0]")}}));
+    EXPECT_EQ(database->Query("SELECT kind, memory_manager FROM runs ORDER BY id"),
+              (std::vector<SqlRow>{{std::string("rank"), std::monostate{}},
+                                   {std::string("validation"), std::string("glibc")}}));
+    EXPECT_EQ(database->Query("SELECT logical_cpus, clock_mhz FROM machines"),
+              (std::vector<SqlRow>{{std::int64_t{4}, 2500.0}}))
+        << "a context's logical CPUs of 0 are unknown: the count of CPUs stands in";
+}
+
+TEST_P(StoreImport, BlocksEndAtAnEmptyLineBeforeTheNextHeader) {
+    const std::string one = ResultBlock("validation", "12/24/26 10:00:00", "Intel", {"UpperCase_RTL_GEN_a\t4\tPassed"});
+    const std::string two = ResultBlock("validation", "12/24/26 11:00:00", "Intel", {"UpperCase_RTL_GEN_b\t8\tFailed"});
+    const struct {
+        std::string what, text, outcome;
+        std::int64_t verdicts;
+    } cases[] = {
+        {"empty lines the user typed in the report",
+         ResultBlock("validation", "12/24/26 10:00:00", "Intel", {"", "UpperCase_RTL_GEN_a\t4\tPassed", "", "notes"}) + two,
+         "added 2 blocks", 2},
+        {"a damaged header between blocks (line 5)",
+         one + "[12/24/26 11:00:00] Running \"casewright\" validation\r\nOS: \"L\". CPU :\"c\".\r\n\r\n",
+         "refused: damaged block at line 5: a damaged header line", 0},
+        {"a block cut off by the next block's header (line 4)",
+         "[12/24/26 10:00:00] Running \"casewright\" validation version 1 with compiler settings: \"O+\".\r\n"
+         "OS: \"L\". CPU :\"c\".\r\nUpperCase_RTL_GEN_a\t4\tPas\r\n" + two,
+         "refused: damaged block at line 4: a header line inside a block (the block before it is cut off)", 0},
+        {"a damaged environment line (line 6)",
+         one + "[12/24/26 11:00:00] Running \"casewright\" validation version 1 with compiler settings: \"O+\".\r\n"
+               "OS: Linux\r\n\r\n",
+         "refused: damaged block at line 6: the second line of a block is no environment line", 0},
+        {"a benchmark block in a validation file (line 5)",
+         one + ResultBlock("benchmark", "12/24/26 11:00:00", "Intel", {}),
+         "refused: damaged block at line 5: a benchmark block in a validation result file", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryDirectory store;
+        auto database = OpenResultsStore(GetParam().NewStore(store));
+        const std::string path = files_.File(ValidationName);
+        WriteText(path, c.text);
+        EXPECT_EQ(ImportFile(*database, path).Text(), path + ": " + c.outcome);
+        EXPECT_EQ(Count(*database, "verdicts"), c.verdicts);
+    }
 }
 
 TEST_P(StoreImport, AFileThatGainedABlockAddsOnlyThatBlock) {
@@ -150,37 +221,77 @@ TEST_P(StoreImport, RefusedFilesNameTheirReasonAndTheOthersImport) {
               SqlValue(std::int64_t{0}));
 }
 
-TEST_P(StoreImport, AnImportKilledInsideItsTransactionLeavesNothingOfTheFile) {
-    const std::string path = files_.File(ValidationName);
-    WriteText(path, TwoValidationBlocks());
-    Open().reset();  // the schema, before the child writes
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        auto database = OpenResultsStore(location_);
-        // After the first block's rows: tell the parent, then wait to be killed.
-        ImportFile(*database, path, [&] {
-            const char ready = 'r';
-            if (::write(pipe[1], &ready, 1) != 1) ::_exit(3);
-            for (;;) ::pause();
-        });
-        ::_exit(4);
+// Blocks of every candidate's benchmark line, each block's figures its own.
+std::string ManyBenchmarkBlocks(int blocks) {
+    std::string text;
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<std::string> lines;
+        for (int c = 0; c < 121; ++c)
+            lines.push_back("UpperCase_X_" + std::to_string(c) + "_a\t4\t" + std::to_string(100 + b) + "\t" +
+                            std::to_string(200 + c) + "\t" + std::to_string(300 + b + c));
+        text += ResultBlock("benchmark", "12/24/26 10:00:" + std::to_string(b), "AMD Athlon 64", lines);
     }
-    ::close(pipe[1]);
-    char ready = 0;
-    ASSERT_EQ(::read(pipe[0], &ready, 1), 1);
-    ::close(pipe[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    auto database = Open();
-    EXPECT_EQ(Count(*database, "runs"), 0);
-    EXPECT_EQ(Count(*database, "verdicts"), 0);
-    EXPECT_EQ(ImportFile(*database, path).Text(), path + ": added 2 blocks") << "the file imports whole afterwards";
+    return text;
+}
+
+std::uintmax_t SizeOr0(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+TEST_P(StoreImport, AnImportKilledInsideItsTransactionLeavesNothingOfTheFile) {
+    // Killed after the first block's rows, and after the last block's with the commit still to
+    // come: by then the file's rows no longer fit the store's page cache and lie on disk
+    // uncommitted (for SQLite: in the write-ahead log).
+    constexpr int Blocks = 150;
+    const std::string path = files_.File(BenchmarkName);
+    WriteText(path, ManyBenchmarkBlocks(Blocks));
+    for (const int killAfter : {1, Blocks}) {
+        SCOPED_TRACE(killAfter);
+        const TemporaryDirectory store;
+        const std::string location = GetParam().NewStore(store);
+        OpenResultsStore(location).reset();  // the schema, before the child writes
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            auto database = OpenResultsStore(location);
+            int stored = 0;
+            // After the chosen block's rows: tell the parent, then wait to be killed.
+            ImportFile(*database, path, [&] {
+                if (++stored < killAfter) return;
+                const char ready = 'r';
+                if (::write(pipe[1], &ready, 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            });
+            ::_exit(4);
+        }
+        ::close(pipe[1]);
+        char ready = 0;
+        ASSERT_EQ(::read(pipe[0], &ready, 1), 1);
+        ::close(pipe[0]);
+        const std::uintmax_t logged = SizeOr0(location + "-wal");
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (GetParam().Name == "SQLite" && killAfter == Blocks) {
+            // The log is empty when the child opens the store; pages of 4 KiB reach it only
+            // from the import.
+            EXPECT_GT(logged, 10u * 4096) << "uncommitted pages were in the log at the kill";
+        }
+        auto database = OpenResultsStore(location);
+        EXPECT_EQ(Count(*database, "runs"), 0);
+        EXPECT_EQ(Count(*database, "results"), 0);
+        EXPECT_EQ(Count(*database, "machine_figures"), 0);
+        EXPECT_EQ(Count(*database, "machines"), 0);
+        EXPECT_EQ(ImportFile(*database, path).Text(), path + ": added " + std::to_string(Blocks) + " blocks")
+            << "the file imports whole afterwards";
+        EXPECT_EQ(Count(*database, "results"), Blocks * 121 * 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreImport, ::testing::ValuesIn(StoreBackends()), BackendName);

@@ -1,5 +1,6 @@
 // The queries on a small fleet of three machines, made of real files of each kind: a Benchmark
-// JSON file (per-call figures), result files (scores and verdicts), a Rank file (intervals).
+// JSON file (per-call figures), result files (scores and verdicts; one candidate benchmarked
+// twice in a block, one in two runs), a Rank file (intervals).
 // The answers are known from the figures written; and the tables' plain and CSV texts.
 #include "results/store/StoreQueries.h"
 
@@ -30,7 +31,10 @@ protected:
               ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
                           {"UpperCase_RTL_GEN_a\t4\t90\t300\t390", "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999",
                            "UpperCase_VAM_SSE2_6_a\t4\t100\t200\t300", "UpperCase_VAM_SSE2_6_b\t8\t110\t210\t320",
-                           "UpperCase_VAM_SSE2_6_c\tC\t120\t220\t340", "UpperCase_VAM_SSE2_6_d\t0\t130\t230\t360"}));
+                           "UpperCase_VAM_SSE2_6_c\tC\t120\t220\t340", "UpperCase_VAM_SSE2_6_d\t0\t130\t230\t360",
+                           "UpperCase_VAM_SSE2_6_b\t8\t105\t205\t310"}) +
+                  // A later run on the same machine: slower on Bench 1, faster on Bench 2.
+                  ResultBlock("benchmark", "12/24/26 10:00:00", "AMD Athlon 64", {"UpperCase_RTL_GEN_a\t4\t95\t290\t385"}));
         Write("UpperCase_3.6.5.129_Validation_AMD_64.txt",
               ResultBlock("validation", "12/23/26 08:00:00", "AMD Athlon 64",
                           {"UpperCase_RTL_GEN_c\tC\tFailed", "UpperCase_RTL_GEN_d\t0\tPassed"}));
@@ -53,7 +57,7 @@ using Rows = std::vector<std::vector<std::string>>;
 TEST_P(StoreQuery, MachinesWithTheirRuns) {
     const QueryTable table = QueryMachines(*database_);
     EXPECT_EQ(table.Header[0], "machine");
-    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "1", "0", "0", "12/23/26 08:00:00"},
+    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "12/23/26 08:00:00"},
                                 {"SSE2_Intel_F6_M158", "Intel Core i7", "8", "3000", "0", "0", "1", "0",
                                  "2026-12-24T12:00:00+01:00"},
                                 {"SSE3_AMD_F25_M33", "AMD Ryzen", "4", "2500", "0", "0", "0", "1",
@@ -71,6 +75,9 @@ TEST_P(StoreQuery, BestPerMachineByPerCallFiguresElseScores) {
         {"SSE3_AMD_F25_M33", "Bench1", "2", "UpperCase_VAM_SSE2_6_c", "VAM", "SSE2", "5.000", "ns/call"}}));
     const QueryTable one = QueryBest(*database_, {2, "AMD_64", 1});
     EXPECT_EQ(one.Rows, (Rows{{"AMD_64", "Bench2", "1", "UpperCase_VAM_SSE2_6_a", "VAM", "SSE2", "200", "score"}}));
+    EXPECT_EQ(QueryBest(*database_, {2, "AMD_64", 5}).Rows.back(),
+              (std::vector<std::string>{"AMD_64", "Bench2", "5", "UpperCase_RTL_GEN_a", "RTL", "general", "290", "score"}))
+        << "the lower score of the machine's two runs";
     EXPECT_EQ(QueryBest(*database_, {std::nullopt, "SSE3_AMD_F25_M33", 1}).Rows.size(), 2u) << "both workloads";
     EXPECT_TRUE(QueryBest(*database_, {1, "nowhere", 5}).Rows.empty());
 }
@@ -107,6 +114,7 @@ TEST_P(StoreQuery, MatrixRelativeToEachMachinesFastest) {
     EXPECT_DOUBLE_EQ(matrix.Relative[0][0], 1.0);
     EXPECT_TRUE(std::isnan(matrix.Relative[1][0])) << "RTL_GEN_b failed on AMD_64";
     EXPECT_DOUBLE_EQ(matrix.Relative[4][0], 100.0 / 90);
+    EXPECT_DOUBLE_EQ(matrix.Relative[5][0], 105.0 / 90) << "the lower of the block's two lines of a candidate";
     EXPECT_DOUBLE_EQ(matrix.Relative[0][1], 3.0);
     EXPECT_DOUBLE_EQ(matrix.Relative[5][2], 1.1);
     EXPECT_TRUE(std::isnan(matrix.Relative[0][2]));

@@ -1,5 +1,6 @@
 // The schema's versions: a store made by version 1 is migrated when opened, keeps its rows and
-// gains the Rank interval columns; a store newer than the program is refused by name.
+// gains the Rank interval columns and each machine's best figures, gathered from its rows; a
+// store newer than the program is refused by name.
 #include "results/store/StoreSchema.h"
 
 #include "platform/Error.h"
@@ -22,17 +23,22 @@ TEST_P(StoreSchema, AVersionOneStoreIsMigratedOnOpen) {
         old->Query("INSERT INTO machines (tag) VALUES ('AMD_64')");
         old->Query("INSERT INTO runs (machine_id, kind, source_file, content_hash) "
                    "SELECT id, 'rank', 'f.json', 'h' FROM machines");
-        old->Query("INSERT INTO results (run_id, candidate, workload, best_ns) SELECT id, 'c', 1, 2.5 FROM runs");
+        old->Query("INSERT INTO results (run_id, candidate, workload, best_ns, score) SELECT id, 'c', 1, 2.5, 30 FROM runs");
+        old->Query("INSERT INTO results (run_id, candidate, workload, best_ns, score) SELECT id, 'c', 1, 2.0, 40 FROM runs");
         EXPECT_THROW(old->Query("SELECT ci_low_ns FROM results"), Error) << "version 1 has no intervals";
     }
     auto database = OpenResultsStore(location_);
     EXPECT_EQ(SchemaVersionOf(*database), StoreSchemaVersion);
     database->Query("UPDATE results SET ci_low_ns = 2.0, ci_high_ns = 3.0");
-    EXPECT_EQ(database->Query("SELECT candidate, best_ns, ci_low_ns, ci_high_ns FROM results"),
-              (std::vector<SqlRow>{{std::string("c"), 2.5, 2.0, 3.0}}));
-    EXPECT_EQ(Count(*database, "store_version"), 2) << "one row per migration";
+    EXPECT_EQ(database->Query("SELECT candidate, best_ns, ci_low_ns, ci_high_ns FROM results ORDER BY best_ns"),
+              (std::vector<SqlRow>{{std::string("c"), 2.0, 2.0, 3.0}, {std::string("c"), 2.5, 2.0, 3.0}}));
+    EXPECT_EQ(database->Query("SELECT m.tag, f.workload, f.candidate, f.best_ns, f.score FROM machine_figures f "
+                              "JOIN machines m ON m.id = f.machine_id"),
+              (std::vector<SqlRow>{{std::string("AMD_64"), std::int64_t{1}, std::string("c"), 2.0, std::int64_t{30}}}))
+        << "the machine's best figures are gathered from the rows it held";
+    EXPECT_EQ(Count(*database, "store_version"), 3) << "one row per migration";
     OpenResultsStore(location_);
-    EXPECT_EQ(Count(*database, "store_version"), 2) << "a current store is left as it is";
+    EXPECT_EQ(Count(*database, "store_version"), 3) << "a current store is left as it is";
 }
 
 TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
@@ -45,7 +51,7 @@ TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
         FAIL() << "opened";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), "The results store \"" + location_ +
-                                                 "\" has schema version 99, newer than this program's 2");
+                                                 "\" has schema version 99, newer than this program's 3");
     }
 }
 

@@ -1,7 +1,7 @@
 // The results store through the program itself: an import into the default store of the
-// current directory and again (already there), the queries plain and as CSV, a refused file,
-// bad parameters and a store that cannot be opened (exit 2 with the message), the matrix picture
-// (written and read back, and the reasons it is not).
+// current directory and again (already there), every query plain and as CSV, a refused file, a
+// store that fails during an import, bad parameters and a store that cannot be opened (exit 2
+// with the message), the matrix picture (written and read back, and the reasons it is not).
 #include "ui/StoreCommand.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +87,83 @@ TEST(StoreCommand, ImportTwiceThenQueryTheDefaultStore) {
     EXPECT_EQ(refused.Code, 1);
     EXPECT_EQ(refused.Out, foreign + ": refused: not one of the program's files (its name is not one the program gives its files)\n" +
                                file + ": already there\n");
+}
+
+TEST(StoreCommand, QueriesPrintPlainTablesAndCsv) {
+    QTemporaryDir directory;
+    const std::string file = directory.filePath("UpperCase_3.6.5.129_Benchmark_AMD_64.txt").toStdString();
+    store::testing::WriteText(file, store::testing::ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
+                                                                {"UpperCase_RTL_GEN_a\t4\t90\t300\t390",
+                                                                 "UpperCase_RTL_GEN_b\t8\t99\t300\t399",
+                                                                 "UpperCase_RTL_GEN_c\tC\t90\t300\t390",
+                                                                 "UpperCase_RTL_GEN_d\t0\t90\t300\t390"}));
+    ASSERT_EQ(RunProgram(directory.path(), {"--import", QString::fromStdString(file)}).Code, 0);
+    const struct {
+        QStringList parameters;
+        std::string out;
+    } cases[] = {
+        {{"--machines"},
+         "machine  processor      logical CPUs  clock MHz  validation runs  benchmark runs  benchmark JSON runs  "
+         "rank runs  latest run\n"
+         "AMD_64   AMD Athlon 64                           0                1               0                    "
+         "0          12/24/26 09:00:00\n"},
+        {{"--machines", "--csv"},
+         "machine,processor,logical CPUs,clock MHz,validation runs,benchmark runs,benchmark JSON runs,rank runs,"
+         "latest run\r\nAMD_64,AMD Athlon 64,,,0,1,0,0,12/24/26 09:00:00\r\n"},
+        {{"--alignment"},
+         "machine  algorithm          workload  basis  spread %  noise %  copies differ\n"
+         "AMD_64   UpperCase_RTL_GEN  Bench1    score  10.0               unknown\n"
+         "AMD_64   UpperCase_RTL_GEN  Bench2    score  0.0                unknown\n"},
+        {{"--alignment", "--csv"},
+         "machine,algorithm,workload,basis,spread %,noise %,copies differ\r\n"
+         "AMD_64,UpperCase_RTL_GEN,Bench1,score,10.0,,unknown\r\nAMD_64,UpperCase_RTL_GEN,Bench2,score,0.0,,unknown\r\n"},
+        {{"--best", "--machine", "AMD_64", "--workload", "1"},
+         "machine  workload  place  candidate            family  instruction set  figure  basis\n"
+         "AMD_64   Bench1    1      UpperCase_RTL_GEN_a  RTL     general          90      score\n"
+         "AMD_64   Bench1    2      UpperCase_RTL_GEN_c  RTL     general          90      score\n"
+         "AMD_64   Bench1    3      UpperCase_RTL_GEN_d  RTL     general          90      score\n"
+         "AMD_64   Bench1    4      UpperCase_RTL_GEN_b  RTL     general          99      score\n"},
+        {{"--matrix", "--workload", "1"},
+         "candidate            AMD_64\nUpperCase_RTL_GEN_a  1.000\nUpperCase_RTL_GEN_b  1.100\n"
+         "UpperCase_RTL_GEN_c  1.000\nUpperCase_RTL_GEN_d  1.000\n"},
+        {{"--failures", "--csv"}, "candidate,machine,run date,message\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.join(" ").toStdString());
+        const Ran ran = RunProgram(directory.path(), c.parameters);
+        EXPECT_EQ(ran.Code, 0) << ran.Err;
+        EXPECT_EQ(ran.Out, c.out);
+        EXPECT_EQ(ran.Err, "");
+    }
+}
+
+TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) {
+    QTemporaryDir directory;
+    const std::string location = directory.filePath("s.sqlite").toStdString();
+    // The store fails on candidate b's verdict: in the second file, after that file's first block.
+    store::OpenResultsStore(location)->Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON verdicts WHEN NEW.candidate = 'b' "
+        "BEGIN SELECT RAISE(ABORT, 'no room'); END;");
+    const auto write = [&](const std::string& tag, const std::vector<std::string>& candidates) {
+        const std::string file = directory.filePath(QString::fromStdString("UpperCase_3.6.5.129_Validation_" + tag + ".txt")).toStdString();
+        std::string text;
+        for (const std::string& candidate : candidates)
+            text += store::testing::ResultBlock("validation", "12/24/26 09:00:00", "AMD", {candidate + "\t4\tPassed"});
+        store::testing::WriteText(file, text);
+        return QString::fromStdString(file);
+    };
+    const QString before = write("A", {"a"}), failing = write("B", {"a2", "b"}), after = write("C", {"c"});
+    const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(location), "--import", before,
+                                                  failing, after});
+    EXPECT_EQ(ran.Code, 1);
+    EXPECT_EQ(ran.Out, before.toStdString() + ": added 1 block\n");
+    EXPECT_EQ(ran.Err, "casewright: " + failing.toStdString() + ": Results store \"" + location +
+                           "\": a statement failed: no room\n"
+                           "casewright: nothing of that file was stored; the files before it were, those after it "
+                           "were not tried\n");
+    auto database = store::OpenResultsStore(location);
+    EXPECT_EQ(database->Query("SELECT candidate FROM verdicts"), (std::vector<store::SqlRow>{{std::string("a")}}));
+    EXPECT_EQ(store::testing::Count(*database, "machines"), 1);
 }
 
 TEST(StoreCommand, BadParametersAndUnopenableStoresExitWithTwo) {
