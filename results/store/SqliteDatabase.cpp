@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <unordered_map>
 
@@ -47,7 +50,8 @@ public:
         }
         sqlite3_busy_timeout(db_, BusyTimeoutMs);
         try {
-            Execute("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+            Execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+            SwitchToWal();
         } catch (...) {
             sqlite3_close(db_);
             db_ = nullptr;
@@ -131,6 +135,19 @@ public:
     std::string Location() const override { return path_; }
 
 private:
+    // Switching a new file to the write-ahead log takes it whole for a moment, and SQLite does
+    // not wait on its busy handler there: programs that open a new store at once retry it.
+    void SwitchToWal() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+        for (;;) {
+            const int result = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK) return;
+            if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
+                throw Error("Results store \"" + path_ + "\": " + sqlite3_errmsg(db_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     [[noreturn]] void Fail(const char* what) {
         throw Error("Results store \"" + path_ + "\": " + what + ": " + sqlite3_errmsg(db_));
     }

@@ -1,8 +1,8 @@
 // Importers on many machines at once: two, then eight processes, each with its own connection,
 // import overlapping sets of one fleet's files, in different orders, into one new store (the
 // first of them creates the schema). Every block and JSON file ends up stored once, as one
-// importer alone would have stored it. Runs against the server, the store meant for many
-// machines at once.
+// importer alone would have stored it. Against the server, the store meant for many machines at
+// once, and against one SQLite file, which importers on one machine may share.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,7 +184,7 @@ TEST_P(StoreConcurrentImport, TwoThenEightImportersStoreEveryFileOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreConcurrentImport, ::testing::Values(PostgresBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, StoreConcurrentImport, ::testing::ValuesIn(StoreBackends()), BackendName);
 
 }  // namespace
 }  // namespace casewright::store::testing
