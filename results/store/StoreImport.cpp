@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 
+#include "form/ReportLine.h"
 #include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -53,20 +54,6 @@ std::optional<NamedFile> KindByName(const std::string& name) {
     if (std::regex_match(name, m, text))
         return NamedFile{m[1] == "Validation" ? FileKind::ValidationResults : FileKind::BenchmarkResults, m[2]};
     return std::nullopt;
-}
-
-// A line ends at CR, LF or CR LF; a final break adds no empty line.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -208,7 +195,7 @@ bool LooksLikeHeader(const std::string& line) {
 // report may hold empty lines of its own (text the user typed), so a block ends at an empty line
 // that the next header or the end of the file follows.
 std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     const std::string wanted = kind == FileKind::ValidationResults ? "validation" : "benchmark";
     if (lines.empty() || !ReadHeader(lines[0])) Foreign("its first line is no result block header");
     std::vector<ParsedRun> runs;

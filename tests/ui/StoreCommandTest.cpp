@@ -17,6 +17,7 @@
 #include "platform/Error.h"
 #include "results/store/StoreSchema.h"
 #include "tests/store/StoreFixtures.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/ui/MatrixPictureSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -32,25 +33,13 @@ using testing::WriteSmallFleetStore;
 
 const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
-struct Ran {
-    int Code = -1;
-    std::string Out, Err;
-};
+using testing::Ran;
 
 Ran RunProgram(const QString& directory, const QStringList& parameters) {
-    QProcess process;
-    process.setWorkingDirectory(directory);
     // The pictures' decimal separator follows the locale.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C");
-    process.setProcessEnvironment(environment);
-    process.start(Program, parameters);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    Ran ran;
-    ran.Out = process.readAllStandardOutput().toStdString();
-    ran.Err = process.readAllStandardError().toStdString();
-    ran.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return ran;
+    return testing::RunToEnd(Program, parameters, directory, environment);
 }
 
 TEST(StoreCommand, ImportTwiceThenQueryTheDefaultStore) {

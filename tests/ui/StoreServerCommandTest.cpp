@@ -10,27 +10,17 @@
 
 #include "support/PostgresServer.h"
 #include "tests/store/StoreFixtures.h"
+#include "tests/support/ProgramRun.h"
 
 namespace casewright {
 namespace {
 
 const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
-struct Ran {
-    int Code = -1;
-    std::string Out, Err;
-};
+using testing::Ran;
 
 Ran RunProgram(const QStringList& parameters, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(Program, parameters);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    Ran ran;
-    ran.Out = process.readAllStandardOutput().toStdString();
-    ran.Err = process.readAllStandardError().toStdString();
-    ran.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return ran;
+    return testing::RunToEnd(Program, parameters, {}, environment);
 }
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
