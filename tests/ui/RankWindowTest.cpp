@@ -212,6 +212,28 @@ TEST_F(RankWindowTest, ARankOfThreeChosenInTheDialogShowsItsTableAndWritesItsJso
     EXPECT_EQ(std::count(viewText.begin(), viewText.end(), '\n'), 1 + 2 * 3) << viewText;
 }
 
+TEST_F(RankWindowTest, WithTheProgramAsItsWorkerTheRoundsAreTimedInWorkerProcesses) {
+    // As the program's own window runs it: blocks of rounds in worker processes, whose times
+    // are their own, not this process's scripted counter.
+    window->RankSettings().Worker = CASEWRIGHT_BINARY_DIR "/app/casewright";
+    {
+        const ModalAnswer answer = ChooseThree();
+        W().RankSpeedButton->click();
+    }
+    ASSERT_TRUE(LatestSessionRank().has_value());
+    const RankResult& rank = *LatestSessionRank();
+    EXPECT_EQ(rank.Rounds, 3);
+    EXPECT_EQ(rank.Blocks, 1u) << "three rounds are less than a block of a 60 s budget";
+    for (const RankedMemberResult& m : rank.Members)
+        for (Workload w : AllWorkloads)
+            for (double ns : m.Workloads[w].RoundNs) {
+                EXPECT_GT(ns, 0) << m.Member.Name;
+                EXPECT_NE(ns, w == Workload::Bench1 ? 1499.0 : 300.0) << m.Member.Name << ": a scripted time";
+            }
+    const std::string text = window->RankResultText()->toPlainText().toStdString();
+    EXPECT_NE(text.find("3 candidates, 3 rounds in "), std::string::npos) << text;
+}
+
 TEST_F(RankWindowTest, TheFastestComeFromTheNewestBenchmarkJsonFileBesideTheResultFile) {
     // Net of the 12.5 ns baseline, both workloads summed: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2,
     // VAM_SSE2_7_c 5.44, then VAM_SSE2_7_d 6.61; an older file would order them otherwise.
