@@ -274,6 +274,61 @@ TEST_F(RankRun, EndsBeforeARoundWouldOverrunTheBudget) {
     EXPECT_EQ(result.Workloads[Workload::Bench1].ResolutionPercent, 0);
 }
 
+// Answers every round with fixed times, moves the clock half a second per round, and notes
+// after how many rounds each block ended.
+struct BlockTimer : RoundTimer {
+    double* Clock = nullptr;
+    int Timed = 0;
+    std::vector<int> BlockEnds;
+    RoundTimes Time(std::uint64_t round) override {
+        ++Timed;
+        *Clock += 0.5;
+        RoundTimes times;
+        times.Members = {PerWorkload<double>{{10.0 + static_cast<double>(round % 2), 5}},
+                         PerWorkload<double>{{12, 6}}, PerWorkload<double>{{20, 9}}};
+        times.Baseline = PerWorkload<double>{{2, 1}};
+        return times;
+    }
+    void EndBlock() override { BlockEnds.push_back(Timed); }
+};
+
+TEST_F(RankRun, ByBlocksTheFirstBlockSetsTheLengthOfTheOthersAndTheBudgetEndsAtABlocksEnd) {
+    const auto members = Members({{"A", &CostsTen}, {"B", &CostsTen}, {"C", &CostsTen}});
+    settings.MinRounds = 1000;  // no end by resolution
+    const struct {
+        const char* what;
+        int stopAfter;  // rounds; 0: none
+        std::vector<int> blockEnds;
+        RankEnd end;
+    } cases[] = {
+        // A 64 s budget: the first block lasts 2 s after its first round (5 rounds of 0.5 s),
+        // every later one 5 rounds; after 25 blocks (62.5 s) another would end past 64 s.
+        {"to the budget", 0, {}, RankEnd::Budget},
+        // A stop after round 7 ends the second block there; it still counts.
+        {"stopped", 7, {5, 7}, RankEnd::Stopped},
+    };
+    for (const auto& c : cases) {
+        double clock = 0;
+        BlockTimer timer;
+        timer.Clock = &clock;
+        RankCallbacks callbacks;
+        callbacks.Seconds = [&] { return clock; };
+        int rounds = 0;
+        callbacks.StopRequested = [&] { return ++rounds == c.stopAfter; };
+        settings.BudgetSeconds = 64;
+        const RankResult result = RunRank(members, settings, callbacks, &timer);
+        std::vector<int> expected = c.blockEnds;
+        if (expected.empty())
+            for (int k = 1; k <= 25; ++k) expected.push_back(5 * k);
+        EXPECT_EQ(timer.BlockEnds, expected) << c.what;
+        EXPECT_EQ(result.End, c.end) << c.what;
+        EXPECT_EQ(result.Rounds, expected.back()) << c.what;
+        EXPECT_EQ(result.Blocks, expected.size()) << c.what;
+        // The times are the timer's: C is slower than A in every block.
+        EXPECT_EQ(result.Workloads[Workload::Bench1].Order, (std::vector<std::size_t>{0, 1, 2})) << c.what;
+    }
+}
+
 TEST_F(RankRun, ErrorsNameTheirCause) {
     const auto messageOf = [&](const std::vector<RankMember>& members) {
         try {

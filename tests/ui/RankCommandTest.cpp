@@ -176,14 +176,15 @@ TEST_F(RankCommandRun, ABadSetEndsWithItsMessageAndExitCode2) {
 }
 
 TEST_F(RankCommandRun, BlocksOfRoundsRunInWorkerProcessesAndSplitTheRoundsEvenly) {
-    ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "3"}), 0) << err;
+    ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "5"}), 0) << err;
     const std::vector<std::string> files = RankFiles();
     ASSERT_EQ(files.size(), 1u) << err;
     const RunResults file = ReadBenchmarkJson(files[0]);
     ASSERT_TRUE(file.Context.Blocks && file.Context.Rounds) << "the context names its blocks and rounds";
-    // The first block takes about a thirty-second of the budget and the others as many rounds;
-    // under a sanitizer a round alone may take that long.
-    EXPECT_GE(*file.Context.Blocks, 3) << *file.Context.Rounds;
+    // The first block takes about a thirty-second of the budget and the others as many rounds
+    // (the exact split is RankRunTest's); under a sanitizer on a loaded machine a worker's
+    // start and two rounds may take a second, so only some blocks are sure.
+    EXPECT_GE(*file.Context.Blocks, 2) << *file.Context.Rounds;
     EXPECT_GE(*file.Context.Rounds, *file.Context.Blocks);
 }
 
