@@ -132,9 +132,10 @@ protected:
 };
 
 // Runs the current test again in a new process of this test program, with the variables set
-// for it (toolkit settings such as scaling are read once per process); the child must pass.
-// Returns what the child wrote.
-inline std::string RunCurrentTestInChild(const std::vector<std::pair<std::string, std::string>>& environment) {
+// for it (toolkit settings such as scaling are read once per process); the child must pass,
+// or, given `passed`, whether it did is told there instead. Returns what the child wrote.
+inline std::string RunCurrentTestInChild(const std::vector<std::pair<std::string, std::string>>& environment,
+                                         bool* passed = nullptr) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     // Built by appending: GCC 12 warns falsely about "'" + std::string.
@@ -155,8 +156,12 @@ inline std::string RunCurrentTestInChild(const std::vector<std::pair<std::string
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
     const int status = ::pclose(child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos;
+    if (passed) {
+        *passed = ok;
+    } else {
+        EXPECT_TRUE(ok) << output;
+    }
     return output;
 }
 

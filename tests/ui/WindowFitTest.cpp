@@ -59,6 +59,9 @@ constexpr int TitleAndPanel = 60;
 
 std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out << c.Name; }
 
+// What a child on a real X server says when the window manager never framed its window.
+constexpr const char* NotFramed = "the window manager did not frame the window";
+
 // Names the case a child process runs.
 constexpr const char* ChildCaseVariable = "CASEWRIGHT_WINDOW_FIT_CASE";
 // Set for a child that runs on a real X server (DISPLAY) instead of the offscreen platform.
@@ -177,14 +180,17 @@ protected:
     // Scaling and font settings are read once per process, when its first application starts,
     // so each case runs in a process of its own: this test program started again for the case.
     static bool InChild() { return std::getenv(ChildCaseVariable) != nullptr; }
-    void RunInChild(std::vector<std::pair<std::string, std::string>> environment = {}) {
+    // Given `passed`, the child's failure is told there, and what it wrote returned, instead of
+    // failing the test.
+    std::string RunInChild(std::vector<std::pair<std::string, std::string>> environment = {}, bool* passed = nullptr) {
         environment.emplace_back(ChildCaseVariable, GetParam().Name);
-        const std::string output = testing::RunCurrentTestInChild(environment);
+        const std::string output = testing::RunCurrentTestInChild(environment, passed);
         // What the case measured, for the test's log.
         for (std::size_t at = output.find("free room"); at != std::string::npos; at = output.find("free room", at + 1)) {
             const std::size_t begin = output.rfind('\n', at) + 1;
             std::printf("%s\n", output.substr(begin, output.find('\n', at) - begin).c_str());
         }
+        return output;
     }
 
     static bool OnRealX() { return std::getenv(RealXVariable) != nullptr; }
@@ -376,11 +382,23 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         const std::optional<std::string> xvfb = FindProgram("Xvfb");
         const std::optional<std::string> openbox = FindProgram("openbox");
         if (!xvfb || !openbox) GTEST_SKIP() << "Xvfb and openbox are not installed (scripts/install-deps)";
-        const XServerWithWindowManager server(*xvfb, *openbox, GetParam().Width, GetParam().Height);
-        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(server.ManagerRunning()) << "openbox did not start on " << server.Display();
-        RunInChild({{"DISPLAY", server.Display()}, {RealXVariable, "1"}});
-        return;
+        // On a loaded machine openbox now and then leaves a window unframed for good (rarely,
+        // and not again on a new server); that says nothing of the window's fit, so such a
+        // run is tried once more on a new server. Any other failure counts at once.
+        for (int attempt = 1;; ++attempt) {
+            const XServerWithWindowManager server(*xvfb, *openbox, GetParam().Width, GetParam().Height);
+            ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+            ASSERT_TRUE(server.ManagerRunning()) << "openbox did not start on " << server.Display();
+            bool passed = false;
+            const std::string output = RunInChild({{"DISPLAY", server.Display()}, {RealXVariable, "1"}}, &passed);
+            if (passed) return;
+            const bool unframed = output.find(NotFramed) != std::string::npos;
+            if (!unframed || attempt == 2) {
+                ADD_FAILURE() << output;
+                return;
+            }
+            std::printf("%s: not framed on %s, tried again on a new X server\n", GetParam().Name, server.Display().c_str());
+        }
     }
     const ScreenCase& c = GetParam();
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -398,7 +416,12 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     };
     while (!framed() && waited.elapsed() < 30000) QTest::qWait(20);
     QTest::qWait(1500);
-    ASSERT_TRUE(framed()) << "the window manager did not frame the window";
+    ASSERT_TRUE(framed()) << NotFramed << ": margins top "
+                          << window->windowHandle()->frameMargins().top() << ", frame "
+                          << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
+                          << window->frameGeometry().x() << "," << window->frameGeometry().y() << ", window "
+                          << window->width() << "x" << window->height() << ", state "
+                          << static_cast<int>(window->windowState());
     const QSize frame = window->frameGeometry().size() - window->size();
     const QRect room = screen->availableGeometry();
     const QRect outline = window->frameGeometry();
