@@ -1,7 +1,5 @@
 #include "ui/CompareCommand.h"
 
-#include <QApplication>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -11,7 +9,7 @@
 #include "results/RunFigures.h"
 #include "ui/BatchMode.h"
 #include "ui/Charts.h"
-#include "ui/QtMessages.h"
+#include "ui/PictureApplication.h"
 
 namespace casewright {
 
@@ -27,11 +25,7 @@ std::optional<int> RunCompareCommand(int argc, char** argv) {
     const int code = RunCompare(parameters[1], parameters[2], std::cout, std::cerr);
     if (code != 0 || !chart) return code;
     std::cout.flush();
-    // The picture is drawn off the screen, whether or not there is a display.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    InstallQtMessageFilter();
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    const PictureApplication application;
     return RunCompareChart(parameters[1], parameters[2], parameters[4], std::cerr,
                            ChartStyle{LocaleDecimalSeparator(), 0});
 }

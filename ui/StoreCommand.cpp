@@ -1,7 +1,5 @@
 #include "ui/StoreCommand.h"
 
-#include <QApplication>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -16,7 +14,7 @@
 #include "results/store/StoreQueries.h"
 #include "results/store/StoreSchema.h"
 #include "ui/MachineMatrixChart.h"
-#include "ui/QtMessages.h"
+#include "ui/PictureApplication.h"
 
 namespace casewright {
 
@@ -49,21 +47,6 @@ bool EndsWith(const std::string& text, const char* end) {
     if (text.size() < tail.size()) return false;
     return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
                       [](char end, char at) { return std::tolower(static_cast<unsigned char>(at)) == end; });
-}
-
-// Writes the matrix picture; the picture is drawn off the screen, with an application of its
-// own unless one runs already (a test that calls this in its process).
-void SaveMatrixChart(const store::MachineMatrix& matrix, const std::string& path) {
-    std::optional<QApplication> application;
-    static int argc = 1;
-    static char name[] = "casewright";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        InstallQtMessageFilter();
-        application.emplace(argc, argv);
-    }
-    SaveMachineMatrixPicture(matrix, path, ChartStyle{LocaleDecimalSeparator(), 0});
 }
 
 }  // namespace
@@ -150,7 +133,10 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
                 break;
         }
         out << (request.Csv ? store::CsvText(table) : store::PlainText(table)) << std::flush;
-        if (matrix && !request.ChartFile.empty()) SaveMatrixChart(*matrix, request.ChartFile);
+        if (matrix && !request.ChartFile.empty()) {
+            const PictureApplication application;
+            SaveMachineMatrixPicture(*matrix, request.ChartFile, ChartStyle{LocaleDecimalSeparator(), 0});
+        }
         return 0;
     } catch (const std::exception& error) {
         // A file whose import failed here was rolled back whole.
