@@ -4,7 +4,6 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "candidates/CandidateTable.h"
 #include "harness/BenchmarkStrings.h"

@@ -91,8 +91,8 @@ void ChildProcess::WriteLine(const std::string& line) {
         done += static_cast<std::size_t>(n);
     }
     if (failed) {
-        const timespec now{0, 0};
-        ::sigtimedwait(&pipeSignal, nullptr, &now);
+        const timespec noWait{0, 0};
+        ::sigtimedwait(&pipeSignal, nullptr, &noWait);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (failed) throw Error("the child process no longer reads its input");
