@@ -14,14 +14,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// How the Rank ended, as the context's rank_end names it: "resolved" (every neighbour pair
+// resolved before the budget), "budget" (its time, or its round limit, ran out), "stopped" (a
+// stop request or a signal); readers take a file without the key as "budget".
 const char* EndText(RankEnd end) {
     switch (end) {
-        case RankEnd::Budget: return "time budget";
-        case RankEnd::Resolved: return "every pair resolved";
+        case RankEnd::Budget: return "budget";
+        case RankEnd::Resolved: return "resolved";
         case RankEnd::Stopped: return "stopped";
-        case RankEnd::Rounds: return "round limit";
+        case RankEnd::Rounds: return "budget";
     }
-    return "";
+    return "budget";
 }
 
 // The fields in Google Benchmark's order, then the counters.

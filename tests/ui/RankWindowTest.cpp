@@ -476,7 +476,8 @@ TEST(RankView, ADotAndIntervalPerMemberFastestFirstWithTieGroupsShadedOnEveryWor
               "Bench 1\t3\tSlow\t33.000\t30.000\t36.000\t31.000\t200.00\t2\n"
               "Bench 2\t1\tFast\t5.500\t5.000\t6.000\t4.500\t0.00\t1\n"
               "Bench 2\t2\tFastToo\t5.600\t5.100\t6.100\t4.600\t1.82\t1\n"
-              "Bench 2\t3\tSlow\t16.500\t15.000\t18.000\t15.500\t200.00\t2\n");
+              "Bench 2\t3\tSlow\t16.500\t15.000\t18.000\t15.500\t200.00\t2\n" +
+                  std::string(GroupRuleText) + "\n");
     window.CopyData();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window.ViewText());
     window.SetWorkload(ChartWorkload::Bench2);
