@@ -86,8 +86,10 @@ struct RunComparison {
 // What differs between two processes of Benchmark All for one candidate, in %: the change of
 // a candidate's best ns per call from one process to another that 95 % of such pairs stay
 // within. Measured on the build machine (AMD EPYC, load 15, one pinned core; six fast
-// candidates, both workloads, sixteen separate processes each; bench/process-spread.sh).
-inline constexpr double BenchmarkProcessSpreadPercent = 5.0;
+// candidates, both workloads, sixteen separate processes one after the other: 95 % of the
+// pairs within 12.6 % on Bench 1 and 10.9 % on Bench 2, leaving out one process that ran Bench 2
+// at half speed throughout; bench/process-spread.sh).
+inline constexpr double BenchmarkProcessSpreadPercent = 12.5;
 
 struct CompareOptions {
     double ProcessSpreadPercent = BenchmarkProcessSpreadPercent;

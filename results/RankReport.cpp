@@ -159,24 +159,38 @@ std::vector<RankMember> FastestMembers(const std::vector<std::string>& namesFast
     return members;
 }
 
-std::vector<std::string> FastestNamesOfFile(const std::string& path) {
-    std::vector<std::string> names;
-    for (const CandidateBar& bar : BuildCandidatesView(ReadChartRun(path), ChartWorkload::Both).Rows)
-        names.push_back(bar.Name);
+std::vector<RankMember> FastestMembers(const PerWorkload<std::vector<std::string>>& namesFastestFirst, int count) {
+    std::vector<RankMember> members;
+    std::set<std::string> taken;
+    for (Workload w : AllWorkloads)
+        for (RankMember& member : FastestMembers(namesFastestFirst[w], count))
+            if (taken.insert(member.Name).second) members.push_back(std::move(member));
+    return members;
+}
+
+PerWorkload<std::vector<std::string>> FastestNamesOfFile(const std::string& path) {
+    const CandidatesView view = BuildCandidatesView(ReadChartRun(path), ChartWorkload::Both);
+    PerWorkload<std::vector<std::string>> names;
+    for (Workload w : AllWorkloads) {
+        const ChartWorkload chart = w == Workload::Bench1 ? ChartWorkload::Bench1 : ChartWorkload::Bench2;
+        for (const CandidateBar& bar : RowsFastestFirst(view, chart)) names[w].push_back(bar.Name);
+    }
     return names;
 }
 
-std::vector<std::string> FastestNamesOfRank(const RankResult& rank) {
-    std::vector<std::size_t> order(rank.Members.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto total = [&](std::size_t m) {
-        const auto& w = rank.Members[m].Workloads;
-        return w[Workload::Bench1].Time.Median + w[Workload::Bench2].Time.Median;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return total(a) < total(b); });
-    std::vector<std::string> names;
-    for (std::size_t m : order) names.push_back(rank.Members[m].Member.Name);
+PerWorkload<std::vector<std::string>> FastestNamesOfRank(const RankResult& rank) {
+    PerWorkload<std::vector<std::string>> names;
+    for (Workload w : AllWorkloads)
+        for (std::size_t m : rank.Workloads[w].Order) names[w].push_back(rank.Members[m].Member.Name);
     return names;
+}
+
+std::string FastestSetSentence(int count, std::size_t members, const std::string& source) {
+    return "The " + std::to_string(count) + " fastest of each workload, their union: " + std::to_string(members) +
+           (members == 1 ? " candidate, by " : " candidates, by ") +
+           (source.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
+                           : source) +
+           ".";
 }
 
 std::string RankTableText(const RankResult& rank, char separator) {
@@ -200,8 +214,10 @@ std::string RankTableText(const RankResult& rank, char separator) {
             std::string line = Padded(std::to_string(f.Place), 4, true) + "  " +
                                Padded(rank.Members[m].Member.Name, nameWidth, false) + "  " +
                                Padded(Number(f.Time.Median, 3, separator), 7, true) + "  " +
-                               Padded(interval ? Number(f.Time.Low, 3, separator) : "-", 7, true) + " - " +
-                               Padded(interval ? Number(f.Time.High, 3, separator) : "-", 7, true) + "  " +
+                               (interval ? Padded(Number(f.Time.Low, 3, separator), 7, true) + " - " +
+                                               Padded(Number(f.Time.High, 3, separator), 7, true)
+                                         : Padded("-", 7, true) + std::string(10, ' ')) +
+                               "  " +
                                Padded(Number(f.NetNs, 3, separator), 7, true) + "  " +
                                Padded(Number(f.SlowerPercent, 1, separator), 5, true) + " %  " +
                                Padded(f.Group > 0 ? std::to_string(f.Group) : "-", 5, true);
@@ -217,7 +233,8 @@ std::string RankTableText(const RankResult& rank, char separator) {
         if (ranking.Pairs.empty()) {
             text += "one candidate: no differences to resolve\n";
         } else if (!ranking.Resolvable) {
-            text += "too few blocks to resolve anything: " + std::to_string(ranking.Blocks) + " blocks of rounds, " +
+            text += "too few blocks to resolve anything: " + std::to_string(ranking.Blocks) +
+                    (ranking.Blocks == 1 ? " block of rounds, " : " blocks of rounds, ") +
                     std::to_string(rank.Members.size()) + " candidates need " + std::to_string(ranking.MinimumBlocks) +
                     "; the intervals are the rounds' range, and there are no groups\n";
         } else {
@@ -273,7 +290,8 @@ std::string AlignmentSentence(const RankResult& rank, const RankSettings& statis
         const WorkloadRanking& ranking = rank.Workloads[w];
         if (!ranking.Resolvable)
             return "Whether code alignment matters for " + algorithm + " cannot be told here: " +
-                   std::to_string(ranking.Blocks) + " blocks of rounds, " + copies + " need " +
+                   std::to_string(ranking.Blocks) + (ranking.Blocks == 1 ? " block of rounds, " : " blocks of rounds, ") +
+                   copies + " need " +
                    std::to_string(ranking.MinimumBlocks) + ".";
     }
     const std::vector<double> adjusted = HolmAdjusted(pValues);

@@ -29,11 +29,17 @@ RankMember MemberOfRow(int row);
 std::vector<RankMember> MembersOfSet(const RankSet& set);
 // The first `count` candidates of `namesFastestFirst` that are in the table, as members.
 std::vector<RankMember> FastestMembers(const std::vector<std::string>& namesFastestFirst, int count);
-// Candidates fastest first by the sum of both workloads' net time in a benchmark JSON file;
-// errors as ReadChartRun.
-std::vector<std::string> FastestNamesOfFile(const std::string& path);
-// Members fastest first by the sum of both workloads' median time in a Rank.
-std::vector<std::string> FastestNamesOfRank(const RankResult& rank);
+// fastest:N: the `count` fastest of each workload, their union: Bench 1's in its order, then
+// those of Bench 2's not among them, in its order (names not in the table passed over).
+std::vector<RankMember> FastestMembers(const PerWorkload<std::vector<std::string>>& namesFastestFirst, int count);
+// Candidates fastest first by each workload's net time in a benchmark JSON file; errors as
+// ReadChartRun.
+PerWorkload<std::vector<std::string>> FastestNamesOfFile(const std::string& path);
+// Members fastest first by each workload's median time in a Rank.
+PerWorkload<std::vector<std::string>> FastestNamesOfRank(const RankResult& rank);
+// What fastest:N took, for the table: "The 20 fastest of each workload, their union: 26
+// candidates, by FILE." (by "one round of all candidates" when `source` is empty).
+std::string FastestSetSentence(int count, std::size_t members, const std::string& source);
 
 // What a tie group is, the table's last line and the Rank view's.
 inline constexpr char GroupRuleText[] =

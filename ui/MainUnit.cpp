@@ -403,9 +403,7 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
     if (set.Kind == RankSetKind::Copies)
         text.append("\n").append(AlignmentSentence(outcome.Rank, settings.Statistics, separator)).append("\n");
     if (set.Kind == RankSetKind::Fastest)
-        text += "\nThe fastest " + std::to_string(set.Count) + " by " +
-                (source.File.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
-                                     : source.File) + ".\n";
+        text.append("\n").append(FastestSetSentence(set.Count, members.size(), source.File)).append("\n");
     text += "\nWritten to " + outcome.JsonFile + "\n";
     QProgressBar* bar = widgets_.Progress;
     bar->setValue(bar->maximum());

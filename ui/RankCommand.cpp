@@ -91,7 +91,7 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
             if (source.File.empty())
                 err << "casewright: no benchmark JSON file of this machine here; one round of all candidates orders them\n";
             else
-                err << "casewright: the fastest " << set.Count << " of " << source.File << "\n";
+                err << "casewright: the fastest " << set.Count << " of each workload of " << source.File << "\n";
         }
 
         StopRequest stop;
@@ -112,6 +112,8 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         out << RankTableText(outcome.Rank, separator);
         if (set.Kind == RankSetKind::Copies)
             out << "\n" << AlignmentSentence(outcome.Rank, settings.Statistics, separator) << "\n";
+        if (set.Kind == RankSetKind::Fastest)
+            out << "\n" << FastestSetSentence(set.Count, members.size(), source.File) << "\n";
         out.flush();
         err << "casewright: wrote " << outcome.JsonFile << "\n";
         ReleaseBenchmarkStrings();

@@ -482,7 +482,8 @@ TEST(CompareRuns, RankFilesUnderBenchmarkRulesFlagEveryMemberOfAUniformlySlowerM
             }
         }
     }
-    const RunComparison comparison = CompareRuns(older, newer);
+    // No floor of what differs between processes here: the err% and the drift alone.
+    const RunComparison comparison = CompareRuns(older, newer, CompareOptions{0});
     EXPECT_EQ(comparison.Kind, RunKind::Benchmark);
     int significant = 0;
     for (const ComparedEntry& e : comparison.Entries) significant += e.Significant;
@@ -539,16 +540,16 @@ TEST(CompareRuns, BenchmarkFilesCallAChangeSignificantOnlyBeyondTheLargerDrift) 
 TEST(CompareRuns, BenchmarkFilesNeedTheProcessFloorAndTheUTest) {
     RunResults older = ScriptedExport(1.0);
     RunResults newer = ScriptedExport(1.0);
-    // Repetitions of the new run: the best one 10 % below the old run's, the others among the
+    // Repetitions of the new run: the best one 20 % below the old run's, the others among the
     // old ones, so the U test does not bear the change out.
     const auto outlier = [](double ns) {
         std::vector<std::int64_t> counts;
-        for (double f : {0.9, 1.0, 1.002, 1.001, 1.003, 1.0, 1.002, 1.004})
+        for (double f : {0.8, 1.0, 1.002, 1.001, 1.003, 1.0, 1.002, 1.004})
             counts.push_back(std::llround(ns * f * static_cast<double>(Bench1CallsPerRepetition)));
         return FiguresFromCounts(counts, 1'000'000'000, Bench1CallsPerRepetition);
     };
     newer.Candidates[0] = ScriptedCandidate("UpperCase", 0, "0", 40.0 * 1.03, 60.0 * 1.045, 0.002);
-    newer.Candidates[1] = ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * 1.08, 16.1 * 0.97, 0.002);
+    newer.Candidates[1] = ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * 1.18, 16.1 * 0.97, 0.002);
     newer.Candidates[2].Workloads[Workload::Bench1]->Figures = outlier(14.3);
     const struct {
         const char* name;
@@ -557,9 +558,9 @@ TEST(CompareRuns, BenchmarkFilesNeedTheProcessFloorAndTheUTest) {
     } cases[] = {
         {"UpperCase/Bench1", 0.03, true, false, true},
         {"UpperCase/Bench2", 0.045, true, false, true},
-        {"UpperCase_VAM_SSE2_7_a/Bench1", 0.08, true, true, true},
+        {"UpperCase_VAM_SSE2_7_a/Bench1", 0.18, true, true, true},
         {"UpperCase_VAM_SSE2_7_a/Bench2", -0.03, true, false, true},
-        {"UpperCase_VAM_SSE2_7_c/Bench1", -0.1, true, false, false},
+        {"UpperCase_VAM_SSE2_7_c/Bench1", -0.2, true, false, false},
     };
     const RunComparison floored = CompareRuns(Parsed(older), Parsed(newer));
     const RunComparison unfloored = CompareRuns(Parsed(older), Parsed(newer), CompareOptions{0});
@@ -597,7 +598,7 @@ TEST_F(CompareCommand, TableOfTwoFilesSortedByChange) {
     const std::string older = directory.File("old.json");
     const std::string newer = directory.File("new.json");
     WriteBenchmarkJson(older, ScriptedExport(1.0));
-    WriteBenchmarkJson(newer, ScriptedExport(0.9));
+    WriteBenchmarkJson(newer, ScriptedExport(0.85));
     ASSERT_EQ(Run(older, newer), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     std::vector<std::string> lines;
@@ -616,12 +617,12 @@ TEST_F(CompareCommand, TableOfTwoFilesSortedByChange) {
     EXPECT_NE(lines[9].find("Old ns/call"), std::string::npos);
     EXPECT_NE(lines[9].find("U-test p"), std::string::npos);
     EXPECT_NE(lines[9].find("Significant"), std::string::npos);
-    // The three changes of -10 % come first, in any order.
+    // The three changes of -15 % come first, in any order.
     const auto row = std::find_if(lines.begin() + 10, lines.begin() + 13, [](const std::string& l) {
         return l.rfind("UpperCase_VAM_SSE2_7_a/Bench1 ", 0) == 0;
     });
     ASSERT_NE(row, lines.begin() + 13) << out.str();
-    for (const char* part : {"14.100", "12.690", "-10.0 %", "yes", "0.0002"}) {
+    for (const char* part : {"14.100", "11.985", "-15.0 %", "yes", "0.0002"}) {
         EXPECT_NE(row->find(part), std::string::npos) << part << " in " << *row;
     }
     EXPECT_EQ(row->substr(row->size() - 5), "  yes") << "significant without a drift: " << *row;

@@ -9,6 +9,9 @@
 #include "candidates/CandidateTable.h"
 #include "platform/Error.h"
 #include "results/ChartData.h"
+#include "results/BenchmarkJson.h"
+#include "tests/results/ScriptedExport.h"
+#include "support/TemporaryFiles.h"
 
 namespace casewright::testing {
 namespace {
@@ -84,8 +87,26 @@ TEST(RankReport, MembersOfEachSet) {
               (std::vector<std::string>{"UpperCase_RUK_SSE_2_c", "UpperCase_RTL_IA32_1"}));
     EXPECT_THROW(MembersOfSet(ParseRankSet("fastest:3")), Error);
     // The fastest N of an order, names not in the table passed over.
-    EXPECT_EQ(NamesOf(FastestMembers({"UpperCase_VAM_SSE2_7_b", "Foreign", "UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"}, 2)),
+    EXPECT_EQ(NamesOf(FastestMembers(std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "Foreign", "UpperCase_RTL_IA32_1",
+                                                              "UpperCase_VAM_SSE2_7_a"},
+                                     2)),
               (std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"}));
+    // fastest:N: the N fastest of each workload, their union in Bench 1's order, then Bench 2's.
+    PerWorkload<std::vector<std::string>> each;
+    each[Workload::Bench1] = {"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"};
+    each[Workload::Bench2] = {"UpperCase_VAM_SSE2_7_a", "Foreign", "UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"};
+    const struct {
+        int Count;
+        std::vector<std::string> Names;
+    } unions[] = {
+        {1, {"UpperCase_VAM_SSE2_7_b", "UpperCase_VAM_SSE2_7_a"}},
+        {2, {"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"}},
+        {3, {"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"}},
+    };
+    for (const auto& u : unions) EXPECT_EQ(NamesOf(FastestMembers(each, u.Count)), u.Names) << u.Count;
+    EXPECT_EQ(FastestSetSentence(20, 26, "UpperCase_3.6.5_Benchmark_x_20270104-120000.json"),
+              "The 20 fastest of each workload, their union: 26 candidates, by "
+              "UpperCase_3.6.5_Benchmark_x_20270104-120000.json.");
 }
 
 // A Rank of the given members from per-round times: Bench 1's times as given, Bench 2's twice
@@ -107,6 +128,23 @@ RankResult RankOf(const std::vector<RankMember>& members, const std::vector<std:
     return rank;
 }
 
+// A benchmark file whose copy c is the faster of the two on Bench 2 only, and the faster by the
+// sum of both: fastest:1 takes each workload's fastest.
+TEST(RankReport, TheFastestOfAFileByEachWorkload) {
+    TemporaryDirectory directory;
+    RunResults run = ScriptedExport(1.0);
+    run.Candidates[2] = ScriptedCandidate("UpperCase_VAM_SSE2_7_c", 72, "8", 14.3, 15.0, 0.002);
+    const std::string path = directory.File("UpperCase_3.6.5_Benchmark_x_20270104-120000.json");
+    WriteBenchmarkJson(path, run);
+    const PerWorkload<std::vector<std::string>> names = FastestNamesOfFile(path);
+    EXPECT_EQ(names[Workload::Bench1],
+              (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase"}));
+    EXPECT_EQ(names[Workload::Bench2],
+              (std::vector<std::string>{"UpperCase_VAM_SSE2_7_c", "UpperCase_VAM_SSE2_7_a", "UpperCase"}));
+    EXPECT_EQ(NamesOf(FastestMembers(names, 1)),
+              (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c"}));
+}
+
 TEST(RankReport, TheTableOfBothWorkloads) {
     const std::vector<RankMember> members = MembersOfSet(ParseRankSet("UpperCase_RTL_IA32_1,UpperCase_VAM_SSE2_7_a"));
     // The reference takes 3 times as long every round.
@@ -117,7 +155,8 @@ TEST(RankReport, TheTableOfBothWorkloads) {
     }
     RankResult rank = RankOf(members, times);
     rank.Warnings = {"The scaling governor is \"powersave\"."};
-    EXPECT_EQ(FastestNamesOfRank(rank), (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_RTL_IA32_1"}));
+    for (Workload w : AllWorkloads)
+        EXPECT_EQ(FastestNamesOfRank(rank)[w], (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_RTL_IA32_1"}));
     // Twelve rounds of 10, 11 and 12 ns: median 11, interval 10 to 12; a constant ratio of 3
     // has no spread, so the run resolves any difference, and the ratio has no interval.
     EXPECT_EQ(RankTableText(rank, ','),
