@@ -182,6 +182,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
     std::optional<UsageError> failed;
     const CommandSpec* information = nullptr;
     std::vector<const CommandSpec*> given;
+    std::vector<std::string> givenAs;  // each command as it was spelt
     std::vector<std::string> options, unknown;
     // Keeps the first error: --help later on the line still answers.
     const auto attempt = [&](const auto& step) {
@@ -232,6 +233,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
                     throw UsageError(std::string(command->Name) + " is given twice");
                 if (!command->Batch) line.Values = std::move(values);
                 given.push_back(command);
+                givenAs.emplace_back(name);
             });
             continue;
         }
@@ -271,11 +273,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
         line.Clean |= c->Name == "-c";
     }
     if (command) {
-        for (const CommandSpec* c : given)
-            if (c != command) {
-                const bool commandFirst = std::find(given.begin(), given.end(), command) < std::find(given.begin(), given.end(), c);
-                const std::string_view first = commandFirst ? command->Name : c->Name, second = commandFirst ? c->Name : command->Name;
-                throw UsageError(std::string(first) + " and " + std::string(second) + " ask for two things at once (see --help)");
+        // The first two commands, as they were given.
+        const std::size_t first = static_cast<std::size_t>(std::find(given.begin(), given.end(), command) - given.begin());
+        for (std::size_t k = 0; k < given.size(); ++k)
+            if (given[k] != command) {
+                const std::string& a = givenAs[std::min(k, first)];
+                const std::string& b = givenAs[std::max(k, first)];
+                throw UsageError(a + " and " + b + " ask for two things at once (see --help)");
             }
         line.Command = command->Name;
         allowed = command->Options;
@@ -286,11 +290,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
         if (std::find(allowed.begin(), allowed.end(), option) != allowed.end()) continue;
         std::string with;
         std::vector<std::string_view> named;
-        for (const CommandSpec* c : given) {
-            if (std::find(named.begin(), named.end(), c->Name) != named.end()) continue;
-            named.push_back(c->Name);
-            if (!with.empty()) with += ' ';
-            with += c->Name;
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            if (std::find(named.begin(), named.end(), given[k]->Name) != named.end()) continue;
+            named.push_back(given[k]->Name);
+            if (!with.empty()) with += ", ";
+            with += givenAs[k];
         }
         throw UsageError(option + " goes with " + TakenBy(option) +
                          (with.empty() ? ", and none of them is given" : ", not with " + with) + " (see --help)");
