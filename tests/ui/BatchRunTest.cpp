@@ -226,7 +226,7 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
     // What -c deleted, one progress line per candidate and the file written on standard error.
     const std::string progress = process.readAllStandardError().toStdString();
-    EXPECT_EQ(Count(progress, "UpperCase_"), CandidateCount) << progress;
+    EXPECT_EQ(Count(progress, "Validate All "), CandidateCount) << progress;
     EXPECT_EQ(progress.rfind("casewright: deleted " + names.Validation + " and " + names.Benchmark + "\n", 0), 0u)
         << progress;
     EXPECT_TRUE(progress.ends_with("\ncasewright: wrote " + names.Validation + "\n")) << progress;
@@ -367,7 +367,7 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplayAndEndWithZero) {
         {{"-v", "--version"}, {"casewright 3.6.5\n"}},
         {{"--help"},
          {"\n  -v ", "\n  -b ", "\n  -c ", "\n  --chart FILE ", "\n  --memory-manager NAME ", "\n  --compare OLD NEW ",
-          "\n  --help ", "\n  --version "}},
+          "\n  -h, --help ", "\n  --version "}},
         {{"-b", "--help"}, {"usage: casewright "}},
     };
     // A platform that does not exist would stop Qt at once: the answer comes before Qt starts.
