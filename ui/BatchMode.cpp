@@ -97,13 +97,15 @@ BatchRunEnding EndOfBatchRun(const BatchRunOutcome& outcome) {
     if (!outcome.Finished) return {};
     // A run that was stopped, or a signal after its last candidate, ends with a code other than
     // 0; a stopped run has written no block.
+    BatchRunEnding ending;
+    for (const std::string& file : outcome.Written) ending.Messages.push_back("casewright: wrote " + file);
     if (outcome.Stopped || outcome.Signal != 0) {
         std::string line = "casewright: " + outcome.Progress;
         if (outcome.Signal != 0) line += std::string(" (") + ::strsignal(outcome.Signal) + ")";
-        return {{std::move(line)}, outcome.Signal != 0 ? 128 + outcome.Signal : 1};
+        ending.Messages.push_back(std::move(line));
+        ending.ExitCode = outcome.Signal != 0 ? 128 + outcome.Signal : 1;
+        return ending;
     }
-    BatchRunEnding ending;
-    for (const std::string& file : outcome.Written) ending.Messages.push_back("casewright: wrote " + file);
     if (outcome.ChartError) {
         ending.Messages.push_back("casewright: " + *outcome.ChartError);
         ending.ExitCode = 1;

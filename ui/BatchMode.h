@@ -1,4 +1,4 @@
-// The command-line switches of an unattended run.
+// The switches of an unattended run (-v, -b, -c), what -c deletes and how a run ends.
 #pragma once
 
 #include <optional>
@@ -83,10 +83,10 @@ struct BatchRunOutcome {
 bool BatchChartWanted(const BatchRunOutcome& outcome);
 
 // How a batch run ends: the lines for standard error (without line ends) and the exit code,
-// none when the command's error already ended the run. A stopped run or a signal gives
-// 128 + signal, or 1 without a signal ("casewright: " and the progress text, with the signal's
-// name); otherwise a line "casewright: wrote FILE" for each file written, then for a chart that
-// could not be saved its message and 1; a file "C" could not delete 1; otherwise 0.
+// none when the command's error already ended the run. First a line "casewright: wrote FILE"
+// for each file written. A stopped run or a signal gives 128 + signal, or 1 without a signal
+// ("casewright: " and the progress text, with the signal's name); a chart that could not be
+// saved its message and 1; a file "C" could not delete 1; otherwise 0.
 struct BatchRunEnding {
     std::vector<std::string> Messages;
     std::optional<int> ExitCode;

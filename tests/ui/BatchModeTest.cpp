@@ -105,8 +105,9 @@ TEST(BatchRunEnding, AStoppedRunOrASignalEndsWithoutZeroAndAChartOrFileFailureWi
         {"stopped", true, true, stopped, 0, true, "", {}, false, {}, false, {"casewright: " + stopped}, 1},
         {"stopped by SIGINT", true, true, stopped, SIGINT, false, "", {}, false, {}, false,
          {"casewright: " + stopped + " (Interrupt)"}, 130},
+        // The block was written before the signal came.
         {"SIGTERM after the last candidate", true, false, done, SIGTERM, false, "", {}, false, {"V.txt"}, false,
-         {"casewright: " + done + " (Terminated)"}, 143},
+         {"casewright: wrote V.txt", "casewright: " + done + " (Terminated)"}, 143},
         {"stopped, with a chart and a file undeleted", true, true, stopped, 0, true, "c.svg", {}, true, {}, false,
          {"casewright: " + stopped}, 1},
         {"chart saved", true, false, done, 0, true, "c.png", {}, false, {"B.txt", "B_1.json", "c.png"}, true,
