@@ -14,6 +14,7 @@
 #include "harness/ExtraAvailability.h"
 #include "platform/Error.h"
 #include "support/ProgramRun.h"
+#include "ui/BatchMode.h"
 #include "sysinfo/VectorSupport.h"
 
 namespace casewright {
@@ -41,6 +42,12 @@ TEST(ValidateCommand, ParametersOfAValidation) {
     EXPECT_EQ(ErrorOf({"--validate", "extra", "-b"}), "unknown parameter -b with --validate (see --help)");
     EXPECT_EQ(ErrorOf({"--validate", "nothing"}),
               "--validate nothing: \"nothing\" is no candidate (the set is all, extra, all+extra, copies:NAME or NAME,NAME,...)");
+}
+
+TEST(ValidateCommand, TheHelpNamesIt) {
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("\n       casewright --validate SET [--memory-manager NAME]\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\n  --validate SET         validate candidates"), std::string::npos) << help;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
