@@ -111,7 +111,11 @@ std::vector<int> FewHundredLengths() {
 }
 
 TEST_P(ExtraCandidate, MatchesTheReferenceAtEveryLengthAndEveryOffsetWithinALine) {
+    // Every block's first character at each of the 64 offsets of a line; the guard page then
+    // lies up to 63 checked bytes behind the block.
     EXPECT_EQ(testing::CheckCandidate(Row(), FewHundredLengths(), 20270104u, 64), "");
+    // Every block's usable end right against its guard page.
+    EXPECT_EQ(testing::CheckCandidate(Row(), FewHundredLengths(), 20270105u, 1), "");
 }
 
 TEST_P(ExtraCandidate, ReadsNoSourceByteOutsideTheCharacters) {

@@ -37,7 +37,8 @@ std::string TestBytes(int length, std::uint32_t seed);
 std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& lengths,
                            std::uint32_t seed);
 // The same over `modulus` source alignments (a power of two: 64 gives every start offset
-// within a cache line), each paired with one result alignment as above.
+// within a cache line), each paired with one result alignment as above; modulus 1 places every
+// block's usable end right against its guard page.
 std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& lengths,
                            std::uint32_t seed, int modulus);
 
