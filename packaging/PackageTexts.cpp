@@ -128,7 +128,8 @@ void AddUsageOnlyOptions(Help& help) {
         }
     }
     for (Option& option : added) {
-        option.Description = "with " + option.Description + " (see there)";
+        option.Description = option.Description.empty() ? "as the usage lines of SYNOPSIS show"
+                                                        : "with " + option.Description + " (see there)";
         help.Options.push_back(option);
     }
 }
