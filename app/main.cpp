@@ -33,6 +33,7 @@
 #include "ui/StoreCommand.h"
 #include "ui/QtMessages.h"
 #include "ui/StopSignals.h"
+#include "ui/ValidateCommand.h"
 
 namespace {
 
@@ -159,6 +160,14 @@ int Rank(const casewright::CommandLine& line, int, char**) {
     return ranked;
 }
 
+// A validation of a set needs the modules but no window.
+int Validate(const casewright::CommandLine& line, int, char**) {
+    if (!StartModulesFor(line)) return 1;
+    const int validated = casewright::RunValidateCommand(line.Values.at(0), std::cout, std::cerr);
+    casewright::FinishModules();
+    return validated;
+}
+
 // A block of a Rank's rounds, for the Rank that started this process.
 int RankWorker(const casewright::CommandLine& line, int, char**) {
     if (!StartModulesFor(line)) return 1;
@@ -200,7 +209,7 @@ struct Handler {
 };
 constexpr Handler Handlers[] = {
     {"", &Window},           {"--help", &ShowHelp},   {"--version", &ShowVersion}, {"--compare", &Compare},
-    {"--rank", &Rank},       {"--rank-worker", &RankWorker},
+    {"--rank", &Rank},       {"--rank-worker", &RankWorker}, {"--validate", &Validate},
     {"--import", &Store},    {"--machines", &Store},  {"--best", &Store},          {"--failures", &Store},
     {"--alignment", &Store}, {"--matrix", &Store},
 };

@@ -12,6 +12,7 @@
 #include "results/RankReport.h"
 #include "strings/MemoryManager.h"
 #include "ui/RankCommand.h"
+#include "validation/ValidationBatch.h"
 
 namespace casewright {
 
@@ -35,6 +36,7 @@ void CheckWorkload(std::string_view workload) {
 void CheckRankSet(std::string_view set) { ParseRankSet(std::string(set)); }
 void CheckRankSeconds(std::string_view seconds) { ParseRankSeconds(seconds); }
 void CheckRankSeed(std::string_view seed) { ParseRankSeed(seed); }
+void CheckValidationSet(std::string_view set) { ParseValidationSet(std::string(set), "--validate"); }
 
 // The options the window takes, started without any command.
 const std::vector<std::string_view> WindowOptions = {"--memory-manager"};
@@ -141,6 +143,13 @@ const std::vector<CommandSpec>& CommandTable() {
                  "print the table, write its JSON file here; no window opens",
          .Options = {"--rank-time", "--rank-seed", "--memory-manager"},
          .Check = &CheckRankSet},
+        {.Name = "--validate",
+         .Value = "SET",
+         .Takes = Values::One,
+         .Help = "validate candidates, the extra ones for AVX2 and AVX-512BW too (SET: all, extra,\n"
+                 "all+extra, copies:NAME or NAME,NAME,...), print a table of verdicts; no file, no window",
+         .Options = {"--memory-manager"},
+         .Check = &CheckValidationSet},
         {.Name = "--import",
          .Value = "PATH...",
          .Takes = Values::Many,
