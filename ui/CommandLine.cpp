@@ -385,7 +385,7 @@ void CheckOutputFiles(const CommandLine& line) {
 }
 
 bool FlushStandardOutput(std::string& message) {
-    errno = 0;
+    // errno is left as it is: a write that failed before, while a buffer filled, set it.
     std::cout.flush();
     const bool written = std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int error = errno;

@@ -76,7 +76,7 @@ TEST(CommandLine, EveryParameterListEndsWithItsCodeAndItsFirstLine) {
         {{"-c", "--csv"}, 2, "casewright: --csv goes with " + queries + ", not with -c (see --help)"},
         {{"-c", "--rank-seed=1"}, 2, "casewright: --rank-seed goes with --rank, not with -c (see --help)"},
         {{"--machines", "--memory-manager=glibc"}, 2,
-         "casewright: --memory-manager goes with -v, -b, -c, --rank, not with --machines (see --help)"},
+         "casewright: --memory-manager goes with -v, -b, -c, --rank, --validate, not with --machines (see --help)"},
         {{"--compare", "old.json", "new.json", "--workload", "1"}, 2,
          "casewright: --workload goes with --best, --matrix, not with --compare (see --help)"},
         {{"--workload", "1"}, 2, "casewright: --workload goes with --best, --matrix, and none of them is given (see --help)"},
