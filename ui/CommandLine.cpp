@@ -212,7 +212,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
         const auto noValue = [&](std::string_view spelling) {
             if (inlineValue) throw UsageError(std::string(spelling) + " takes no value (see --help)");
         };
-        if (const CommandSpec* command = inlineValue ? Find(name) : (Find(name) ? Find(name) : FindSwitch(name))) {
+        const CommandSpec* command = Find(name);
+        if (!command && !inlineValue) command = FindSwitch(parameter);
+        if (command) {
             if (command->Name == "--help" || command->Name == "--version") {
                 if (!inlineValue && !information) information = command;
                 if (inlineValue) attempt([&] { noValue(name); });
