@@ -387,6 +387,13 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
 
 std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
 
+// A context's text field, or empty when it is missing or of another type: a context is
+// information about the run, and a field of an unexpected type does not make the file unreadable.
+std::string ContextText(const Json& context, const char* key) {
+    const auto field = context.find(key);
+    return field != context.end() && field->is_string() ? field->get<std::string>() : std::string();
+}
+
 RunResults EntriesOf(const Json& document, const std::string& path) {
     const auto benchmarks = document.find("benchmarks");
     if (benchmarks == document.end() || !benchmarks->is_array()) {
@@ -397,11 +404,11 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
     file.Source = path;
     const auto context = document.find("context");
     if (context != document.end() && context->is_object()) {
-        file.Context.Date = context->value("date", "");
-        file.Context.Executable = context->value("executable", "");
+        file.Context.Date = ContextText(*context, "date");
+        file.Context.Executable = ContextText(*context, "executable");
         // The machine and the program version, which --compare names when the two files differ.
-        file.Context.HostName = context->value("host_name", "");
-        file.Context.Run.ProgramVersion = context->value("program_version", "");
+        file.Context.HostName = ContextText(*context, "host_name");
+        file.Context.Run.ProgramVersion = ContextText(*context, "program_version");
         const auto warnings = context->find("warnings");
         if (warnings != context->end() && warnings->is_array()) {
             for (const Json& w : *warnings) {
