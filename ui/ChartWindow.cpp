@@ -288,6 +288,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         page.Scroll->setWidgetResizable(true);
         page.Content = new QWidget;
         auto* content = new QVBoxLayout(page.Content);
+        content->setContentsMargins(0, 0, 0, 0);
         // The chart views side by side, and the scroll bar through their rows.
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
@@ -302,12 +303,16 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             const Page& shown = pages_[v];
             for (QChart* chart : shown.Charts) ShowRows(chart, first, shown.Rows->pageStep());
         });
+        // The note below the drawing, outside what scrolls, so that it is always read whole.
         page.Note = new QLabel;
         page.Note->setTextInteractionFlags(Qt::TextSelectableByMouse);
         page.Note->setWordWrap(true);
-        content->addWidget(page.Note);
+        page.Note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        page.Note->setContentsMargins(4, 2, 4, 2);
         page.Scroll->setWidget(page.Content);
+        page.Scroll->setFrameShape(QFrame::NoFrame);
         tab->addWidget(page.Scroll, 1);
+        tab->addWidget(page.Note);
         tabs_->addTab(page.Tab, ChartViews()[v].Name);
     }
     layout->addWidget(tabs_, 1);
@@ -457,7 +462,10 @@ void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
     // their rows with their axis in view. The page scrolls only sideways, where the window is
     // narrower than the charts need for their names and axes.
     const bool drawing = charts.Painted || !charts.Charts.empty();
-    static_cast<QVBoxLayout*>(page.Content->layout())->setStretch(0, drawing ? 1 : 0);
+    // Without a drawing the note (the view's hint, or why there is none) fills the page.
+    page.Scroll->setVisible(drawing);
+    auto* tab = static_cast<QVBoxLayout*>(page.Tab->layout());
+    tab->setStretchFactor(page.Note, drawing ? 0 : 1);
     if (charts.Painted) row->addWidget(new PaintedView(std::move(*charts.Painted)), 1);
     Page* shown = &page;
     for (std::unique_ptr<QChart>& chart : charts.Charts) {
@@ -767,6 +775,8 @@ void ChartWindow::OpenStoreClicked() {
 }
 
 QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[IndexOf(view)].Charts; }
+
+QScrollBar* ChartWindow::RowScrollBar(ChartViewKind view) const { return pages_[IndexOf(view)].Rows; }
 
 QString ChartWindow::Note(ChartViewKind view) const { return pages_[IndexOf(view)].Note->text(); }
 

@@ -13,6 +13,7 @@
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -39,7 +40,7 @@ namespace {
 // in a window, in multiples of the font's line height. The charts draw their own row names, so
 // a row needs only a little more than its name's line.
 constexpr double PictureRowLines = 1.35;
-constexpr double WindowRowLines = 1.1;
+constexpr double WindowRowLines = 1.0;
 constexpr double PictureGroupLines = 3.2;
 constexpr double WindowGroupLines = 2.3;
 // A chart of a few bars keeps a plot area this high in a picture, so that its axis keeps its labels.
@@ -95,20 +96,22 @@ void FitCharts(ViewCharts& result, int rows, double pictureLines, double windowL
         int windowPlot = WindowPlotChars * metrics.averageCharWidth();
         for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
             windowPlot = std::max(windowPlot, QFontMetrics(axis->titleFont()).horizontalAdvance(axis->titleText()) +
-                                                  2 * metrics.averageCharWidth());
+                                                  metrics.averageCharWidth());
         }
-        // The title and the legend lie within the chart's margins, the names' room included.
+        // The title and the legend lie within the chart's margins, the names' room included. A
+        // window keeps the title whole; a picture the legend too.
         const int margins = chart->margins().left() + chart->margins().right() + 2 * metrics.averageCharWidth();
-        const int title = margins + std::max(QFontMetrics(chart->titleFont()).horizontalAdvance(chart->title()),
-                                             static_cast<int>(std::ceil(chart->legend()->effectiveSizeHint(Qt::PreferredSize).width())));
+        const int titleWidth = margins + QFontMetrics(chart->titleFont()).horizontalAdvance(chart->title());
+        const int legendWidth = 2 * ChartMargin + 2 * metrics.averageCharWidth() +
+                                static_cast<int>(std::ceil(chart->legend()->effectiveSizeHint(Qt::PreferredSize).width()));
         const QSizeF trial(2 * (plotWidth + windowPlot) + chart->margins().left() + 20 * metrics.height(),
                            plotHeight + 30 * metrics.height());
         chart->setGeometry(QRectF(QPointF(0, 0), trial));
         chart->layout()->activate();
         const QRectF plot = chart->plotArea();
         const int beside = static_cast<int>(std::ceil(trial.width() - plot.width()));
-        width = std::max({width, beside + std::max(plotWidth, windowPlot), title});
-        minimum = std::max({minimum, beside + windowPlot, title});
+        width = std::max({width, beside + std::max(plotWidth, windowPlot), titleWidth, legendWidth});
+        minimum = std::max({minimum, beside + windowPlot, titleWidth});
         around = std::max(around, static_cast<int>(std::ceil(trial.height() - plot.height())));
     }
     height = around + plotHeight;
@@ -167,6 +170,28 @@ void DrawRowNames(QChart& chart, QBarCategoryAxis* axis, const ChartStyle& style
     };
     QObject::connect(&chart, &QChart::plotAreaChanged, &chart, place);
     QObject::connect(axis, &QBarCategoryAxis::rangeChanged, &chart, place);
+
+    // The legend below the axis across the whole chart: within the margins, beside the names,
+    // a narrow chart would shorten its entries.
+    QLegend* legend = chart.legend();
+    legend->detachFromChart();
+    legend->setBackgroundVisible(false);
+    // One row of entries: a line and a little (Qt's own hint keeps room for more).
+    const qreal height = std::ceil(std::min(legend->effectiveSizeHint(Qt::PreferredSize).height(), 1.5 * metrics.height()));
+    margins.setBottom(margins.bottom() + static_cast<int>(height));
+    chart.setMargins(margins);
+    auto below = [owner, legend, height] {
+        const QSizeF size = owner->size();
+        legend->setGeometry(QRectF(ChartMargin, size.height() - height - ChartMargin / 2.0,
+                                   std::max(0.0, size.width() - 2.0 * ChartMargin), height));
+        // Qt keeps the legend higher than its one row of entries, which it centres: the centre
+        // goes where the row was kept room for.
+        const qreal kept = legend->geometry().height();
+        legend->setPos(ChartMargin, size.height() - ChartMargin / 2.0 - (height + kept) / 2);
+        legend->update();
+    };
+    QObject::connect(&chart, &QGraphicsWidget::geometryChanged, legend, below);
+    below();
 }
 
 // The value axis once more at the top, with the bottom one's range and ticks and no title.
@@ -239,13 +264,13 @@ std::unique_ptr<QChart> NewChart(const QString& title, const ChartStyle& style) 
     const QFont font = ChartFont(style);
     QFont titleFont = font;
     titleFont.setBold(true);
-    titleFont.setPointSizeF(font.pointSizeF() * 1.2);
     chart->setTitle(title);
     chart->setTitleFont(titleFont);
     chart->legend()->setFont(font);
-    // At the top, where a chart of a hundred bars shows it on the first screen (on the right Qt
-    // centres it beside the bars). Qt elides the entries to fit one row, so they are few and short.
-    chart->legend()->setAlignment(Qt::AlignTop);
+    // Below the axis (see DrawRowNames). Qt elides the entries to fit one row, so they are few and short.
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    // A window narrower than the legend shortens its entries; the whole entry is its tooltip.
+    chart->legend()->setShowToolTips(true);
     chart->setLocalizeNumbers(true);
     chart->setLocale(LocaleFor(style.DecimalSeparator));
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -269,6 +294,13 @@ QBarCategoryAxis* AddCategoryAxis(QChart& chart, QStringList topFirst, const Cha
     return axis;
 }
 
+// At most six ticks, so that a chart beside another keeps its labels whole.
+void FewerTicks(QValueAxis& axis) {
+    int ticks = axis.tickCount();
+    while (ticks > 6 && (ticks - 1) % 2 == 0) ticks = (ticks - 1) / 2 + 1;
+    axis.setTickCount(ticks);
+}
+
 QValueAxis* AddValueAxis(QChart& chart, const QString& title, double min, double max,
                          const ChartStyle& style) {
     auto* axis = new QValueAxis;
@@ -277,6 +309,7 @@ QValueAxis* AddValueAxis(QChart& chart, const QString& title, double min, double
     axis->setLabelsFont(ChartFont(style));
     axis->setRange(min, max);
     axis->applyNiceNumbers();
+    FewerTicks(*axis);
     axis->setLabelFormat("%.1f");
     chart.addAxis(axis, Qt::AlignBottom);
     AddTopAxis(chart, axis);
@@ -312,7 +345,7 @@ void HideLegendOf(QChart& chart, QAbstractSeries* series) {
 std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkload workload, const ChartStyle& style) {
     const std::optional<double>& baseline =
         workload == ChartWorkload::Bench2 ? view.BaselineBench2Ns : view.BaselineBench1Ns;
-    auto chart = NewChart(QString(WorkloadTitle(workload)) + ": net time per call, fastest first", style);
+    auto chart = NewChart(QString(WorkloadTitle(workload)) + ": net time, fastest first", style);
     const std::vector<CandidateBar> rows = RowsFastestFirst(view, workload);
 
     const CandidateFamily families[] = {CandidateFamily::RtlTep, CandidateFamily::Vam, CandidateFamily::Ruk,
@@ -366,7 +399,7 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     QValueAxis* xAxis = AddValueAxis(
         *chart,
-        baseline ? QString("ns per call; net of the baseline (%1 ns)").arg(Number(*baseline, 2, style))
+        baseline ? QString("ns per call, baseline %1 ns").arg(Number(*baseline, 2, style))
                  : QString("ns per call (no baseline measured)"),
         0, std::max(1.0, largest * 1.05), style);
     series->attachAxis(yAxis);
@@ -383,7 +416,7 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
 }
 
 std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartStyle& style) {
-    auto chart = NewChart(QString(WorkloadTitle(view.Workload)) + ": copies against the best copy", style);
+    auto chart = NewChart(QString(WorkloadTitle(view.Workload)) + ": copies against the best", style);
     const QColor copyColors[] = {QColor(0x4C, 0x72, 0xB0), QColor(0xDD, 0x84, 0x52),
                                  QColor(0x55, 0xA8, 0x68), QColor(0xC4, 0x4E, 0x52)};
     // Within a group, Qt draws the first set at the bottom; append d..a so that a is on top.
@@ -426,7 +459,7 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartSty
     chart->addSeries(series);
     chart->addSeries(markers);
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
-    QValueAxis* xAxis = AddValueAxis(*chart, "difference from the best copy %", 0, largest * 1.1, style);
+    QValueAxis* xAxis = AddValueAxis(*chart, "% slower than the best copy", 0, largest * 1.1, style);
     series->attachAxis(yAxis);
     series->attachAxis(xAxis);
     markers->attachAxis(xAxis);
@@ -715,7 +748,7 @@ QString RankToolTip(const RankViewRow& row, Workload workload, const ChartStyle&
 }
 
 std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle& style) {
-    auto chart = NewChart(QString(ShapeOf(view.Of).Caption) + ": median and 95 % interval, fastest first", style);
+    auto chart = NewChart(QString(ShapeOf(view.Of).Caption) + ": Rank, fastest first", style);
     auto* below = NewSet(RankBelowSetName, Qt::transparent);
     below->setBorderColor(Qt::transparent);
     auto* interval = NewSet(RankIntervalSetName, QColor(0x4C, 0x72, 0xB0, 0x90));
@@ -753,11 +786,12 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
 
     const double pad = std::max(high - low, high * 0.01) * 0.08;
     auto* xAxis = new QValueAxis;
-    xAxis->setTitleText("ns per call, median over the rounds");
+    xAxis->setTitleText("median ns per call");
     xAxis->setTitleFont(ChartFont(style));
     xAxis->setLabelsFont(ChartFont(style));
     xAxis->setRange(std::max(0.0, low - pad), high + pad);
     xAxis->applyNiceNumbers();
+    FewerTicks(*xAxis);
     const double axisLow = xAxis->min(), axisHigh = xAxis->max();
     xAxis->setLabelFormat(axisHigh - axisLow < 0.5 ? "%.3f" : axisHigh - axisLow < 5 ? "%.2f" : "%.1f");
     // The shaded bands go first, behind the bars and dots.

@@ -21,10 +21,15 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "app/Modules.h"
@@ -750,7 +755,40 @@ struct FitCase {
     const char* Name;
     int Width, Height;  // the screen in device pixels
     const char* ScaleFactor;
+    const char* FontDpi;
+    bool RankFits;  // a Rank of 20 shows all its rows on this screen
 };
+
+// A Rank of the table's first `count` candidates, each a little slower than the one before,
+// ties among neighbours.
+RankResult TableRank(int count) {
+    std::vector<RankMember> members;
+    std::vector<PerWorkload<std::vector<double>>> rounds(static_cast<std::size_t>(count));
+    PerWorkload<std::vector<double>> baseline;
+    for (int m = 0; m < count; ++m) members.push_back({CandidateTable()[static_cast<std::size_t>(m)].Name, m, "0", nullptr});
+    for (int r = 0; r < 12; ++r) {
+        for (int m = 0; m < count; ++m) {
+            const double ns = 14 + 0.4 * m + 0.3 * ((r + m) % 3);
+            rounds[static_cast<std::size_t>(m)][Workload::Bench1].push_back(ns);
+            rounds[static_cast<std::size_t>(m)][Workload::Bench2].push_back(ns * 1.3);
+        }
+        baseline[Workload::Bench1].push_back(2);
+        baseline[Workload::Bench2].push_back(1);
+    }
+    RankRunSettings settings;
+    settings.Seed = 3;
+    RankResult rank = RankRounds(members, rounds, baseline, settings);
+    rank.Rounds = 12;
+    return rank;
+}
+
+// Runs the events until `done` holds or `milliseconds` passed.
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 std::ostream& operator<<(std::ostream& out, const FitCase& c) { return out << c.Name; }
 
@@ -761,7 +799,12 @@ class ChartWindowFit : public ::testing::TestWithParam<FitCase> {};
 TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     const FitCase& c = GetParam();
     if (!std::getenv(FitCaseVariable)) {
-        testing::RunCurrentTestInChild({{FitCaseVariable, c.Name}});
+        const std::string output = testing::RunCurrentTestInChild({{FitCaseVariable, c.Name}});
+        // What the case measured, for the test's log.
+        for (std::size_t at = output.find("rows in view"); at != std::string::npos; at = output.find("rows in view", at + 1)) {
+            const std::size_t begin = output.rfind('\n', at) + 1;
+            std::printf("%s\n", output.substr(begin, output.find('\n', at) - begin).c_str());
+        }
         return;
     }
     TemporaryDirectory directory;
@@ -771,6 +814,7 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
                        ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
     for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"}) qunsetenv(name);
     if (c.ScaleFactor) qputenv("QT_SCALE_FACTOR", c.ScaleFactor);
+    if (c.FontDpi) qputenv("QT_FONT_DPI", c.FontDpi);
     const char* display = std::getenv("CASEWRIGHT_FIT_DISPLAY");
     if (display) {
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -788,13 +832,16 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     ChartWindow window;
     window.SetStyle({',', QApplication::font().pointSize()});
     window.SetRun(ChartRunOf(run));
+    window.SetRank(TableRank(20));
     window.show();
-    // Time for a window manager to frame the window and for the window to fit itself again.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1500) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    // A window manager frames the window a moment after it is shown, and the window fits itself
+    // again then: wait until it is framed and inside the screen, or at most 10 seconds.
+    const auto settled = [&] {
+        return window.frameGeometry().height() > window.height() &&
+               window.screen()->availableGeometry().contains(window.frameGeometry());
+    };
+    WaitFor(settled, 10000);
+    QTest::qWait(300);
     if (display) {
         EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / (c.ScaleFactor ? std::atof(c.ScaleFactor) : 1.0))
             << "the display's screen is not the case's";
@@ -812,17 +859,76 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
         EXPECT_TRUE(window.rect().contains(inWindow)) << button << " at " << inWindow.x() << "," << inWindow.y();
         EXPECT_GE(widget->width(), widget->sizeHint().width()) << button;
     }
-    window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + ".png"));
-    // On a display, the whole screen with the window manager's frame.
-    if (display) {
-        window.screen()->grabWindow(0).save(
-            QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-screen.png"));
+
+    // Each view's charts side by side inside the page, their axes in view, and every row shown
+    // where the rows fit at a line and a little each: the fixture's 8 candidates and the Rank's
+    // 20 members; the 121 candidates of a whole run scroll through the rows with the axis kept.
+    const auto shoot = [&](const std::string& what) {
+        window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + ".png"));
+        if (display) {
+            window.screen()->grabWindow(0).save(
+                QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + "-screen.png"));
+        }
+    };
+    RunResults all = ChartRunFixture();
+    all.Candidates.clear();
+    for (const CandidateRow& candidate : CandidateTable()) {
+        const int row = static_cast<int>(all.Candidates.size());
+        all.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", 14 + 0.2 * row, 15 + 0.3 * row, 0.003));
+    }
+    const struct {
+        const char* What;
+        ChartViewKind View;
+        int Rows;
+        bool MustFit;  // all rows in view on this screen
+    } views[] = {{"candidates", ChartViewKind::Candidates, 8, true},
+                 {"rank", ChartViewKind::Rank, 20, c.RankFits},
+                 {"candidates-121", ChartViewKind::Candidates, CandidateCount, false}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.What);
+        if (v.Rows == CandidateCount) window.SetRun(ChartRunOf(all));
+        window.ShowView(v.View);
+        QApplication::processEvents();
+        const QList<QChart*> charts = window.Charts(v.View);
+        ASSERT_EQ(charts.size(), 2);
+        QWidget* page = window.Content(v.View)->parentWidget();  // the scroll area's viewport
+        const QRect pageRect(page->mapTo(&window, QPoint(0, 0)), page->size());
+        int shownRows = 0;
+        for (QChart* chart : charts) {
+            auto* view = qobject_cast<QWidget*>(chart->scene()->views().value(0));
+            ASSERT_NE(view, nullptr);
+            const QRect inWindow(view->mapTo(&window, QPoint(0, 0)), view->size());
+            EXPECT_TRUE(pageRect.contains(inWindow))
+                << chart->title().toStdString() << " at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                << "x" << inWindow.height() << " outside the page " << pageRect.width() << "x" << pageRect.height();
+            // The axis below the plot area, inside the view.
+            EXPECT_LT(chart->plotArea().bottom() + 2 * window.fontMetrics().height(), view->height());
+            shownRows = static_cast<int>(RowNameItems(chart).size());
+        }
+        QScrollBar* rows = window.RowScrollBar(v.View);
+        std::printf("%s %s: %d of %d rows in view, free room %dx%d\n", c.Name, v.What, shownRows, v.Rows,
+                    room.width(), room.height());
+        if (v.MustFit) {
+            EXPECT_EQ(shownRows, v.Rows);
+            EXPECT_FALSE(rows->isVisible());
+        } else if (shownRows < v.Rows) {
+            EXPECT_TRUE(rows->isVisible());
+            EXPECT_EQ(rows->maximum(), v.Rows - shownRows);
+        }
+        shoot(v.What);
+        if (rows->isVisible()) {
+            rows->setValue(rows->maximum());
+            QApplication::processEvents();
+            EXPECT_EQ(RowNameItems(charts[0]).back(), TopDown(CategoriesOf(charts[0])).back()) << "scrolled to the last row";
+            shoot(std::string(v.What) + "-scrolled");
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChartWindowFit,
-                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5"},
-                                           FitCase{"1024x768-1x", 1024, 768, nullptr}),
+                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5", nullptr, true},
+                                           FitCase{"1366x768-font-1.5x", 1366, 768, nullptr, "144", true},
+                                           FitCase{"1024x768-1x", 1024, 768, nullptr, nullptr, true}),
                          [](const ::testing::TestParamInfo<FitCase>& info) {
                              std::string name = info.param.Name;
                              for (char& ch : name) {
