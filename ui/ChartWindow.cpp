@@ -158,6 +158,26 @@ private:
     PaintedPicture picture_;
 };
 
+// One line of status that shortens itself in the middle to the room it has, the whole text then
+// its tooltip.
+class StatusLabel : public QLabel {
+public:
+    StatusLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setContentsMargins(8, 0, 4, 0);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+        setToolTip(shown == text() ? QString() : text());
+        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter, shown);
+    }
+};
+
 // A chart on a page: it tells when its size changed (the rows it has room for change with it)
 // and turns the wheel into the page's scrolling through the rows.
 class RowsChartView : public QChartView {
@@ -249,6 +269,8 @@ int IndexOf(ChartViewKind kind) {
 ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Casewright Charts");
     auto* layout = new QVBoxLayout(this);
+    // Thin margins: the room goes to the drawings.
+    layout->setContentsMargins(6, 6, 6, 6);
 
     auto* bar = new QHBoxLayout;
     workloadLabel_ = new QLabel("Workload:");
@@ -316,9 +338,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         tabs_->addTab(page.Tab, ChartViews()[v].Name);
     }
     layout->addWidget(tabs_, 1);
-    status_ = new QLabel;
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
+    // The status beside the tabs, where it takes no row from the drawings.
+    status_ = new StatusLabel;
+    status_->setObjectName("ChartStatus");
+    tabs_->setCornerWidget(status_, Qt::TopRightCorner);
 
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });

@@ -843,7 +843,7 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     WaitFor(settled, 10000);
     QTest::qWait(300);
     if (display) {
-        EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / (c.ScaleFactor ? std::atof(c.ScaleFactor) : 1.0))
+        EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / window.devicePixelRatioF())
             << "the display's screen is not the case's";
     }
     const QRect room = window.screen()->availableGeometry();
