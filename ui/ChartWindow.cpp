@@ -643,11 +643,17 @@ QString ChooseRunFile(QWidget* parent) {
         dialog.accept();
     });
     // Wide enough for every column whole, as far as the screen allows.
-    list->resize(list->sizeHint());
-    int width = 0;
-    for (int c = 0; c < list->columnCount(); ++c) width += list->header()->sectionSizeHint(c);
     const int line = list->fontMetrics().height();
-    const QSize wanted(width + 4 * line, std::min(24, std::max(8, list->topLevelItemCount() + 6)) * line * 3 / 2);
+    int width = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        int column = list->fontMetrics().horizontalAdvance(list->headerItem()->text(c));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            column = std::max(column, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(c)));
+        }
+        width += column + line;
+    }
+    width += list->verticalScrollBar()->sizeHint().width() + line;
+    const QSize wanted(width + 2 * line, std::min(24, std::max(8, list->topLevelItemCount() + 6)) * line * 3 / 2);
     const QSize room = (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())->availableSize();
     dialog.resize(wanted.boundedTo(room * 9 / 10));
     if (dialog.exec() != QDialog::Accepted) return {};

@@ -520,9 +520,12 @@ ViewCharts CandidatesCharts(const CandidatesView& view, const ChartStyle& style)
 ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartStyle& style) {
     ViewCharts result;
     std::size_t rows = 0;
-    for (const AlignmentView& view : views) rows = std::max(rows, view.Rows.size());
+    // Algorithms whose copies all failed give no bars either.
+    for (const AlignmentView& view : views) {
+        for (const AlgorithmRow& row : view.Rows) rows += row.BestCopy.empty() ? 0 : 1;
+    }
     if (rows == 0) {
-        result.Note = "No candidate of the run has copies a to d, so there is nothing to compare.";
+        result.Note = "No copy a to d of an algorithm has figures, so there is nothing to compare.";
         return result;
     }
     rows = 0;

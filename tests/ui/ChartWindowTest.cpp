@@ -22,6 +22,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -30,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "app/Modules.h"
@@ -88,6 +94,14 @@ int LeftmostInk(const QImage& image, int top, int bottom) {
         }
     }
     return left;
+}
+
+// Runs the events until `done` holds or `milliseconds` passed.
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 class ChartWindowTest : public ::testing::Test {
@@ -152,7 +166,9 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
         QBarCategoryAxis* categories = CategoriesOf(chart);
         ASSERT_NE(categories, nullptr);
         EXPECT_EQ(TopDown(categories), workloads[w].Order);
-        EXPECT_TRUE(categories->labelsVisible());  // every chart names its own rows
+        // Every chart names its own rows, drawn by the chart (Qt's labels shorten names to "...").
+        EXPECT_FALSE(categories->labelsVisible());
+        EXPECT_EQ(RowNameItems(chart), workloads[w].Order);
 
         // The top bar (last index): baseline part 12.5, the net time in its family's set only.
         const int top = 7;
@@ -192,7 +208,7 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
     window.SetWorkload(ChartWorkload::Bench2);
     const QList<QChart*> bench2 = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(bench2.size(), 1);
-    EXPECT_TRUE(CategoriesOf(bench2[0])->labelsVisible());
+    EXPECT_EQ(RowNameItems(bench2[0]), Bench2Order);
     EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Bench2Order);
     EXPECT_TRUE(bench2[0]->title().startsWith("Bench 2")) << bench2[0]->title().toStdString();
 }
@@ -271,7 +287,7 @@ TEST_F(ChartWindowTest, EachAlignmentChartNamesItsOwnWorkloadsBestCopy) {
         SCOPED_TRACE(expected[w].Title);
         EXPECT_TRUE(charts[w]->title().startsWith(expected[w].Title));
         QBarCategoryAxis* categories = CategoriesOf(charts[w]);
-        EXPECT_TRUE(categories->labelsVisible());
+        EXPECT_EQ(RowNameItems(charts[w]).value(1), expected[w].Vam);
         EXPECT_EQ(TopDown(categories).value(1), expected[w].Vam);
     }
     auto sets = SetsOf(SeriesOf<QHorizontalBarSeries>(charts[1]));
@@ -487,7 +503,9 @@ TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
         // Ranked by the sum of both net times: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2 ns, ...;
         // the baseline and the failed candidate below.
         {ChartViewKind::Candidates, 11,
-         {{1, "1\tUpperCase_RUK_SSE2_1_a\tRUK\t4\t2,000\t14,500\t14,529\t0,20\t2,500\t15,000\t15,030\t0,20"},
+         {{0, "Rank by Bench 1 + Bench 2 net ns\tCandidate\tFamily\tDigit\tBench 1 net ns\tBench 1 best ns\t"
+              "Bench 1 median ns\tBench 1 err%\tBench 2 net ns\tBench 2 best ns\tBench 2 median ns\tBench 2 err%"},
+          {1, "1\tUpperCase_RUK_SSE2_1_a\tRUK\t4\t2,000\t14,500\t14,529\t0,20\t2,500\t15,000\t15,030\t0,20"},
           {8, "8\tUpperCase_RTL_IA32_1\tReference\t8\t27,500\t40,000\t40,080\t0,20\t47,500\t60,000\t60,120\t0,20"},
           {9, "\tHarnessBaseline\tBaseline\t\t\t12,500\t\t\t\t12,500\t\t"},
           {10, std::string("Failed\t") + FailedName + "\tVAM\t\t" + FailedMessage}}},
@@ -499,7 +517,8 @@ TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
           {21, header('2')},
           {27, "UpperCase_VAM_SSE2_7\tb\t8\t16,900\t16,934\t0,20\t4,97\tyes"}}},
         {ChartViewKind::Compare, 19,
-         {{0, "Benchmark\tOld ns/call\tNew ns/call\tChange %\tOld err%\tNew err%\tBeyond err%\tU-test p"},
+         {{0, "Benchmark (by change %, the largest speed-up first)\tOld ns/call\tNew ns/call\tChange %\tOld err%\t"
+              "New err%\tBeyond err%\tU-test p"},
           {1, "UpperCase_VAM_SSE2_7_a/Bench1\t14,100\t12,690\t-10,00\t0,20\t0,20\tyes\t0,0002"},
           {16, "UpperCase_RTL_IA32_1/Bench2\t60,000\t63,000\t5,00\t0,20\t0,20\tyes\t0,0002"}}},
     };
@@ -681,14 +700,17 @@ TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
         QSvgRenderer svg(QString::fromStdString(stem + ".svg"));
         EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, image.width(), image.height()));
         // Two charts with their names, axes and legends: 700 pixels a chart at least, and
-        // room for eight lines of bars below the title and legend and above the axis.
+        // room for eight lines of bars between the axes, a line and a third a bar; not more
+        // than the bars, the axes, the title and the legend need.
         EXPECT_GE(image.width(), 1400);
         EXPECT_GE(image.height(), 14 * line);
-        EXPECT_GE(image.height(), static_cast<int>(count * 1.8 * line));
+        EXPECT_GE(image.height(), static_cast<int>(count * 1.35 * line));
+        EXPECT_LE(image.height(), static_cast<int>(std::max(count, 6) * 1.35 * line) + 14 * line);
         // Every name on both charts and the axes' ticks written out, none shortened to "…".
         const std::string text = ReadBytes(stem + ".svg");
         for (const std::string& name : names) EXPECT_EQ(Occurrences(text, ">" + name + "<"), 2) << name;
-        EXPECT_EQ(Occurrences(text, ">0,0<"), 2);
+        // The axes at the top and at the bottom of both charts.
+        EXPECT_EQ(Occurrences(text, ">0,0<"), 4);
         EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "a text shortened";
         EXPECT_EQ(text.find("&#8230;"), std::string::npos) << "a text shortened";
         EXPECT_EQ(text.find("..."), std::string::npos) << "a text shortened";
@@ -717,7 +739,6 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     EXPECT_EQ(CategoriesOf(charts[0])->count(), CandidateCount);
     const int line = QFontMetrics(ChartFont({',', 10})).height();
     // Each bar has more than a line of text of room, so the 121 names do not overlap.
-    EXPECT_GT(window.Content(ChartViewKind::Candidates)->minimumSizeHint().height(), CandidateCount * line);
     const QImage image(QString::fromStdString(png));
     EXPECT_GT(image.height(), CandidateCount * line);
     // The names are written out: the longest begins near the picture's left edge, not just
@@ -726,17 +747,180 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
         << "category labels shortened";
     EXPECT_EQ(window.Charts(ChartViewKind::Alignment)[0]->series().size(), 2);
 
-    // On the screen the view scrolls: its content is taller than the window.
+    // On the screen the page does not scroll up and down: the charts show the rows they have
+    // room for, a line a row at least, with the axis below them, and the row scroll bar moves
+    // through the rest, on both charts at once.
     window.ShowView(ChartViewKind::Candidates);
     window.resize(1200, 800);
     window.show();
     QApplication::processEvents();
     window.grab().save(QString::fromStdString(BuildDir + "/chart-window-121.png"));
     QWidget* content = window.Content(ChartViewKind::Candidates);
-    EXPECT_GT(content->height(), CandidateCount * line);
-    EXPECT_LT(content->parentWidget()->height(), content->height());
+    EXPECT_LE(content->height(), content->parentWidget()->height());
+    QScrollBar* rows = window.RowScrollBar(ChartViewKind::Candidates);
+    ASSERT_TRUE(rows->isVisible());
+    const int shown = static_cast<int>(RowNameItems(charts[0]).size());
+    EXPECT_GT(shown, 10);
+    EXPECT_EQ(rows->pageStep(), shown);
+    EXPECT_EQ(rows->maximum(), CandidateCount - shown);
+    EXPECT_GE(charts[0]->plotArea().height() / shown, line);
+    QGraphicsView* view = charts[0]->scene()->views().value(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_LT(charts[0]->plotArea().bottom() + 2 * line, view->height()) << "the axis is in view";
+    rows->setValue(40);
+    for (QChart* chart : charts) {
+        EXPECT_EQ(RowNameItems(chart), TopDown(CategoriesOf(chart)).mid(40, shown));
+    }
+    // The wheel over a chart scrolls through the rows.
+    QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(rows->value(), 40);
     window.close();
     EXPECT_EQ(CategoriesOf(window.Charts(ChartViewKind::Alignment)[0])->count(), 30);
+}
+
+// Two runs of every candidate in which five got 20 % faster: 242 entries, ten of them changed.
+TEST_F(ChartWindowTest, ThePictureOfALargeComparisonShowsTheLargestChangesFirstAndSaysWhatItLeftOut) {
+    RunResults before = ChartRunFixture(), after = ChartRunFixture();
+    before.Candidates.clear();
+    after.Candidates.clear();
+    const std::set<int> faster = {3, 30, 60, 90, 120};
+    for (const CandidateRow& candidate : CandidateTable()) {
+        const int row = static_cast<int>(before.Candidates.size());
+        const double ns1 = 14 + 0.2 * row, ns2 = 15 + 0.3 * row;
+        // The later run a little faster or slower, within the err%; five candidates faster by a fifth.
+        const double factor = faster.count(row) ? 0.8 + 0.01 * row / 30 : 1 + 0.0003 * (row % 7 - 3);
+        before.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", ns1, ns2, 0.002));
+        after.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", ns1 * factor, ns2 * factor, 0.002));
+    }
+    WriteBenchmarkJson(older, before);
+    WriteBenchmarkJson(newer, after);
+    ASSERT_TRUE(window.OpenComparison(older, newer)) << window.Note(ChartViewKind::Compare).toStdString();
+    // The window and Copy keep every entry.
+    EXPECT_EQ(TopDown(CategoriesOf(window.Charts(ChartViewKind::Compare)[0])).size(), 2 * CandidateCount);
+    const std::string svg = BuildDir + "/chart-compare-242.svg", png = BuildDir + "/chart-compare-242.png";
+    window.SaveChart(svg);
+    window.SaveChart(png);
+    const std::string text = ReadBytes(svg);
+    // The changed ones first, the largest (row 3's, 20 %) at the top, then the largest of the others.
+    const std::string first = ">" + std::string(CandidateTable()[3].Name) + "/Bench1<";
+    const std::string changedLast = ">" + std::string(CandidateTable()[120].Name) + "/Bench2<";
+    ASSERT_NE(text.find(first), std::string::npos);
+    ASSERT_NE(text.find(changedLast), std::string::npos);
+    int entries = 0;
+    for (const CandidateRow& candidate : CandidateTable()) {
+        for (const char* w : {"/Bench1<", "/Bench2<"}) {
+            // Appended piece by piece: GCC 12 warns falsely about ">" + std::string.
+            std::string entry(1, '>');
+            entry += candidate.Name;
+            entry += w;
+            entries += Occurrences(text, entry);
+        }
+    }
+    EXPECT_EQ(entries, static_cast<int>(PictureCompareRows));
+    EXPECT_NE(text.find("40 of 242 entries shown, 202 left out (0 of them beyond the err%)."), std::string::npos);
+    // A height that reads: forty bars, the axes, the title, the legend and the note.
+    const int line = QFontMetrics(ChartFont({',', 10})).height();
+    const QImage image(QString::fromStdString(png));
+    EXPECT_LE(image.height(), static_cast<int>(40 * 1.35 * line) + 24 * line);
+    // So does the batch picture.
+    std::ostringstream err;
+    const std::string batch = directory.File("compare.svg");
+    EXPECT_EQ(RunCompareChart(older, newer, batch, err), 0) << err.str();
+    EXPECT_NE(ReadBytes(batch).find("202 left out"), std::string::npos);
+}
+
+TEST_F(ChartWindowTest, EmptyViewsShowTheirHintAndSaveChartSaysSoBeforeAnyDialog) {
+    // A session without results, and a run whose every candidate failed: no axes, a hint.
+    RunResults failed = ChartRunFixture();
+    std::erase_if(failed.Candidates, [](const CandidateResult& c) { return c.Name != FailedName; });
+    RunResults none = ChartRunFixture();
+    none.Candidates.clear();
+    const struct {
+        RunResults Run;
+        const char* Note;
+    } cases[] = {{none, "No results yet: run a benchmark, or open a benchmark JSON file."},
+                 {failed, "No candidate has figures of both workloads, so there is no chart.\nFailed candidates (1):"}};
+    window.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Note);
+        window.SetRun(ChartRunOf(c.Run));
+        window.ShowView(ChartViewKind::Candidates);
+        EXPECT_TRUE(window.Charts(ChartViewKind::Candidates).empty());
+        EXPECT_TRUE(window.Note(ChartViewKind::Candidates).startsWith(c.Note)) << window.Note(ChartViewKind::Candidates).toStdString();
+        EXPECT_FALSE(window.ShowsChart());
+        EXPECT_EQ(window.ViewText(), "");
+        // Save Chart says so in a message, and no file dialog comes.
+        QStringList dialogs;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            dialogs << (modal ? modal->metaObject()->className() : "none");
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) dialogs << box->text();
+            if (modal) modal->close();
+        });
+        window.findChild<QPushButton*>("SaveChartButton")->click();
+        EXPECT_EQ(dialogs, (QStringList{"QMessageBox", "The view shows no chart to save."}));
+        EXPECT_EQ(window.StatusText(), "The view shows no chart to save.");
+    }
+    EXPECT_TRUE(window.Charts(ChartViewKind::Alignment).empty());
+    EXPECT_EQ(window.Note(ChartViewKind::Alignment), "No copy a to d of an algorithm has figures, so there is nothing to compare.");
+    window.close();
+}
+
+TEST_F(ChartWindowTest, OpenRunListsTheResultFilesWithWholeNamesTheirKindAndDate) {
+    const QString before = QDir::currentPath();
+    struct Back {
+        QString Path;
+        ~Back() { QDir::setCurrent(Path); }
+    } back{before};
+    const std::string benchmark = "UpperCase_3.6.5_Benchmark_SSE2_Intel_F6_M142_host_20261223-111500.json";
+    const std::string rank = "UpperCase_3.6.5_Rank_SSE2_Intel_F6_M142_host_20261223-121500.json";
+    WriteBenchmarkJson(directory.File(benchmark), ChartRunFixture());
+    WriteBenchmarkJson(directory.File(rank), ChangedChartRunFixture());
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(directory.Path().string())));
+    window.show();
+    std::vector<std::vector<std::string>> listed;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QTreeWidget*>("RunFileList");
+        ASSERT_NE(list, nullptr);
+        WaitFor([&] { return list->isVisible() && list->viewport()->width() > 100; }, 5000);
+        QApplication::processEvents();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            std::vector<std::string> row;
+            for (int c = 0; c < 3; ++c) {
+                row.push_back(item->text(c).toStdString());
+                // Each column as wide as its text, the names inside what the list shows (on the
+                // test's small screen the others may lie beyond it).
+                EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(item->text(c))) << row.back();
+                if (c == 0) {
+                    EXPECT_LE(list->columnWidth(c), list->viewport()->width()) << row.back() << " reaches past the list";
+                }
+            }
+            listed.push_back(row);
+        }
+        dialog->grab().save(QString::fromStdString(BuildDir + "/chart-open-run.png"));
+        // The benchmark file (the second row) opened.
+        list->setCurrentItem(list->topLevelItem(1));
+        dialog->findChild<QPushButton*>("OpenRunFileButton")->click();
+    });
+    window.findChild<QPushButton*>("OpenRunButton")->click();
+    EXPECT_EQ(listed, (std::vector<std::vector<std::string>>{{rank, "Rank", "2026-12-23 12:15:00"},
+                                                             {benchmark, "Benchmark", "2026-12-23 11:15:00"}}));
+    EXPECT_EQ(window.StatusText().toStdString(), "Results of " + directory.File(benchmark));
+    EXPECT_EQ(window.Charts(ChartViewKind::Candidates).size(), 2);
+    window.close();
+}
+
+TEST_F(ChartWindowTest, AFileThatIsNoJsonIsToldInTheProgramsWords) {
+    const std::string text = directory.File("notes.json");
+    WriteBytes(text, "UpperCase_VAM_SSE2_7_a\t0\t45\t40\t85\n");
+    EXPECT_FALSE(window.OpenRun(text));
+    EXPECT_EQ(window.Note(ChartViewKind::Candidates).toStdString(),
+              "File \"" + text + "\" is not a JSON file: its text is no JSON from line 1, column 1 on.");
 }
 
 }  // namespace
@@ -782,13 +966,6 @@ RankResult TableRank(int count) {
     return rank;
 }
 
-// Runs the events until `done` holds or `milliseconds` passed.
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 std::ostream& operator<<(std::ostream& out, const FitCase& c) { return out << c.Name; }
 
