@@ -764,6 +764,8 @@ void ChartWindow::OpenDefaultStore() {
 }
 
 bool ChartWindow::OpenStore(const std::string& location) {
+    // A store opened by name: the default is not tried over it.
+    defaultTried_ = true;
     storeEdit_->setText(QString::fromStdString(location));
     try {
         if (!loader_) throw Error("This program reads no results stores.");
