@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -167,6 +168,13 @@ public:
         setContentsMargins(8, 0, 4, 0);
     }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    // Beside the tabs: the room they leave, so that they keep theirs whole.
+    QSize sizeHint() const override {
+        const auto* tabs = qobject_cast<const QTabWidget*>(parentWidget());
+        if (!tabs) return QLabel::sizeHint();
+        const int room = tabs->width() - tabs->tabBar()->sizeHint().width() - 2 * fontMetrics().averageCharWidth();
+        return QSize(std::max(0, room), QLabel::sizeHint().height());
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

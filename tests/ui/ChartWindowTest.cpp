@@ -1059,6 +1059,7 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
         int Rows;
         bool MustFit;  // all rows in view on this screen
     } views[] = {{"candidates", ChartViewKind::Candidates, 8, true},
+                 {"alignment", ChartViewKind::Alignment, 5, true},
                  {"rank", ChartViewKind::Rank, 20, c.RankFits},
                  {"candidates-121", ChartViewKind::Candidates, CandidateCount, false}};
     for (const auto& v : views) {
