@@ -47,7 +47,7 @@ constexpr double WindowGroupLines = 2.3;
 constexpr double MinimumPlotLines = 8;
 // The plot area's width in a picture, and in a window at least, in average character widths.
 constexpr int PicturePlotChars = 40;
-constexpr int WindowPlotChars = 20;
+constexpr int WindowPlotChars = 16;
 constexpr int MinimumChartWidth = 700;
 // A picture is this wide at least, also of one chart.
 constexpr int MinimumPictureWidth = 1000;
@@ -459,7 +459,7 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartSty
     chart->addSeries(series);
     chart->addSeries(markers);
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
-    QValueAxis* xAxis = AddValueAxis(*chart, "% slower than the best copy", 0, largest * 1.1, style);
+    QValueAxis* xAxis = AddValueAxis(*chart, "% slower than best copy", 0, largest * 1.1, style);
     series->attachAxis(yAxis);
     series->attachAxis(xAxis);
     markers->attachAxis(xAxis);

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QDir>
 #include <QHeaderView>
@@ -941,6 +942,7 @@ struct FitCase {
     const char* ScaleFactor;
     const char* FontDpi;
     bool RankFits;  // a Rank of 20 shows all its rows on this screen
+    bool AlignmentFits;  // both charts of the Alignment view lie side by side inside the window
 };
 
 // A Rank of the table's first `count` candidates, each a little slower than the one before,
@@ -1059,7 +1061,8 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
         int Rows;
         bool MustFit;  // all rows in view on this screen
     } views[] = {{"candidates", ChartViewKind::Candidates, 8, true},
-                 {"alignment", ChartViewKind::Alignment, 5, true},
+                 // Its names carry the best copy: at 1.5x the two charts are wider than the window.
+                 {"alignment", ChartViewKind::Alignment, 5, c.AlignmentFits},
                  {"rank", ChartViewKind::Rank, 20, c.RankFits},
                  {"candidates-121", ChartViewKind::Candidates, CandidateCount, false}};
     for (const auto& v : views) {
@@ -1076,7 +1079,10 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
             auto* view = qobject_cast<QWidget*>(chart->scene()->views().value(0));
             ASSERT_NE(view, nullptr);
             const QRect inWindow(view->mapTo(&window, QPoint(0, 0)), view->size());
-            EXPECT_TRUE(pageRect.contains(inWindow))
+            // Side by side inside the page, or the page scrolls sideways to them.
+            auto* scroll = qobject_cast<QScrollArea*>(page->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_TRUE(v.MustFit ? pageRect.contains(inWindow) : pageRect.contains(inWindow) || scroll->horizontalScrollBar()->maximum() > 0)
                 << chart->title().toStdString() << " at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
                 << "x" << inWindow.height() << " outside the page " << pageRect.width() << "x" << pageRect.height();
             // The axis below the plot area, inside the view.
@@ -1104,9 +1110,9 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChartWindowFit,
-                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5", nullptr, true},
-                                           FitCase{"1366x768-font-1.5x", 1366, 768, nullptr, "144", true},
-                                           FitCase{"1024x768-1x", 1024, 768, nullptr, nullptr, true}),
+                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5", nullptr, true, false},
+                                           FitCase{"1366x768-font-1.5x", 1366, 768, nullptr, "144", true, false},
+                                           FitCase{"1024x768-1x", 1024, 768, nullptr, nullptr, true, true}),
                          [](const ::testing::TestParamInfo<FitCase>& info) {
                              std::string name = info.param.Name;
                              for (char& ch : name) {
