@@ -481,11 +481,13 @@ void ChartWindow::Rebuild() {
 
 void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
     auto* row = static_cast<QHBoxLayout*>(page.Content->layout()->itemAt(0)->layout()->itemAt(0)->layout());
+    // Forgotten before they go: a view resized on the way fits no chart that is gone.
+    page.Charts.clear();
+    page.RowCount = 0;
     while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    page.Charts.clear();
     page.RowCount = charts.Rows;
     page.RowHeight = std::max(1, charts.WindowRowHeight);
     page.Rows->hide();
