@@ -1020,7 +1020,7 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
                window.screen()->availableGeometry().contains(window.frameGeometry());
     };
     WaitFor(settled, 10000);
-    QTest::qWait(300);
+    QApplication::processEvents();
     if (display) {
         EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / window.devicePixelRatioF())
             << "the display's screen is not the case's";
