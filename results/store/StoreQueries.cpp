@@ -306,26 +306,27 @@ QueryTable QueryAlignment(Database& database) {
     for (const auto& [key, k] : known) {
         const auto& [machine, algorithm, workload] = key;
         std::vector<std::string> row = {machine, algorithm, "Bench" + std::to_string(workload)};
-        const auto byIntervals = [&](const std::map<std::string, Copy>& copies, const char* basis) {
+        const auto byIntervals = [&](const std::map<std::string, Copy>& copies, const char* basis, bool resolved) {
             double lowest = 0, highest = std::numeric_limits<double>::infinity(), widest = 0;
             for (const auto& [name, copy] : copies) {
                 lowest = std::max(lowest, copy.Low);     // the highest lower bound
                 highest = std::min(highest, copy.High);  // the lowest upper bound
                 if (copy.Ns > 0) widest = std::max(widest, 100.0 * (copy.High - copy.Low) / copy.Ns);
             }
-            row.insert(row.end(), {basis, Fixed(spreadOf(copies), 1), Fixed(widest, 1), lowest > highest ? "yes" : "no"});
+            row.insert(row.end(), {basis, Fixed(spreadOf(copies), 1), Fixed(widest, 1),
+                                   !resolved ? "unknown" : lowest > highest ? "yes" : "no"});
         };
         if (k.Rank.Copies.size() == CopiesPerGroup) {
-            byIntervals(k.Rank.Copies, "rank interval");
+            byIntervals(k.Rank.Copies, "rank interval", true);
         } else if (k.PerCall.size() == CopiesPerGroup) {
             double noise = 0;
             for (const auto& [name, copy] : k.PerCall) noise = std::max(noise, copy.Noise);
             const double spread = spreadOf(k.PerCall);
             row.insert(row.end(), {"err%/drift", Fixed(spread, 1), Fixed(2 * noise, 1), spread > 2 * noise ? "yes" : "no"});
         } else if (k.ShortRank.Copies.size() == CopiesPerGroup) {
-            // The rounds' range of a Rank that resolved nothing is no interval of 95 %: the
-            // copies differ only where even those ranges do not overlap.
-            byIntervals(k.ShortRank.Copies, "short rank range");
+            // A Rank that did not resolve its members tells nothing of whether they differ; its
+            // spread and its intervals' widths are shown as they are.
+            byIntervals(k.ShortRank.Copies, "short rank", false);
         } else if (k.Scores.size() == CopiesPerGroup) {
             std::map<std::string, Copy> copies;
             for (const auto& [name, score] : k.Scores) copies[name].Ns = score;

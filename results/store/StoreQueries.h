@@ -45,9 +45,9 @@ QueryTable QueryFailures(Database& database);
 // machine's latest such Rank) they differ when the 95 % intervals of two copies do not overlap.
 // Otherwise from the Benchmark JSON runs: each copy's best ns per call over the runs is
 // uncertain by the larger of its err% and the runs' drift; the copies differ when the slowest
-// is more than twice that uncertainty (in %) above the fastest. Otherwise from the latest short,
-// stopped or failed Rank of the four ("short rank range": their rounds' ranges do not overlap).
-// With scores only the answer is unknown.
+// is more than twice that uncertainty (in %) above the fastest. Otherwise the latest short,
+// stopped or failed Rank of the four gives the spread and its intervals' width, and the answer
+// is unknown ("short rank"), as it is with scores only.
 QueryTable QueryAlignment(Database& database);
 
 // Candidates against machines for workload 1 or 2: each machine's figure of each candidate (as

@@ -126,7 +126,7 @@ TEST_P(StoreQuery, MatrixRelativeToEachMachinesFastest) {
 
 // A later Rank of the same copies that was stopped after a block: its ranges overlap and its
 // medians are far lower, but the Rank that resolved its members still answers, and the
-// machine's figures stay that Rank's. Alone, the short Rank answers as what it is.
+// machine's figures stay that Rank's. Alone, the short Rank gives no answer.
 TEST_P(StoreQuery, ARankThatResolvedItsMembersIsPreferredToAShortOne) {
     const std::vector<RankMember> quick = {{"UpperCase_VAM_SSE2_6_a", "4", 1.0, 0.5, 6.0}, {"UpperCase_VAM_SSE2_6_b", "8", 1.1, 0.5, 6.0},
                                            {"UpperCase_VAM_SSE2_6_c", "C", 1.2, 0.5, 6.0}, {"UpperCase_VAM_SSE2_6_d", "0", 1.3, 0.5, 6.0},
@@ -164,11 +164,11 @@ TEST_P(StoreQuery, ARankThatResolvedItsMembersIsPreferredToAShortOne) {
     EXPECT_DOUBLE_EQ(matrix.Relative[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)], 5.5 / 5.0)
         << "relative to the machine's fastest by the resolved Rank";
 
-    // Without the resolved Rank, the short one answers from its rounds' ranges, which overlap.
+    // Without the resolved Rank, the short one gives its spread, and no answer.
     database_->Execute("DELETE FROM results WHERE run_id IN (SELECT id FROM runs WHERE kind = 'rank' AND rank_resolved = 1)");
     EXPECT_EQ(rowsOf(QueryAlignment(*database_), "SSE3_AMD_F25_M33"),
-              (Rows{{"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench1", "short rank range", "30.0", "550.0", "no"},
-                    {"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench2", "short rank range", "30.0", "550.0", "no"}}));
+              (Rows{{"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench1", "short rank", "30.0", "550.0", "unknown"},
+                    {"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench2", "short rank", "30.0", "550.0", "unknown"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreQuery, ::testing::ValuesIn(StoreBackends()), BackendName);
