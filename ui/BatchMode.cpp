@@ -56,7 +56,7 @@ std::string HelpText() {
            "  --compare OLD NEW      compare two benchmark JSON files on standard output; no window opens\n"
            "  --rank SET             rank candidates in interleaved rounds (SET: all, fastest:N, copies:NAME or NAME,NAME,...),\n"
            "                         print the table, write its JSON file here; no window opens\n"
-           "  --rank-time SECONDS    the Rank's time budget (default 60)\n"
+           "  --rank-time SECONDS    the Rank's time budget, at most 3600 (default 60)\n"
            "  --rank-seed N          the seed of the Rank's round order and placements (default: a new one, printed)\n"
            "  --store FILE|URI       the results store: an SQLite file (default casewright-results.sqlite here, created\n"
            "                         when missing) or postgresql://[user@]host[:port]/database; passwords from libpq's\n"

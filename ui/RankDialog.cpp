@@ -16,6 +16,8 @@
 
 #include <charconv>
 
+#include "results/RankRun.h"
+
 namespace casewright {
 
 namespace {
@@ -74,7 +76,7 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     auto* form = new QFormLayout;
     budget_ = new QSpinBox;
     budget_->setObjectName("RankBudgetSeconds");
-    budget_->setRange(1, 24 * 3600);
+    budget_->setRange(1, static_cast<int>(RankMaxBudgetSeconds));
     budget_->setValue(RankDefaultSeconds);
     budget_->setSuffix(" s");
     budget_->setToolTip("No round starts that would end after this time; the Rank ends sooner when every "
