@@ -307,24 +307,34 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
     // A worker killed goes, a new one takes its round and the Rank goes on; a worker stopped
     // holds the first SIGINT for a few seconds at most. Either way the table and the JSON
     // file hold the rounds done and say what happened.
+    // The worker allocates with the memory manager the program was given, and the file names it.
     const struct {
         int signal;
         const char* fault;
+        const char* manager;
     } cases[] = {
-        {SIGKILL, " killed by signal 9 (Killed) after round "},
-        {SIGSTOP, " gave no answer within 3 s of the stop, killed after round "},
+        {SIGKILL, " killed by signal 9 (Killed) after round ", "default"},
+        {SIGSTOP, " gave no answer within 3 s of the stop, killed after round ", "glibc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         QTemporaryDir here;
         QProcess rank;
         rank.setWorkingDirectory(here.path());
-        rank.start(Program, {"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "60"});
+        QStringList parameters{"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "60"};
+        if (std::string(c.manager) != "default") parameters << "--memory-manager" << c.manager;
+        rank.start(Program, parameters);
         ASSERT_TRUE(rank.waitForStarted());
         rank.setReadChannel(QProcess::StandardError);
         ASSERT_TRUE(rank.waitForReadyRead(30000)) << "a progress line after the first round";
         const pid_t worker = WorkerOf(static_cast<pid_t>(rank.processId()));
         ASSERT_GT(worker, 0);
+        std::ifstream commandLine("/proc/" + std::to_string(worker) + "/cmdline", std::ios::binary);
+        const std::string words((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+        const std::string expected = std::string(c.manager) == "default"
+                                         ? std::string(RankWorkerOption) + '\0'
+                                         : std::string(RankWorkerOption) + '\0' + "--memory-manager" + '\0' + c.manager + '\0';
+        EXPECT_EQ(words.substr(words.find('\0') + 1), expected);
         ASSERT_EQ(::kill(worker, c.signal), 0);
         QThread::msleep(500);
         ASSERT_EQ(::kill(static_cast<pid_t>(rank.processId()), SIGINT), 0);
@@ -344,7 +354,7 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
         EXPECT_NE(context.at("worker_faults")[0].get<std::string>().find(c.fault), std::string::npos) << context.dump();
         EXPECT_GE(context.at("rounds").get<int>(), 1);
         EXPECT_GE(context.at("blocks").get<int>(), 1);
-        EXPECT_EQ(context.at("memory_manager"), "default");
+        EXPECT_EQ(context.at("memory_manager"), c.manager);
     }
 }
 
