@@ -69,7 +69,12 @@ std::vector<RankMember> GatherRankMembers(const RankSet& set, const std::string&
         } catch (const std::exception& error) {
             // A file cut short by a full disk or a kill, or damaged otherwise, does not stop
             // the Rank: the next older one orders the candidates.
-            found.PassedOver.push_back("passed over " + file + ": " + ErrorMessage(error));
+            std::error_code sizeError;
+            const std::string message = ErrorMessage(error);
+            const char* what = std::filesystem::file_size(file, sizeError) == 0 && !sizeError ? "it is empty"
+                               : message.rfind("Cannot ", 0) == 0                          ? "it cannot be read"
+                                                                                           : "it is damaged";
+            found.PassedOver.push_back("passed over " + file + ": " + what);
         }
     }
     if (source) *source = found;

@@ -444,7 +444,7 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
         text += "\nThe fastest " + std::to_string(set.Count) + " by " +
                 (source.File.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
                                      : source.File) + ".\n";
-    for (const std::string& line : source.PassedOver) text += "\nFor the fastest, " + line + ".";
+    for (const std::string& line : source.PassedOver) text += "\nP" + line.substr(1) + ".";
     if (!source.PassedOver.empty()) text += "\n";
     if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) text += "\n" + note;
     text += "\nWritten to " + outcome.JsonFile + "\n";

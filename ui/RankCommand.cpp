@@ -96,7 +96,8 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         for (const std::string& line : source.PassedOver) err << "casewright: " << line << "\n";
         if (set.Kind == RankSetKind::Fastest) {
             if (source.File.empty())
-                err << "casewright: no benchmark JSON file of this machine here; one round of all candidates orders them\n";
+                err << "casewright: no " << (source.PassedOver.empty() ? "" : "readable ")
+                    << "benchmark JSON file of this machine here; one round of all candidates orders them\n";
             else
                 err << "casewright: the fastest " << set.Count << " of " << source.File << "\n";
         }

@@ -447,8 +447,8 @@ TEST_F(RankCommandRun, ADamagedBenchmarkJsonFileIsPassedOverWithALine) {
     ASSERT_EQ(Run({"--rank", "fastest:2", "--rank-time", "0.05"}), 0) << err;
     EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_a"), std::string::npos) << out;
     EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_c"), std::string::npos) << out;
-    for (const std::string& passed : {cut, empty})
-        EXPECT_NE(err.find("casewright: passed over ./" + passed + ": "), std::string::npos) << passed << "\n" << err;
+    EXPECT_NE(err.find("casewright: passed over ./" + cut + ": it is damaged\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("casewright: passed over ./" + empty + ": it is empty\n"), std::string::npos) << err;
     EXPECT_LT(err.find("passed over ./" + cut), err.find("passed over ./" + empty)) << "newest first";
     EXPECT_NE(err.find("the fastest 2 of ./" + good), std::string::npos) << err;
 }
