@@ -307,14 +307,21 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
     // A worker killed goes, a new one takes its round and the Rank goes on; a worker stopped
     // holds the first SIGINT for a few seconds at most. Either way the table and the JSON
     // file hold the rounds done and say what happened.
-    // The worker allocates with the memory manager the program was given, and the file names it.
+    // The worker allocates with the memory manager the program was given, and the file names it
+    // (the sanitizer build's own manager is the C library's: a choice of it is no other one).
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const named = nullptr;
+#else
+    const char* const named = "glibc";
+#endif
     const struct {
         int signal;
         const char* fault;
-        const char* manager;
+        const char* manager;  // given to the program; none for nullptr
+        const char* named;    // passed on to the worker; none for nullptr
     } cases[] = {
-        {SIGKILL, " killed by signal 9 (Killed) after round ", "default"},
-        {SIGSTOP, " gave no answer within 3 s of the stop, killed after round ", "glibc"},
+        {SIGKILL, " killed by signal 9 (Killed) after round ", nullptr, nullptr},
+        {SIGSTOP, " gave no answer within 3 s of the stop, killed after round ", "glibc", named},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
@@ -322,7 +329,7 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
         QProcess rank;
         rank.setWorkingDirectory(here.path());
         QStringList parameters{"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "60"};
-        if (std::string(c.manager) != "default") parameters << "--memory-manager" << c.manager;
+        if (c.manager) parameters << "--memory-manager" << c.manager;
         rank.start(Program, parameters);
         ASSERT_TRUE(rank.waitForStarted());
         rank.setReadChannel(QProcess::StandardError);
@@ -331,9 +338,9 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
         ASSERT_GT(worker, 0);
         std::ifstream commandLine("/proc/" + std::to_string(worker) + "/cmdline", std::ios::binary);
         const std::string words((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
-        const std::string expected = std::string(c.manager) == "default"
-                                         ? std::string(RankWorkerOption) + '\0'
-                                         : std::string(RankWorkerOption) + '\0' + "--memory-manager" + '\0' + c.manager + '\0';
+        const std::string expected = !c.named ? std::string(RankWorkerOption) + '\0'
+                                              : std::string(RankWorkerOption) + '\0' + "--memory-manager" + '\0' +
+                                                    c.named + '\0';
         EXPECT_EQ(words.substr(words.find('\0') + 1), expected);
         ASSERT_EQ(::kill(worker, c.signal), 0);
         QThread::msleep(500);
@@ -354,7 +361,7 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
         EXPECT_NE(context.at("worker_faults")[0].get<std::string>().find(c.fault), std::string::npos) << context.dump();
         EXPECT_GE(context.at("rounds").get<int>(), 1);
         EXPECT_GE(context.at("blocks").get<int>(), 1);
-        EXPECT_EQ(context.at("memory_manager"), c.manager);
+        EXPECT_EQ(context.at("memory_manager"), c.named ? c.named : "default");
     }
 }
 
