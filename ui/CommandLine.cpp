@@ -72,8 +72,8 @@ std::pair<std::string_view, std::optional<std::string_view>> Split(std::string_v
 std::string TakenBy(std::string_view option) {
     std::string names;
     for (const CommandSpec& command : CommandTable())
-        if (std::find(command.Options.begin(), command.Options.end(), option) != command.Options.end())
-        {
+        if (!command.Hidden &&
+            std::find(command.Options.begin(), command.Options.end(), option) != command.Options.end()) {
             if (!names.empty()) names += ", ";
             names += command.Name;
         }
@@ -170,7 +170,8 @@ const std::vector<CommandSpec>& CommandTable() {
          .Options = {"--store", "--workload", "--chart", "--csv"}},
         {.Name = "--help", .Help = "show this text and exit", .Alias = "-h", .Usage = "-"},
         {.Name = "--version", .Help = "show the program's version and exit", .Usage = "-"},
-        {.Name = "--rank-worker", .Hidden = true},
+        // A Rank's worker process allocates with the manager of the Rank that started it.
+        {.Name = "--rank-worker", .Options = {"--memory-manager"}, .Hidden = true},
     };
     return commands;
 }
