@@ -37,7 +37,7 @@ void BenchmarkButtonClick(TMainForm& form) {
     const CommandScope run(form, form.BenchmarkButton.DesignCaption(), 1);
     PerWorkload<std::optional<WorkloadRun>> runs;
     std::string line, error;
-    CandidateStep([&] {
+    const bool ran = CandidateStep([&] {
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
         form.BenchmarkButton.SetCaption(RunningCaption);
@@ -53,20 +53,25 @@ void BenchmarkButtonClick(TMainForm& form) {
         form.RuntimeEdit.SetText(std::to_string(total));
         line = BenchmarkLine(name, digit, bench1, bench2, total);
         form.ReportRichEdit.Add(line);
-        SortResults(form);
-        ShowSpread(form);
-        ShowAlignmentSpread(form);
-        form.BenchmarkButton.RestoreCaption();
     }, [&](const std::exception& failure) {
-        std::string failureLine = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
-        // An error of the analysis after the result line leaves the figures with the result line.
-        if (line.empty()) {
-            line = failureLine;
-            error = ErrorMessage(failure);
-        }
-        form.ReportRichEdit.Add(std::move(failureLine));
+        line = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
+        error = ErrorMessage(failure);
+        form.ReportRichEdit.Add(line);
     });
+    // The analysis is not the candidate's: an error of it goes to the status line, and the
+    // candidate keeps its one result line.
+    std::string analysisError;
+    if (ran) {
+        CandidateStep([&] {
+            SortResults(form);
+            ShowSpread(form);
+            ShowAlignmentSpread(form);
+        }, [&](const std::exception& failure) { analysisError = ErrorMessage(failure); });
+        form.BenchmarkButton.RestoreCaption();
+    }
     RecordBenchmark(form, line, runs, error);
+    if (!analysisError.empty())
+        form.Figures.ShowStatus("The sort and the spreads stopped after " + form.SelectedName() + ": " + analysisError);
     if (alone) form.CandidateDone();
 }
 

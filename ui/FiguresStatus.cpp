@@ -108,6 +108,12 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
         if (auto* status = dynamic_cast<StatusLine*>(figures->parentWidget())) status->Arrange();
         if (batchRunning()) std::fprintf(stderr, "%s\n", line.c_str());
     };
+    // A command's note takes the figures' place until the next benchmark's figures.
+    display.OnStatus = [figures](const std::string& text) {
+        figures->setText(Text(text));
+        figures->setToolTip(Text(text));
+        if (auto* status = dynamic_cast<StatusLine*>(figures->parentWidget())) status->Arrange();
+    };
     display.OnWarnings = [&display, warnings, batchRunning] {
         QStringList all;
         for (const std::string& warning : display.Warnings()) {
