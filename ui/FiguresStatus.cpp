@@ -81,8 +81,10 @@ void StatusLine::resizeEvent(QResizeEvent* event) {
 void StatusLine::Arrange() {
     const bool warned = warnings_->isVisible();
     const int gap = warned ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 3 : 0;
-    // A warning keeps room for its first word at least, so it is never out of sight entirely.
-    const int warningRoom = warned ? std::min(warnings_->WholeWidth(), fontMetrics().horizontalAdvance("Warning\u2026")) : 0;
+    // A warning keeps two fifths of the line (its first words, the whole tooltip), and at
+    // least room for its first word, so it is never out of sight; the figures have the rest.
+    const int firstWord = fontMetrics().horizontalAdvance("Warning\u2026");
+    const int warningRoom = warned ? std::min(warnings_->WholeWidth(), std::max(firstWord, width() * 2 / 5)) : 0;
     const int figures = std::max(0, std::min(figures_->WholeWidth(), width() - gap - warningRoom));
     figures_->setGeometry(0, 0, warned ? figures : width(), height());
     const int left = std::min(figures + gap, width());

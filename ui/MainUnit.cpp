@@ -728,6 +728,7 @@ void TMainWindow::ShowProgress(const RunProgress& progress) {
     bar->setValue(std::min(progress.Done, std::max(progress.Total, 1)));
     bar->setFormat(Text(ProgressText(progress)).replace('%', "%%"));
     widgets_.ProgressLabel->setText(progress.Finished ? QString() : Text(progress.Running));
+    widgets_.ProgressLabel->setToolTip(widgets_.ProgressLabel->text());
     // The field names the candidate from its start, also in runs that repaint only after it.
     if (!progress.Running.empty()) {
         bar->repaint();

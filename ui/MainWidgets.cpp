@@ -1,6 +1,7 @@
 #include "ui/MainWidgets.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,9 +10,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <type_traits>
 
+#include "form/MainForm.h"
 #include "ui/FiguresStatus.h"
 
 namespace casewright {
@@ -150,14 +153,27 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std:
     return group;
 }
 
-// The report asks for the design's width only: the window's spare width goes to it after the
-// candidate list has the width of its columns.
+// The report asks for the design's width, and at least the width a result line needs: its
+// total's tab stop and five digits after it, so the total column is never cut. The
+// window's spare width goes to it after the candidate list has the width of its columns.
 class ReportEdit : public QPlainTextEdit {
 public:
     ReportEdit(QWidget* parent, int width) : QPlainTextEdit(parent), width_(width) {}
-    QSize sizeHint() const override { return QSize(width_, QPlainTextEdit::sizeHint().height()); }
+    QSize sizeHint() const override { return QSize(std::max(width_, LineWidth()), QPlainTextEdit::sizeHint().height()); }
+    QSize minimumSizeHint() const override {
+        return QSize(LineWidth(), QPlainTextEdit::minimumSizeHint().height());
+    }
 
 private:
+    int LineWidth() const {
+        const QFontMetricsF metrics(font());
+        // A result line's five fields: the total starts at the fourth tab stop.
+        static_assert(std::size(ReportTabStops) >= 4);
+        const double totalStop = ReportTabStops[3];
+        const double text = totalStop * logicalDpiX() / 72.0 + metrics.horizontalAdvance("99999") +
+                            2 * document()->documentMargin();
+        return static_cast<int>(std::ceil(text)) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2;
+    }
     int width_;
 };
 
@@ -269,8 +285,8 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     // and the report give way when the window is small (they scroll), so every button and field
     // keeps its size and the window fits a small screen even with a large font.
     auto* body = new QGridLayout;
-    body->setContentsMargins(8, 4, 8, 4);
-    body->setHorizontalSpacing(8);
+    body->setContentsMargins(6, 4, 6, 4);
+    body->setHorizontalSpacing(6);
     body->setVerticalSpacing(4);
     auto* toolBar = new QHBoxLayout;
     auto* toolButtons = new QGridLayout;
@@ -345,7 +361,9 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     body->setRowStretch(1, 1);
 
     auto* progressRow = new QHBoxLayout;
-    ProgressLabel = new QLabel(window);
+    // The running candidate, or the Rank's leaders: cut where the row has no room for them
+    // (the whole text is the tooltip), never under the Close button beside the row.
+    ProgressLabel = new ElidedLabel(window);
     ProgressLabel->setObjectName("ProgressLabel");
     Progress = new QProgressBar(window);
     Progress->setObjectName("Progress");

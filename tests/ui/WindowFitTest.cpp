@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "app/Modules.h"
+#include "ui/FiguresStatus.h"
 #include "ui/MainUnit.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -314,6 +318,41 @@ protected:
         EXPECT_GE(w.ReportRichEdit->viewport()->height(), 5 * lineHeight);
     }
 
+    // The window as a user sees it during a run: a result line with a five-digit total, the
+    // figures and a warning in the status line, the progress with its candidate.
+    void ShowARun() {
+        TMainForm& form = window->Form();
+        form.ReportRichEdit.Add("UpperCase_RUK_SSE2_4_d\tC\t45678\t45678\t91356");
+        form.Figures.Show(form.ReportRichEdit.Line(0),
+                          "UpperCase_RUK_SSE2_4_d  Bench 1: 3.70 ns/call, median 3.71, err 0.3 %, net 2.10 ns"
+                          "  Bench 2: 5.56 ns/call, median 5.58, err 0.4 %, net 3.20 ns");
+        form.Figures.SetWarnings({"The load average was 3.2 at the start (above 1): other work may have disturbed the times."});
+        window->ShowProgress(RunProgress{"Benchmark All", 12, 121, "UpperCase_VAM_SSE2_MMX_72_c", false, false, 250});
+        QCoreApplication::processEvents();
+    }
+
+    // What the run shows can be read: the report's total whole, the progress text inside its
+    // field and clear of the Close button, the warning's first words.
+    void ExpectTheRunReadable(const std::string& when) {
+        SCOPED_TRACE(when);
+        MainWidgets& w = window->Widgets();
+        QPlainTextEdit* report = w.ReportRichEdit;
+        const QTextBlock line = report->document()->firstBlock();
+        const QTextLine laid = line.layout()->lineAt(0);
+        const qreal end = laid.cursorToX(line.length() - 1) + report->document()->documentMargin() -
+                          report->horizontalScrollBar()->value();
+        EXPECT_LE(end, report->viewport()->width()) << "the total is cut: the line ends at " << end;
+        QLabel* progress = w.ProgressLabel;
+        const bool elided = progress->fontMetrics().horizontalAdvance(progress->text()) > progress->contentsRect().width();
+        EXPECT_TRUE(!elided || progress->toolTip() == progress->text()) << progress->text().toStdString();
+        const QRect label(progress->mapTo(window.get(), QPoint(0, 0)), progress->size());
+        const QRect close(w.BitBtn1->mapTo(window.get(), QPoint(0, 0)), w.BitBtn1->size());
+        EXPECT_FALSE(label.intersects(close));
+        auto* warnings = static_cast<ElidedLabel*>(w.WarningsLabel);
+        EXPECT_TRUE(warnings->ShownText().startsWith("The load average was 3.2"))
+            << warnings->ShownText().toStdString();
+    }
+
     void Render(const std::string& when) {
         const std::string picture =
             std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-" + GetParam().Name + "-" + when + ".png";
@@ -345,6 +384,9 @@ TEST_P(WindowFit, EveryControlLiesInsideTheWindowOnTheScreen) {
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     ExpectEveryControlInside("as opened");
     Render("opened");
+    ShowARun();
+    ExpectTheRunReadable("as opened, during a run");
+    Render("run");
 
     // Its smallest size leaves room for a title bar and a panel.
     const QSize smallest = DevicePixels(window->minimumSizeHint());
@@ -436,6 +478,11 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
                                        << ", reaches outside the free room " << room.width() << "x"
                                        << room.height();
     ExpectEveryControlInside("framed by the window manager");
+    ShowARun();
+    ExpectTheRunReadable("framed, during a run");
+    QTest::qWait(200);
+    EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
+        std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-run.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
