@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -111,6 +112,40 @@ private:
     int wantedWidth_ = 0;
 };
 
+// Home, End, Page Up and Page Down on an item of the candidate list choose the first, the last,
+// or the item a page of the list's rows above or below, as the arrow keys choose the next one.
+class ListKeys : public QObject {
+public:
+    ListKeys(QObject* parent, QButtonGroup* buttons, QScrollArea* scroll, int count)
+        : QObject(parent), buttons_(buttons), scroll_(scroll), count_(count) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        const int at = buttons_->id(static_cast<QAbstractButton*>(watched));
+        const int rowHeight = std::max(1, static_cast<QWidget*>(watched)->height());
+        const int page = std::max(1, scroll_->viewport()->height() / rowHeight - 1);
+        int target = at;
+        switch (key->key()) {
+        case Qt::Key_Home: target = 0; break;
+        case Qt::Key_End: target = count_ - 1; break;
+        case Qt::Key_PageUp: target = std::max(0, at - page); break;
+        case Qt::Key_PageDown: target = std::min(count_ - 1, at + page); break;
+        default: return false;
+        }
+        if (QAbstractButton* item = buttons_->button(target); item != nullptr && target != at) {
+            item->setFocus(Qt::OtherFocusReason);
+            item->click();
+        }
+        return true;
+    }
+
+private:
+    QButtonGroup* buttons_;
+    QScrollArea* scroll_;
+    int count_;
+};
+
 // The candidate list: a group box holding a scroll area with one radio button per name. The
 // group asks for the width of all its columns and makes do with one.
 QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std::vector<QString>& names,
@@ -142,6 +177,8 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std:
     auto* columns = new ItemColumns(scroll->viewport(), grid, widgets.FunctionSelectionItems,
                                     entry.Has(TwoColumns) ? 2 : 1);
     scroll->viewport()->installEventFilter(columns);
+    auto* keys = new ListKeys(group, buttons, scroll, static_cast<int>(names.size()));
+    for (QRadioButton* item : widgets.FunctionSelectionItems) item->installEventFilter(keys);
     scroll->setWidget(items);
     groupLayout->addWidget(scroll);
     widgets.FunctionSelectionScroll = scroll;
@@ -274,6 +311,10 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<QSettings> WindowSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "casewright", "casewright");
+}
 
 void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNames) {
     auto* outer = new QVBoxLayout(window);

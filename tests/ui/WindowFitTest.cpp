@@ -224,6 +224,7 @@ protected:
         StartApplication();
     }
     void StartApplication() {
+        testing::UseTemporarySettings();
         application = std::make_unique<QApplication>(argc, argv);
         static const bool started = [] {
             StartModules();
@@ -404,6 +405,36 @@ TEST_P(WindowFit, EveryControlLiesInsideTheWindowOnTheScreen) {
     QCoreApplication::processEvents();
     ExpectEveryControlInside("filling the screen");
     Render("screen");
+}
+
+// The size and place the window was closed with come back at the next start, inside the
+// screen; a place off the screen (a screen that has gone, say) comes back inside it.
+TEST_P(WindowFit, TheWindowOpensWithTheSizeAndPlaceItWasClosedWith) {
+    if (!InChild()) {
+        RunInChild();
+        return;
+    }
+    const QRect room = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize size = (window->minimumSizeHint() + QSize(20, 10)).boundedTo(room.size() - frame);
+    window->resize(size);
+    window->move(room.x() + std::max(0, room.width() - size.width()) / 3, room.y() + 5);
+    QCoreApplication::processEvents();
+    const QRect closedAt = window->geometry();
+    window->close();
+    window = testing::CreateShownWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), closedAt);
+
+    window->resize(room.size() * 2);
+    window->move(room.right() + 500, room.bottom() + 500);
+    window->close();
+    window = testing::CreateShownWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    ExpectEveryControlInside("restored from a place off the screen");
 }
 
 INSTANTIATE_TEST_SUITE_P(
