@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <map>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -13,6 +16,8 @@
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "harness/Workloads.h"
+#include "results/BenchmarkJson.h"
+#include "results/ChartData.h"
 #include "platform/Error.h"
 #include "platform/ThreadPriority.h"
 #include "strings/CandidateStep.h"
@@ -26,6 +31,42 @@ void BenchmarkAsStep(TMainForm& form) {
     form.CandidateStarting(form.ChosenName());
     BenchmarkButtonClick(form);
     form.CandidateDone();
+}
+
+// Each item's share of a Benchmark All's time: its workload time in the newest benchmark JSON
+// file beside the result file (calls times nanoseconds per call, all repetitions); an item
+// the file lacks gets the mean of the others. None without such a file.
+std::vector<double> ItemWeights(const TMainForm& form) {
+    const std::filesystem::path resultFile(form.BenchmarkFileName);
+    std::vector<double> weights;
+    try {
+        const std::vector<std::string> files =
+            LatestJsonFiles(resultFile.has_parent_path() ? resultFile.parent_path().string() : std::string("."),
+                            resultFile.filename().string());
+        if (files.empty()) return {};
+        std::map<std::string, double> seconds;
+        for (const CandidateResult& candidate : ReadBenchmarkJson(files.back()).Candidates) {
+            double sum = 0;
+            for (Workload w : AllWorkloads) {
+                if (!candidate.Workloads[w]) continue;
+                const WorkloadFigures& f = candidate.Workloads[w]->Figures;
+                for (double ns : f.RepetitionNs) sum += ns * static_cast<double>(f.CallsPerRepetition) * 1e-9;
+            }
+            if (sum > 0) seconds[candidate.Name] = sum;
+        }
+        if (seconds.empty()) return {};
+        double mean = 0;
+        for (const auto& [name, value] : seconds) mean += value / static_cast<double>(seconds.size());
+        const RadioGroup& list = form.FunctionSelectionRadioGroup;
+        for (int i = 0; i < list.ItemCount(); ++i) {
+            const auto found = seconds.find(list.Item(i));
+            weights.push_back(found == seconds.end() ? mean : found->second);
+        }
+    } catch (const std::exception&) {
+        // An unreadable file only costs the estimate its weights.
+        return {};
+    }
+    return weights;
 }
 
 }  // namespace
@@ -82,6 +123,7 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
+    if (!form.RunActive()) form.SetNextRunWeights(ItemWeights(form));
     const CommandScope run(form, form.BenchmarkAllButton.DesignCaption(), count);
     RecordedRun recording(form, run);
     for (int i = 0; i < count; ++i) {
