@@ -11,6 +11,7 @@
 #include "benchmark/ResultAnalysis.h"
 #include "candidates/CandidateTable.h"
 #include "form/ReportLog.h"
+#include "results/BenchmarkJson.h"
 #include "tests/form/FormFixture.h"
 
 namespace casewright::testing {
@@ -154,6 +155,37 @@ TEST_F(BenchmarkRuns, BenchmarkAllWithEveryCandidateFailingStillAppendsABlock) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), (RunProgress{"Benchmark All", 0, CandidateCount, "", false}));
     EXPECT_EQ(progress.back(), (RunProgress{"Benchmark All", CandidateCount, CandidateCount, "", true}));
+}
+
+// With a benchmark JSON file beside the result file, Benchmark All weighs each candidate by its
+// workload time there (one it lacks by their mean) for the time left.
+TEST_F(BenchmarkRuns, BenchmarkAllEstimatesItsTimeLeftByTheNewestJsonFilesTimes) {
+    using namespace std::chrono_literals;
+    RunResults earlier;
+    const auto candidate = [](const char* name, double seconds) {
+        CandidateResult c;
+        c.Name = name;
+        for (Workload w : AllWorkloads) {
+            WorkloadResult r;
+            r.Score = 1;
+            r.Figures.CallsPerRepetition = 1'000'000'000;
+            r.Figures.RepetitionNs = {seconds / 2};
+            r.Figures.BestNs = r.Figures.MedianNs = seconds / 2;
+            c.Workloads[w] = r;
+        }
+        return c;
+    };
+    earlier.Candidates = {candidate("UpperCase_RTL_IA32_1", 1), candidate("UpperCase_RTL_GEN_a", 3)};
+    WriteBenchmarkJsonBeside(form->BenchmarkFileName, earlier);
+    counter.FailReads = true;
+    int leftAfterFirst = -2;
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (!p.Running.empty()) toolkit.AdvanceClock(2s);
+        if (p.Done == 1 && p.Running.empty()) leftAfterFirst = p.SecondsLeft;
+    };
+    form->BenchmarkAllButton.Click();
+    // 2 s for a weight of 1 s: the rest, 3 s and 119 times their mean of 2 s, takes 482 s.
+    EXPECT_EQ(leftAfterFirst, 2 * (3 + 2 * (CandidateCount - 2)));
 }
 
 TEST_F(BenchmarkRuns, SpreadTestOnAFailingCandidateAddsTwentyFailureLines) {
