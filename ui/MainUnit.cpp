@@ -134,7 +134,7 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
 
 void TMainWindow::BindShortcuts() {
     // Each key presses its tool bar button (through the button, so it runs as a click does and
-    // is dropped while a command runs); the tooltip names the key.
+    // is dropped while a command runs); the buttons' tooltips name the keys.
     const struct {
         QKeySequence Key;
         QAbstractButton* Button;
@@ -144,14 +144,21 @@ void TMainWindow::BindShortcuts() {
         auto* shortcut = new QShortcut(key.Key, this);
         QAbstractButton* button = key.Button;
         connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
-        button->setToolTip(button->toolTip() + " (" + key.Key.toString(QKeySequence::NativeText) + ")");
     }
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { ShowHelp(); });
 }
 
 void TMainWindow::ShowHelp() {
-    if (help_ == nullptr) help_ = new HelpWindow(this);
+    if (help_ == nullptr) {
+        help_ = new HelpWindow(this);
+        // Over the middle of the main window, inside the screen's free room.
+        const QRect room = screen()->availableGeometry();
+        const QSize outside = help_->size() + FrameMargins();
+        const QPoint centre = frameGeometry().center();
+        help_->move(std::clamp(centre.x() - outside.width() / 2, room.x(), std::max(room.x(), room.right() + 1 - outside.width())),
+                    std::clamp(centre.y() - outside.height() / 2, room.y(), std::max(room.y(), room.bottom() + 1 - outside.height())));
+    }
     help_->show();
     help_->raise();
     help_->activateWindow();

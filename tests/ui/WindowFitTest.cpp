@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <memory>
@@ -45,7 +46,9 @@
 #include <vector>
 
 #include "app/Modules.h"
+#include "candidates/CandidateTable.h"
 #include "ui/FiguresStatus.h"
+#include "ui/RankDialog.h"
 #include "ui/MainUnit.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -514,6 +517,41 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     QTest::qWait(200);
     EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
         std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-run.png")));
+
+    // The window's other windows as they open on this screen: each inside the free room.
+    std::vector<std::string> names;
+    for (const CandidateRow& row : CandidateTable()) names.push_back(row.Name);
+    RankDialog rank(window.get(), names, 5, 12345);
+    const struct {
+        const char* Name;
+        std::function<QWidget*()> Open;
+    } others[] = {
+        {"about", [&]() -> QWidget* { window->About().show(); return &window->About(); }},
+        {"help", [&]() -> QWidget* {
+             window->raise();
+             window->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+             QTest::keyClick(window.get(), Qt::Key_F1);
+             QTest::qWaitFor([&] { return window->HelpPage() != nullptr; }, 2000);
+             return window->HelpPage();
+         }},
+        {"rank-dialog", [&]() -> QWidget* { rank.show(); return &rank; }},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.Name);
+        QWidget* shown = other.Open();
+        ASSERT_NE(shown, nullptr);
+        QElapsedTimer framing;
+        framing.start();
+        while (shown->frameGeometry().height() <= shown->height() && framing.elapsed() < 5000) QTest::qWait(20);
+        QTest::qWait(300);
+        EXPECT_TRUE(room.contains(shown->frameGeometry()))
+            << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
+            << shown->frameGeometry().width() << "x" << shown->frameGeometry().height();
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
+            std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-" + other.Name + ".png")));
+        shown->close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
