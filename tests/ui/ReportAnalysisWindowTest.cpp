@@ -165,6 +165,7 @@ TEST_F(ReportAnalysisWindow, ValidateAllTellsHowManyPassedAndWhyTheOthersFailed)
         << status;
     for (const std::string& name : failed) EXPECT_NE(status.find(name + " failed Validate"), std::string::npos) << status;
     EXPECT_EQ(W().FiguresLabel->toolTip().toStdString(), status);
+    window->grab().save(CASEWRIGHT_BINARY_DIR "/main-window-validate-all-status.png");
     EXPECT_EQ(window->Form().Figures.OfLine(report[0]),
               std::string(CandidateTable()[0].Name) + " failed ValidateResultOverrun (Validate13)");
     // A passed line has no tooltip.
