@@ -399,6 +399,9 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
     if (context != document.end() && context->is_object()) {
         file.Context.Date = context->value("date", "");
         file.Context.Executable = context->value("executable", "");
+        // The machine and the program version, which --compare names when the two files differ.
+        file.Context.HostName = context->value("host_name", "");
+        file.Context.Run.ProgramVersion = context->value("program_version", "");
         const auto warnings = context->find("warnings");
         if (warnings != context->end() && warnings->is_array()) {
             for (const Json& w : *warnings) {
