@@ -231,8 +231,8 @@ TEST(StoreCommand, MatrixChartIsWrittenAsPngOrSvg) {
     for (const std::string& text : SvgTexts(svg)) ++texts[text];
     for (const std::string& label : bench1.Candidates) EXPECT_EQ(texts[label], 2) << label;
     for (const std::string& label : bench1.Machines) EXPECT_EQ(texts[label], 2) << label;
-    for (const char* label : {"Machine", "Candidate", "no figure", "1.00", "2.00+"}) EXPECT_GE(texts[label], 1) << label;
-    EXPECT_EQ(texts["Bench 2: time per call of each candidate relative to the machine's fastest (1.00)"], 1);
+    for (const char* label : {"Machine", "Candidate", "no figure", "100", "200+"}) EXPECT_GE(texts[label], 1) << label;
+    EXPECT_EQ(texts["Bench 2: time per call of each candidate in % of the machine's fastest (100)"], 1);
 }
 
 TEST(StoreCommand, AMatrixChartThatCannotBeWrittenSaysWhyAndExitsNonZero) {
