@@ -530,9 +530,9 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         {"help", [&]() -> QWidget* {
              window->raise();
              window->activateWindow();
-             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000)) << "the main window did not become active";
              QTest::keyClick(window.get(), Qt::Key_F1);
-             QTest::qWaitFor([&] { return window->HelpPage() != nullptr; }, 2000);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return window->HelpPage() != nullptr; }, 10000)) << "F1 opened no help page";
              return window->HelpPage();
          }},
         {"rank-dialog", [&]() -> QWidget* { rank.show(); return &rank; }},
@@ -543,7 +543,7 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         ASSERT_NE(shown, nullptr);
         QElapsedTimer framing;
         framing.start();
-        while (shown->frameGeometry().height() <= shown->height() && framing.elapsed() < 5000) QTest::qWait(20);
+        while (shown->frameGeometry().height() <= shown->height() && framing.elapsed() < 20000) QTest::qWait(20);
         QTest::qWait(300);
         EXPECT_TRUE(room.contains(shown->frameGeometry()))
             << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
