@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -63,6 +64,10 @@ namespace {
 // a run paints only with this much address space to spare, and memory running out ends it with
 // "Out of memory" instead.
 constexpr std::size_t PaintRoom = 6u << 20;
+
+// The stack of the thread a Rank of the window runs on: it ranks rounds and, without worker
+// processes, times them, which needs a few pages of stack beside the strings' placement.
+constexpr std::size_t RankThreadStackBytes = 1u << 20;
 
 QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
@@ -462,13 +467,46 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
         }
     } running(*this);
     ShowRankProgress(RankProgress{}, settings.BudgetSeconds);
+    Repaint();
+
+    // The Rank runs on a thread of its own, which talks to the worker processes and ranks
+    // their rounds; this thread's loop goes on meanwhile: the window repaints, shows each
+    // round and reads Escape and a close request, which stop the Rank after its round (a
+    // worker that does not answer then is killed within seconds).
+    const double budget = settings.BudgetSeconds;
+    const std::string benchmarkFileName = form_->BenchmarkFileName;
+    const std::string executable = ExecutableFileName();
+    StopRequest& stop = form_->Stop;
     RankMembersSource source;
-    const std::vector<RankMember> members = GatherRankMembers(set, form_->BenchmarkFileName, settings, &source);
-    RankCallbacks callbacks;
-    callbacks.StopRequested = [this] { return form_->Stop.Requested(); };
-    callbacks.Progress = [this, &settings](const RankProgress& p) { ShowRankProgress(p, settings.BudgetSeconds); };
-    const RankOutcome outcome =
-        RunRankBeside(members, settings, callbacks, form_->BenchmarkFileName, ExecutableFileName());
+    std::optional<RankOutcome> result;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            RankCallbacks callbacks;
+            callbacks.StopRequested = [&stop] { return stop.Requested(); };
+            // Every round is shown before the next starts, as the window shows each candidate
+            // of a run; the rounds are timed in the workers, so the wait costs no measurement.
+            callbacks.Progress = [this, budget](const RankProgress& p) {
+                QMetaObject::invokeMethod(this, [this, &p, budget] { ShowRankProgress(p, budget); },
+                                          Qt::BlockingQueuedConnection);
+            };
+            const std::vector<RankMember> members =
+                GatherRankMembers(set, benchmarkFileName, settings, &source, callbacks.StopRequested);
+            result.emplace(RunRankBeside(members, settings, callbacks, benchmarkFileName, executable));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // After every call the thread queued: the window has shown all of them when it ends.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    thread->setStackSize(RankThreadStackBytes);
+    RequireAddressSpace(RankThreadStackBytes + PaintRoom);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    if (failure) std::rethrow_exception(failure);
+    const RankOutcome& outcome = *result;
     RecordSessionRank(outcome.Rank);
 
     const char separator = LocaleDecimalSeparator();
@@ -479,6 +517,9 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
         text += "\nThe fastest " + std::to_string(set.Count) + " by " +
                 (source.File.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
                                      : source.File) + ".\n";
+    for (const std::string& line : source.PassedOver) text += "\nP" + line.substr(1) + ".";
+    if (!source.PassedOver.empty()) text += "\n";
+    if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) text += "\n" + note;
     text += "\nWritten to " + outcome.JsonFile + "\n";
     QProgressBar* bar = widgets_.Progress;
     bar->setValue(bar->maximum());
@@ -508,8 +549,6 @@ void TMainWindow::ShowRankProgress(const RankProgress& progress, double budgetSe
                                                        : Text("fastest " + bench1 + " / " + bench2));
     widgets_.ProgressLabel->setToolTip(
         bench1.empty() ? QString() : Text("The fastest so far: " + bench1 + " in Bench 1, " + bench2 + " in Bench 2"));
-    // The window shows the round and reads Escape and a close request before the next round.
-    Repaint();
 }
 
 QWidget* TMainWindow::RankResultWindow() const { return rankText_ ? rankText_->window() : nullptr; }

@@ -19,6 +19,7 @@
 
 #include <charconv>
 
+#include "results/RankRun.h"
 #include "ui/MainWidgets.h"
 
 namespace casewright {
@@ -85,7 +86,7 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     auto* form = new QFormLayout;
     budget_ = new QSpinBox;
     budget_->setObjectName("RankBudgetSeconds");
-    budget_->setRange(1, 24 * 3600);
+    budget_->setRange(1, static_cast<int>(RankMaxBudgetSeconds));
     budget_->setValue(RankDefaultSeconds);
     budget_->setSuffix(" s");
     budget_->setToolTip("No round starts that would end after this time; the Rank ends sooner when every "
