@@ -473,7 +473,7 @@ TEST_F(RankCommandRun, ADamagedBenchmarkJsonFileIsPassedOverWithALine) {
     EXPECT_NE(err.find("casewright: passed over ./" + cut + ": it is damaged\n"), std::string::npos) << err;
     EXPECT_NE(err.find("casewright: passed over ./" + empty + ": it is empty\n"), std::string::npos) << err;
     EXPECT_LT(err.find("passed over ./" + cut), err.find("passed over ./" + empty)) << "newest first";
-    EXPECT_NE(err.find("the fastest 2 of ./" + good), std::string::npos) << err;
+    EXPECT_NE(err.find("the fastest 2 of each workload of ./" + good), std::string::npos) << err;
 }
 
 }  // namespace
