@@ -11,7 +11,25 @@
     .text;                                                  \
     .balign 16, 0xCC;                                       \
     .fill offset, 1, 0xCC;                                  \
-    ENTRY_HERE(name)
+    ENTRY_HERE(name);                                       \
+    INJECTED_COST(name)
+
+/* Nothing in a normal build. A build for the power bench (CMake option CASEWRIGHT_INJECT_COST)
+   gives one copy, CASEWRIGHT_INJECT_COPY, CASEWRIGHT_INJECT_BRANCHES taken branches at its
+   entry: each a short jump over int3 filler, 16 bytes in all, so that the copy's code after it
+   keeps its addresses modulo 16 and only the branches are added. */
+#ifdef CASEWRIGHT_INJECT_COPY
+#define INJECTED_COST(name)                                 \
+    .ifc name, CASEWRIGHT_INJECT_COPY;                      \
+    .rept CASEWRIGHT_INJECT_BRANCHES;                       \
+    jmp 7f;                                                 \
+    .fill 14, 1, 0xCC;                                      \
+    7:;                                                     \
+    .endr;                                                  \
+    .endif
+#else
+#define INJECTED_COST(name)
+#endif
 
 /* Ends a copy; <name>_end marks its first byte after the code, for the identity tests. */
 #define COPY_END(name)                                      \
