@@ -64,6 +64,43 @@ int main(int argc, char** argv) {
         }
     }
     const std::size_t n = entries.size();
+    if (rounds == -2) {
+        // The first member's samples alone, then each after one of the baseline, at three lengths.
+        const Workload w = Workload::Bench1;
+        // A sample as TimeStrings runs it, also giving where the result's block was at the end
+        // of it (modulo 4 KiB).
+        const auto sample = [&](UpperCaseFunction f, int p, std::uintptr_t& at) {
+            StringVar result;
+            const auto strings = WorkloadStrings(w);
+            const std::int64_t start = BenchmarkCounter().Ticks();
+            for (int pass = 0; pass < p; ++pass)
+                for (CountedString s : strings) f(s, result.Address());
+            const std::int64_t end = BenchmarkCounter().Ticks();
+            f(strings[1], result.Address());
+            at = reinterpret_cast<std::uintptr_t>(result.Get()) % 4096;
+            return NsPerCall(end - start, w, p);
+        };
+        const auto show = [&](const char* what, int p, bool alternate, int count) {
+            std::printf("%s %d passes:", what, p);
+            for (int k = 0; k < count; ++k) {
+                std::uintptr_t at = 0, baseAt = 0;
+                if (alternate) sample(&HarnessBaseline, p, baseAt);
+                const double ns = sample(entries[1].Function, p, at);
+                std::printf(" %.2f@%lx", ns, static_cast<unsigned long>(at));
+                if (alternate) std::printf("/%lx", static_cast<unsigned long>(baseAt));
+            }
+            std::printf("\n");
+        };
+        TimeWorkload(entries[1].Function, w, Bench1Passes, 2);
+        show("alone", 2500, false, 30);
+        show("after baseline", 2500, true, 30);
+        show("alone", 2500, false, 30);
+        show("after baseline", 25000, true, 12);
+        show("after baseline", Bench1Passes, true, 6);
+        show("alone", Bench1Passes, false, 6);
+        show("alone", 2500, false, 30);
+        return 0;
+    }
     if (rounds < 0) {
         // A trace: the first member's samples one by one, Benchmark All's repetitions and short ones.
         for (Workload w : AllWorkloads) {

@@ -15,16 +15,20 @@
     INJECTED_COST(name)
 
 /* Nothing in a normal build. A build for the power bench (CMake option CASEWRIGHT_INJECT_COST)
-   gives one copy, CASEWRIGHT_INJECT_COPY, CASEWRIGHT_INJECT_BRANCHES taken branches at its
-   entry: each a short jump over int3 filler, 16 bytes in all, so that the copy's code after it
-   keeps its addresses modulo 16 and only the branches are added. */
+   gives one copy, CASEWRIGHT_INJECT_COPY, CASEWRIGHT_INJECT_UNITS units of 16 bytes at its
+   entry: each a taken branch over int3 filler, or (CASEWRIGHT_INJECT_NOPS, the reference build
+   the power bench compares with) 16 bytes of no-operations. Both builds move everything after
+   the copy's entry by the same bytes, so only the taken branches tell them apart. */
 #ifdef CASEWRIGHT_INJECT_COPY
+#ifdef CASEWRIGHT_INJECT_NOPS
+#define INJECTED_UNIT .nops 16
+#else
+#define INJECTED_UNIT jmp 7f; .fill 14, 1, 0xCC; 7:
+#endif
 #define INJECTED_COST(name)                                 \
     .ifc name, CASEWRIGHT_INJECT_COPY;                      \
-    .rept CASEWRIGHT_INJECT_BRANCHES;                       \
-    jmp 7f;                                                 \
-    .fill 14, 1, 0xCC;                                      \
-    7:;                                                     \
+    .rept CASEWRIGHT_INJECT_UNITS;                          \
+    INJECTED_UNIT;                                          \
     .endr;                                                  \
     .endif
 #else
