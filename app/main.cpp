@@ -28,6 +28,7 @@
 #include "ui/StoreCommand.h"
 #include "ui/QtMessages.h"
 #include "ui/StopSignals.h"
+#include "ui/ValidateCommand.h"
 
 namespace {
 
@@ -129,6 +130,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A validation of a set needs the modules but no window; its set is checked first as well.
+    std::optional<std::string> validate;
+    if (std::find(parameters.begin(), parameters.end(), casewright::ValidateOption) != parameters.end()) {
+        try {
+            std::vector<std::string> rest = parameters;
+            casewright::TakeMemoryManagerOption(rest);
+            validate = casewright::ParseValidateRequest(rest);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
+            return 2;
+        }
+    }
     // Without a display Qt could not start the window's platform and would abort: a run goes on
     // off the screen, and a start that asks for no run gets the ending of a start without one.
     if (casewright::NeedsOffscreenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
@@ -154,6 +167,11 @@ int main(int argc, char** argv) {
         const int worked = casewright::RunRankWorker(std::cin, std::cout);
         casewright::FinishModules();
         return worked;
+    }
+    if (validate) {
+        const int validated = casewright::RunValidateCommand(*validate, std::cout, std::cerr);
+        casewright::FinishModules();
+        return validated;
     }
     if (rank) {
         const int ranked = casewright::RunRankCommand(*rank, std::cout, std::cerr);

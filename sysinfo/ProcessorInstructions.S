@@ -1,4 +1,4 @@
-/* The processor instructions the system information reads directly: the flags register's ID bit, the x87 probe, CPUID, RDTSC and the SSE probe. */
+/* The processor instructions the system information reads directly: the flags register's ID bit, the x87 probe, CPUID, RDTSC and the SSE probe, XGETBV. */
 #include "platform/asm.h"
     .intel_syntax noprefix
 
@@ -78,6 +78,18 @@ ENTRY(ReadTimeStampCounter)
     or      rax, rdx
     ret
 END(ReadTimeStampCounter)
+
+/* uint64_t ExecuteXgetbv0(void)
+   1. XGETBV with ECX = 0: XCR0, the register states the operating system saves and restores.
+   2. Join EDX:EAX into one 64-bit value.
+   Instruction set: XSAVE (only where CPUID reports OSXSAVE). */
+ENTRY(ExecuteXgetbv0)
+    xor     ecx, ecx
+    xgetbv
+    shl     rdx, 32
+    or      rax, rdx
+    ret
+END(ExecuteXgetbv0)
 
 /* void ProbeXmmRegister(void* unused)
    1. A bitwise AND of an XMM register with itself; it faults when the operating system has

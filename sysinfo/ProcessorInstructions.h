@@ -24,6 +24,9 @@ bool IsFpuPresent();
 void ExecuteCpuid(std::uint32_t leaf, casewright::CpuidRegisters* out);
 // The processor's time-stamp counter (RDTSC).
 std::uint64_t ReadTimeStampCounter();
+// XGETBV for XCR0, the register states the operating system has enabled; only where CPUID
+// reports OSXSAVE.
+std::uint64_t ExecuteXgetbv0();
 // One SSE instruction on an XMM register; meant to run under the fault guard.
 void ProbeXmmRegister(void* unused);
 }

@@ -26,6 +26,7 @@ public:
         return r;
     }
     XmmProbeRoutine XmmProbe() override { return ProbeXmmRegister; }
+    std::uint64_t ReadXcr0() override { return ExecuteXgetbv0(); }
     std::uint32_t LogicalProcessorCount() override {
         return static_cast<std::uint32_t>(AffinityCpus().size());
     }

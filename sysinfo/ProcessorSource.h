@@ -20,6 +20,9 @@ public:
     // CPUID for `leaf` with sub-leaf 0.
     virtual CpuidRegisters ReadCpuid(std::uint32_t leaf) = 0;
     virtual XmmProbeRoutine XmmProbe() = 0;
+    // XGETBV for register 0 (XCR0): the register states the operating system has enabled. Only
+    // to be asked when CPUID reports OSXSAVE; without it the instruction does not exist.
+    virtual std::uint64_t ReadXcr0() = 0;
     // The number of logical processors the system lets this process use.
     virtual std::uint32_t LogicalProcessorCount() = 0;
     // The initial APIC ID (CPUID leaf 1, EBX bits 31..24) seen on each of the first `count`

@@ -10,9 +10,16 @@
 
 #include "ui/resources/casewright.xpm"
 
+// The resource lives in a static library, so it is registered by name (outside any namespace).
+static void RegisterProgramIcon() { Q_INIT_RESOURCE(ProgramIcon); }
+
 namespace casewright {
 
-QIcon ProgramIconImage() { return QIcon(QPixmap(casewright_icon)); }
+// The window's icon: the picture the package installs in the hicolor theme.
+QIcon ProgramIconImage() {
+    RegisterProgramIcon();
+    return QIcon(":/casewright.svg");
+}
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setObjectName("AboutForm");

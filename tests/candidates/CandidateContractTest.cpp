@@ -1,6 +1,7 @@
 // What every candidate promises its caller: the right bytes at every length and alignment, no
 // access outside what the string layout allows, one SetStringLength per call, the entry value
 // of the result variable released or reused, and errors from SetStringLength passed through.
+// The rows of the candidate table and those of the extra table that this processor runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "strings/CountedString.h"
 #include "support/CandidateChecks.h"
 #include "support/RecordingMemoryManager.h"
+#include "support/TableRows.h"
 
 namespace casewright {
 namespace {
@@ -19,14 +21,17 @@ namespace {
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
 
-class CandidateContract : public ::testing::TestWithParam<int> {
+class CandidateContract : public ::testing::TestWithParam<testing::TableRow> {
 protected:
     static void SetUpTestSuite() {
         InitializeUpperCaseRTLUnit();
         InitializeUpperCaseVAMUnit();
         InitializeUpperCaseRUKUnit();
     }
-    const CandidateRow& Row() const { return CandidateTable()[GetParam()]; }
+    void SetUp() override {
+        if (!GetParam().RunsHere) GTEST_SKIP() << testing::NotRunHere;
+    }
+    const CandidateRow& Row() const { return *GetParam().Row; }
 };
 
 TEST_P(CandidateContract, MatchesTheReferenceAtEveryLengthAndAlignment) {
@@ -140,11 +145,10 @@ TEST_P(CandidateContract, OutOfMemoryInSetStringLengthReachesTheCallerWithTheRes
     }
 }
 
-std::string RowName(const ::testing::TestParamInfo<int>& info) {
-    return CandidateTable()[info.param].Name;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllRows, CandidateContract, ::testing::Range(0, CandidateCount), RowName);
+INSTANTIATE_TEST_SUITE_P(AllRows, CandidateContract, ::testing::ValuesIn(testing::CandidateTableRows()),
+                         testing::TableRowName);
+INSTANTIATE_TEST_SUITE_P(ExtraRows, CandidateContract, ::testing::ValuesIn(testing::ExtraTableRows()),
+                         testing::TableRowName);
 
 }  // namespace
 }  // namespace casewright

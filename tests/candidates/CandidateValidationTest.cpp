@@ -1,6 +1,6 @@
 // Every row of the table through the validation suite: a candidate whose facts say it writes up
 // to the end of the terminator's group (the reference) fails only the write past the terminator,
-// every other candidate passes.
+// every other candidate passes. The extra rows this processor runs pass it as well.
 #include <gtest/gtest.h>
 
 #include "candidates/CandidateTable.h"
@@ -9,6 +9,7 @@
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"
 #include "strings/MemoryManager.h"
+#include "support/TableRows.h"
 #include "validation/ValidationSuite.h"
 
 namespace casewright {
@@ -26,19 +27,27 @@ public:
     std::vector<std::string> messages;
 };
 
-class CandidateValidation : public ::testing::TestWithParam<int> {
+class CandidateValidation : public ::testing::TestWithParam<testing::TableRow> {
 protected:
     static void SetUpTestSuite() {
         InitializeUpperCaseRTLUnit();
         InitializeUpperCaseVAMUnit();
         InitializeUpperCaseRUKUnit();
     }
+    void SetUp() override {
+        if (!GetParam().RunsHere) GTEST_SKIP() << testing::NotRunHere;
+    }
 };
 
 TEST_P(CandidateValidation, Verdict) {
-    const CandidateRow& row = CandidateTable()[GetParam()];
+    const CandidateRow& row = *GetParam().Row;
     ASSERT_NE(row.Entry, nullptr) << row.Name << " has no entry";
-    SelectCandidate(GetParam());
+    // A row of the table is selected as the window selects it; an extra row is not in the
+    // list, so its entry is put into the routine pointer directly.
+    if (GetParam().Index >= 0)
+        SelectCandidate(GetParam().Index);
+    else
+        SelectedFunction = row.Entry;
     const MemoryManager before = ReadMemoryManager();
     Host host;
     const bool passed = RunValidationSuite(host);
@@ -56,10 +65,10 @@ TEST_P(CandidateValidation, Verdict) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRows, CandidateValidation, ::testing::Range(0, CandidateCount),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(CandidateTable()[info.param].Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllRows, CandidateValidation, ::testing::ValuesIn(testing::CandidateTableRows()),
+                         testing::TableRowName);
+INSTANTIATE_TEST_SUITE_P(ExtraRows, CandidateValidation, ::testing::ValuesIn(testing::ExtraTableRows()),
+                         testing::TableRowName);
 
 }  // namespace
 }  // namespace casewright

@@ -67,21 +67,26 @@ std::string HexBytes(const std::string& bytes) {
 
 std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& lengths,
                            std::uint32_t seed) {
+    return CheckCandidate(row, lengths, seed, 16);
+}
+
+std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& lengths,
+                           std::uint32_t seed, int modulus) {
     if (row.Entry == nullptr) return std::string(row.Name) + ": no entry";
     const TouchRule rule = TouchRuleFor(row);
     for (int length : lengths) {
         const std::string bytes = TestBytes(length, seed);
         const std::string expected = Expected(bytes);
-        for (int sourceAlign = 0; sourceAlign < 16; ++sourceAlign) {
-            const int resultAlign = (sourceAlign * 5 + 3) % 16;
+        for (int sourceAlign = 0; sourceAlign < modulus; ++sourceAlign) {
+            const int resultAlign = (sourceAlign * 5 + 3) % modulus;
             std::ostringstream where;
             where << row.Name << ", length " << length << ", source alignment " << sourceAlign
                   << ", result alignment " << resultAlign << ", seed " << seed;
 
             GuardPageMemoryManager guard;
-            guard.SetCharacterAlignment(sourceAlign);
+            guard.SetCharacterAlignment(sourceAlign, modulus);
             StringVar source(StringFromBytes(bytes.data(), length));
-            guard.SetCharacterAlignment(resultAlign);
+            guard.SetCharacterAlignment(resultAlign, modulus);
             StringVar result;
             try {
                 GuardedConvert(row.Entry, source.Get(), result.Address());

@@ -36,6 +36,11 @@ std::string TestBytes(int length, std::uint32_t seed);
 // candidate, length, alignments, seed and bytes.
 std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& lengths,
                            std::uint32_t seed);
+// The same over `modulus` source alignments (a power of two: 64 gives every start offset
+// within a cache line), each paired with one result alignment as above; modulus 1 places every
+// block's usable end right against its guard page.
+std::string CheckCandidate(const CandidateRow& row, const std::vector<int>& lengths,
+                           std::uint32_t seed, int modulus);
 
 // Hex dump of bytes, for failure messages.
 std::string HexBytes(const std::string& bytes);

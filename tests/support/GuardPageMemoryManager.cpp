@@ -61,8 +61,11 @@ GuardPageMemoryManager::~GuardPageMemoryManager() {
     Chain::Remove(this);
 }
 
-void GuardPageMemoryManager::SetCharacterAlignment(int mod16) {
-    alignment_ = mod16 >= 0 && mod16 < 16 ? mod16 : -1;
+void GuardPageMemoryManager::SetCharacterAlignment(int mod16) { SetCharacterAlignment(mod16, 16); }
+
+void GuardPageMemoryManager::SetCharacterAlignment(int residue, int modulus) {
+    modulus_ = modulus;
+    alignment_ = residue >= 0 && residue < modulus ? residue : -1;
 }
 
 const GuardPageMemoryManager::Block* GuardPageMemoryManager::Find(const void* chars) const {
@@ -77,9 +80,9 @@ void* GuardPageMemoryManager::Place(std::size_t size) {
     std::size_t slack = 0;
     if (alignment_ >= 0) {
         std::size_t wanted = static_cast<std::size_t>(alignment_);
-        // The guard page is page aligned, so the first character's address modulo 16 is
-        // (8 - usable - slack) modulo 16 (unsigned wrap-around keeps that residue).
-        slack = (8 - usable - wanted) & 15;
+        // The guard page is page aligned, so the first character's address modulo the modulus
+        // is (8 - usable - slack) modulo it (unsigned wrap-around keeps that residue).
+        slack = (8 - usable - wanted) & static_cast<std::size_t>(modulus_ - 1);
     }
     std::size_t dataPages = RoundUp(usable + slack, PageSize());
     std::size_t length = dataPages + PageSize();

@@ -30,6 +30,8 @@ public:
     // placed so that their first character (Start + 8) has this address modulo 16; the few
     // bytes between usable end and guard page are then Fill too and count as usable.
     void SetCharacterAlignment(int mod16);
+    // The same for any power-of-two modulus up to 4096 (64: every start offset of a cache line).
+    void SetCharacterAlignment(int residue, int modulus);
 
     // The block whose characters start at chars, or null.
     const Block* Find(const void* chars) const;
@@ -44,6 +46,7 @@ private:
 
     MemoryManager saved_;
     int alignment_ = -1;
+    int modulus_ = 16;
     std::map<const void*, Block> blocks_;  // by block start
 };
 

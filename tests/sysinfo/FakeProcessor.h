@@ -29,6 +29,8 @@ public:
     std::vector<std::uint32_t> ApicIds;
     std::optional<std::uint32_t> FailingLeaf;  // this leaf raises an exception
     std::vector<std::uint32_t> ApicRequests;   // the counts InitialApicIds was asked for
+    std::uint64_t Xcr0 = 0;                     // what XGETBV answers
+    int Xcr0Reads = 0;                          // how often it was asked
     int Leaf2Calls = 0;
 
     // Leaf 0: the highest standard leaf and the 12-character vendor text.
@@ -75,6 +77,10 @@ public:
         return it == Leaves.end() ? CpuidRegisters{} : it->second;
     }
     XmmProbeRoutine XmmProbe() override { return Probe; }
+    std::uint64_t ReadXcr0() override {
+        ++Xcr0Reads;
+        return Xcr0;
+    }
     std::uint32_t LogicalProcessorCount() override { return Logical; }
     std::vector<std::uint32_t> InitialApicIds(std::uint32_t count) override {
         ApicRequests.push_back(count);
@@ -89,7 +95,17 @@ inline constexpr std::uint32_t FPU = 1u << 0, TSC = 1u << 4, CX8 = 1u << 8, SEP 
                                SSE2 = 1u << 26, HTT = 1u << 28;
 }
 namespace ecx {
-inline constexpr std::uint32_t SSE3 = 1u << 0, MONITOR = 1u << 3, CX16 = 1u << 13;
+inline constexpr std::uint32_t SSE3 = 1u << 0, MONITOR = 1u << 3, CX16 = 1u << 13,
+                               OSXSAVE = 1u << 27, AVX = 1u << 28;
+}
+
+// Bits of leaf 7 (sub-leaf 0) EBX, and of XCR0.
+namespace leaf7ebx {
+inline constexpr std::uint32_t AVX2 = 1u << 5, AVX512F = 1u << 16, AVX512BW = 1u << 30;
+}
+namespace xcr0 {
+inline constexpr std::uint64_t X87 = 1u << 0, XMM = 1u << 1, YMM = 1u << 2, OPMASK = 1u << 5,
+                               ZMM_HI256 = 1u << 6, HI16_ZMM = 1u << 7;
 }
 
 }  // namespace casewright::testing

@@ -1,0 +1,25 @@
+// casewright --validate SET: the validation suite over a set of candidates of either table
+// (the 121 and the extra ones), a table of verdicts on standard output; no window opens and no
+// result file is written.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace casewright {
+
+inline constexpr char ValidateOption[] = "--validate";
+
+// The set when the parameters hold --validate; nothing otherwise. Raises Error for a missing or
+// bad SET, the option given twice, and any other parameter (the memory manager option is taken
+// out before).
+std::optional<std::string> ParseValidateRequest(const std::vector<std::string>& parameters);
+
+// Validates the set's members in order, printing the table line by line to `out` as each
+// verdict comes; the modules must be started. Returns 0 when every candidate that ran passed,
+// 1 when any failed or the run itself failed (its message on `err`).
+int RunValidateCommand(const std::string& set, std::ostream& out, std::ostream& err);
+
+}  // namespace casewright
