@@ -5,8 +5,13 @@
 // workload the median ns per call of each regime and its ratio to Benchmark All's median.
 //
 //   taskset -c 12 build/release/bench/bench_RankRegimeBench [--rounds N] NAME [NAME ...]
+//   taskset -c 12 build/release/bench/bench_RankRegimeBench --trace NAME
+//   taskset -c 12 build/release/bench/bench_RankRegimeBench --alternate NAME [OTHER]
 //
-// Run it a few times (each process has its own layout) and on one core.
+// --trace prints the first member's repetitions one by one, Benchmark All's and short ones;
+// --alternate its samples alone and each after one of OTHER (or of the baseline), at three
+// lengths, with where the result's block ended (modulo 4 KiB). Run it a few times (each
+// process has its own layout) and on one core.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -46,10 +51,15 @@ const char* const RegimeNames[] = {"placed+stack", "stack only", "strings only",
 int main(int argc, char** argv) {
     bench::SetUpWorkloads();
     int rounds = 60;
+    enum { Regimes, Trace, Alternate } mode = Regimes;
     std::vector<Entry> entries{{"HarnessBaseline", &HarnessBaseline}};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
+            rounds = std::max(1, std::atoi(argv[++i]));
+            continue;
+        }
+        if (std::strcmp(argv[i], "--trace") == 0 || std::strcmp(argv[i], "--alternate") == 0) {
+            mode = argv[i][2] == 't' ? Trace : Alternate;
             continue;
         }
         bool found = false;
@@ -64,8 +74,13 @@ int main(int argc, char** argv) {
         }
     }
     const std::size_t n = entries.size();
-    if (rounds == -2) {
-        // The first member's samples alone, then each after one of the baseline, at three lengths.
+    if (n < 2) {
+        std::fprintf(stderr, "name at least one candidate\n");
+        return 2;
+    }
+    if (mode == Alternate) {
+        // The first member's samples alone, then each after one of the second member (or of the
+        // baseline), at three lengths; with where the result's block ended.
         const Workload w = Workload::Bench1;
         // A sample as TimeStrings runs it, also giving where the result's block was at the end
         // of it (modulo 4 KiB).
@@ -84,7 +99,8 @@ int main(int argc, char** argv) {
             std::printf("%s %d passes:", what, p);
             for (int k = 0; k < count; ++k) {
                 std::uintptr_t at = 0, baseAt = 0;
-                if (alternate) sample(&HarnessBaseline, p, baseAt);
+                // The second member named, else the baseline, runs before each sample.
+                if (alternate) sample(n > 2 ? entries[2].Function : &HarnessBaseline, p, baseAt);
                 const double ns = sample(entries[1].Function, p, at);
                 std::printf(" %.2f@%lx", ns, static_cast<unsigned long>(at));
                 if (alternate) std::printf("/%lx", static_cast<unsigned long>(baseAt));
@@ -101,7 +117,7 @@ int main(int argc, char** argv) {
         show("alone", 2500, false, 30);
         return 0;
     }
-    if (rounds < 0) {
+    if (mode == Trace) {
         // A trace: the first member's samples one by one, Benchmark All's repetitions and short ones.
         for (Workload w : AllWorkloads) {
             const WorkloadShape shape = ShapeOf(w);
