@@ -42,9 +42,9 @@ struct Entry {
     UpperCaseFunction Function;
 };
 
-enum Regime { Placed, StackOnly, StringsOnly, Own, OwnLong, BackToBack, RegimeCount };
+enum Regime { Placed, StackOnly, StringsOnly, Own, OwnLong, Warm10, Warm60, BackToBack, RegimeCount };
 const char* const RegimeNames[] = {"placed+stack", "stack only", "strings only", "own strings",
-                                   "own, 10x", "back to back"};
+                                   "own, 10x", "10 unseen", "60 unseen", "back to back"};
 
 }  // namespace
 
@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
                     const auto strings = placed[w] ? placed[w]->Strings() : WorkloadStrings(w);
                     const int p = regime == OwnLong ? passes[w] * 10 : passes[w];
                     if (regime == BackToBack) continue;
+                    // Unseen samples of the member first, as Benchmark All's repetitions follow each other.
+                    if (regime == Warm10 || regime == Warm60)
+                        TimeStrings(entries[entry].Function, strings, p, regime == Warm10 ? 10 : 60);
                     const auto counts = TimeStringsAtDepth(depth[w], entries[entry].Function, strings, p, 1);
                     if (round > 0) ns[regime][entry][w].push_back(NsPerCall(counts.front(), w, p));
                 }
