@@ -33,6 +33,7 @@
 #include <cstring>
 #include <random>
 
+#include "benchmark/BenchmarkRecords.h"
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "benchmark/RankSession.h"
@@ -754,24 +755,22 @@ void TMainWindow::WMStartBatch() {
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     // A file that could not be deleted stays, and the next run appends to it; the program says
     // why, and a run that otherwise succeeds ends with 1.
-    const std::vector<UndeletedFile> undeleted =
-        switches.Clean ? DeleteResultFiles({form_->ValidationFileName, form_->BenchmarkFileName})
-                       : std::vector<UndeletedFile>{};
+    const std::vector<std::string> resultFiles = {form_->ValidationFileName, form_->BenchmarkFileName};
+    const ResultFileDeletion deletion = switches.Clean ? DeleteResultFiles(resultFiles) : ResultFileDeletion{};
+    const std::vector<UndeletedFile>& undeleted = deletion.Undeleted;
     Button* run = switches.Benchmark ? &form_->BenchmarkAllButton
                   : switches.Validate ? &form_->ValidateAllButton
                                       : nullptr;
-    if (run == nullptr) {
-        // Without a display there is no window to stay open for: say why the program ends.
-        if (Unattended()) {
-            const HeadlessEnding ending = EndingWithoutRun(parameters_, undeleted);
-            std::fprintf(stderr, "%s\n", ending.Message.c_str());
-            EndUnattendedRun(ending.ExitCode);
-        } else if (!undeleted.empty()) {
-            std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
-        }
+    // Without a display and without a run there is no window to stay open for: the ending says
+    // why the program ends, and what "C" did.
+    if (run == nullptr && Unattended()) {
+        const HeadlessEnding ending = EndingWithoutRun(parameters_, deletion, resultFiles);
+        std::fprintf(stderr, "%s\n", ending.Message.c_str());
+        EndUnattendedRun(ending.ExitCode);
         return;
     }
-    if (!undeleted.empty()) std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
+    if (switches.Clean) std::fprintf(stderr, "casewright: %s\n", DeletionText(deletion, resultFiles).c_str());
+    if (run == nullptr) return;
     bool roomToPaint = false;
     RunHandler([&] {
         RequireAddressSpace(PaintRoom);
@@ -798,9 +797,14 @@ void TMainWindow::WMStartBatch() {
         outcome.Progress = ProgressText(form_->Progress());
         outcome.Signal = StopSignals::Received();
     }
+    if (outcome.Finished && !outcome.Stopped) {
+        outcome.Written.push_back(switches.Benchmark ? form_->BenchmarkFileName : form_->ValidationFileName);
+        if (switches.Benchmark && !LatestBenchmarkJsonFile().empty()) outcome.Written.push_back(LatestBenchmarkJsonFile());
+    }
     if (BatchChartWanted(outcome)) {
         try {
             SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
+            outcome.Written.push_back(switches.ChartFile);
         } catch (const std::exception& error) {
             outcome.ChartError = ErrorMessage(error);
         }

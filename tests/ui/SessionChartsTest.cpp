@@ -127,9 +127,10 @@ TEST_F(SessionChartsTest, TheReportsContextMenuOpensTheChartWindow) {
     charts->trigger();
     ASSERT_NE(Charts(), nullptr);
     EXPECT_TRUE(Charts()->isVisible());
-    // No results yet: the view's data is its header alone.
-    const std::string text = Charts()->ViewText();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    // No results yet: the view gives its hint, no axes, and no data to copy.
+    EXPECT_TRUE(Charts()->Charts(ChartViewKind::Candidates).empty());
+    EXPECT_EQ(Charts()->Note(ChartViewKind::Candidates), "No results yet: run a benchmark, or open a benchmark JSON file.");
+    EXPECT_EQ(Charts()->ViewText(), "");
     if (menu) menu->close();
 }
 
