@@ -3,8 +3,8 @@
 // processor tells a load from an earlier store by the low 12 address bits first, so a load of
 // the source or of the result variable (on the stack) that matches a store's low bits waits
 // for it; which addresses match differs from process to process (the stack's start is
-// randomized in 16-byte steps). A Rank uses them only when asked for (RankRunSettings::Place):
-// measured, moving both every round changed no member's median and no power (docs/DESIGN.md).
+// randomized in 16-byte steps), and moving both per round brings that difference into the
+// spread of the rounds instead of into the difference between two runs (docs/DESIGN.md).
 #pragma once
 
 #include <cstddef>

@@ -211,8 +211,9 @@ TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
     }
 }
 
-TEST_F(RankRun, ByDefaultEverySampleRunsTheWorkloadsOwnStringsAsBenchmarkAllDoes) {
+TEST_F(RankRun, WithoutPlacementEverySampleRunsTheWorkloadsOwnStringsAsBenchmarkAllDoes) {
     settings.MaxRounds = 4;
+    settings.Place = false;
     const RankResult result = RunRank(Members({{"Ten", &CostsTen}, {"Fifteen", &CostsFifteen}}), settings);
     EXPECT_TRUE(result.Placements.empty());
     // Per member and round, Bench 1 then Bench 2: the workload's own first string, and the

@@ -225,8 +225,7 @@ TEST_F(RankCommandRun, AWorkerAnswersEachRoundAndSaysWhatIsWrong) {
     settings.Seed = 5;
     settings.Passes = {{20, 2}};
     const std::string header = RankWorkerHeader(members, settings);
-    // By default no round is placed anew: the worker times the workloads' own strings.
-    EXPECT_EQ(header, "rank 5 20 2 0 " + std::to_string(members[0].Row) + " " + std::to_string(members[1].Row));
+    EXPECT_EQ(header, "rank 5 20 2 1 " + std::to_string(members[0].Row) + " " + std::to_string(members[1].Row));
 
     std::istringstream in(header + "\nround 0\nround 7\n");
     std::ostringstream out;
