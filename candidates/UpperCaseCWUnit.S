@@ -178,11 +178,14 @@ COPY_ENTRY(\name, \offset)
     CW_PIECE_IF_BIT r8d, 8
     CW_PIECE_IF_BIT r8d, 16
 
-    /* Middle: r = L - p bytes left; four aligned source blocks per pass while r >= 128. */
+    /* Middle: r = L - p bytes left; none of it when r < 32, one block per pass when r < 128,
+       else four aligned source blocks per pass while r >= 128 ... */
     mov     r8, r13
     sub     r8, rdx
+    cmp     r8, 32
+    jb      L(tail)
     cmp     r8, 128
-    jb      L(block_test)
+    jb      L(block_loop)
 L(four_blocks_loop):
     CW_CONVERT_YMM_FOUR_BLOCKS rdx, vmovdqa
     add     rdx, 128
@@ -190,8 +193,7 @@ L(four_blocks_loop):
     cmp     r8, 128
     jae     L(four_blocks_loop)
 
-    /* Then one aligned source block per pass while r >= 32 (at most three). */
-L(block_test):
+    /* ... then one aligned source block per pass while r >= 32 (at most three). */
     cmp     r8, 32
     jb      L(tail)
 L(block_loop):
@@ -233,17 +235,17 @@ COPY_ENTRY(\name, \offset)
     cmp     r13, 32
     jb      L(short)
 
-    /* Four blocks at p while p < L - 128 (signed: L - 128 is below 0 for L < 128). */
+    /* Four blocks at p while p < L - 128 (for L <= 128 not once). */
     xor     edx, edx
     lea     r8, [r13 - 32]
+    cmp     r13, 128
+    jbe     L(block_test)
     lea     r9, [r13 - 128]
-    jmp     L(four_blocks_test)
 L(four_blocks_loop):
     CW_CONVERT_YMM_FOUR_BLOCKS rdx
     add     rdx, 128
-L(four_blocks_test):
     cmp     rdx, r9
-    jl      L(four_blocks_loop)
+    jb      L(four_blocks_loop)
 
     /* Then one block at p while p < L - 32, then the one at L - 32. */
     jmp     L(block_test)
