@@ -4,7 +4,6 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -12,16 +11,22 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <ctime>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "app/Modules.h"
 #include "platform/AddressSpace.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "benchmark/RankWorker.h"
+#include "results/BenchmarkJson.h"
 #include "strings/MemoryManager.h"
+#include "sysinfo/WindowTitle.h"
 #include "ui/BatchMode.h"
+#include "ui/CommandLine.h"
 #include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
 #include "ui/RankCommand.h"
@@ -73,20 +78,22 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     casewright::RequireAddressSpace(QtStartUpRoom);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Casewright");
+    // The installed desktop entry's name, so that a Wayland desktop matches the window to it.
+    QGuiApplication::setDesktopFileName("casewright");
     QThreadPool::globalInstance()->setMaxThreadCount(QtPoolThreads);
     QThreadPool::globalInstance()->setStackSize(QtPoolStackBytes);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     casewright::RequireAddressSpace(QtStartUpRoom);
     StartQtPoolThreads();
     std::setlocale(LC_ALL, "");
-    // Qt may have taken its own options out of argv; the batch switches are the rest.
+    // Qt has taken its own options out of argv; the rest, read before by the same table, are
+    // the window's, and what the table does not know among them is noted.
     parameters.assign(argv + 1, argv + argc);
-    casewright::TakeMemoryManagerOption(parameters);
     for (const std::string& note : casewright::UnknownParameterNotes(parameters, casewright::TMainWindow::Unattended()))
         std::fprintf(stderr, "%s\n", note.c_str());
     if (parameters.empty() && casewright::TMainWindow::Unattended()) {
         // Without a display and without a switch nothing would ever happen.
-        const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {});
+        const casewright::HeadlessEnding ending = casewright::EndingWithoutRun(parameters, {}, {});
         std::fprintf(stderr, "%s\n", ending.Message.c_str());
         return ending.ExitCode;
     }
@@ -102,46 +109,78 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     return exitCode;
 }
 
-}  // namespace
+// The string memory manager (chosen before anything allocates a string), then the modules;
+// false, with the message, when either fails.
+bool StartModulesFor(const casewright::CommandLine& line) {
+    try {
+        if (line.Has("--memory-manager"))
+            casewright::ChooseMemoryManager(*casewright::ParseMemoryManagerChoice(line.Option("--memory-manager")));
+        casewright::StartModules();
+        return true;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "casewright: start-up failed: %s\n", casewright::ErrorMessage(error).c_str());
+        return false;
+    }
+}
 
-int main(int argc, char** argv) {
-    casewright::KeepAddressSpaceSmall();
-    // The user's regional settings give the decimal separator and the date and time formats.
-    std::setlocale(LC_ALL, "");
+int ShowHelp(const casewright::CommandLine&, int, char**) {
+    std::fputs(casewright::HelpText().c_str(), stdout);
+    return 0;
+}
+
+int ShowVersion(const casewright::CommandLine&, int, char**) {
+    std::fputs(casewright::VersionText().c_str(), stdout);
+    return 0;
+}
+
+// A comparison of two benchmark files needs neither the modules nor the window.
+int Compare(const casewright::CommandLine& line, int, char**) {
+    return casewright::RunCompareCommand(line, std::cout, std::cerr);
+}
+
+// The results store answers without the modules or the window.
+int Store(const casewright::CommandLine& line, int, char**) {
+    return casewright::RunStoreRequest(casewright::StoreRequestOf(line), std::cout, std::cerr);
+}
+
+// A Rank needs the modules but no window; its JSON file goes to the current directory, which
+// must take it before the Rank starts.
+int Rank(const casewright::CommandLine& line, int, char**) {
+    if (!StartModulesFor(line)) return 1;
+    int ranked = 1;
+    try {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        casewright::CheckFileWritable(casewright::RankJsonFileName(
+            casewright::BuildMachineTexts("").FileNames.Benchmark, local));
+        ranked = casewright::RunRankCommand(casewright::RankRequestOf(line), std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
+    }
+    casewright::FinishModules();
+    return ranked;
+}
+
+// A validation of a set needs the modules but no window.
+int Validate(const casewright::CommandLine& line, int, char**) {
+    if (!StartModulesFor(line)) return 1;
+    const int validated = casewright::RunValidateCommand(line.Values.at(0), std::cout, std::cerr);
+    casewright::FinishModules();
+    return validated;
+}
+
+// A block of a Rank's rounds, for the Rank that started this process.
+int RankWorker(const casewright::CommandLine& line, int, char**) {
+    if (!StartModulesFor(line)) return 1;
+    const int worked = casewright::RunRankWorker(std::cin, std::cout);
+    casewright::FinishModules();
+    return worked;
+}
+
+// The window, or an unattended run of -v, -b or -c.
+int Window(const casewright::CommandLine& line, int argc, char** argv) {
     std::vector<std::string> parameters(argv + 1, argv + argc);
-    // --help and --version are answered before anything starts, so they need no display.
-    if (const std::optional<std::string> answer = casewright::InformationRequested(parameters)) {
-        std::fputs(answer->c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    // A comparison of two benchmark files needs neither the modules nor the window.
-    if (const std::optional<int> compared = casewright::RunCompareCommand(argc, argv)) return *compared;
-    // The results store answers without the modules or the window.
-    if (const std::optional<int> stored = casewright::RunStoreCommand(parameters, std::cout, std::cerr)) return *stored;
-    // A Rank needs the modules but no window; its parameters are checked before anything starts.
-    std::optional<casewright::RankRequest> rank;
-    if (std::find(parameters.begin(), parameters.end(), casewright::RankOption) != parameters.end()) {
-        try {
-            std::vector<std::string> rest = parameters;
-            casewright::TakeMemoryManagerOption(rest);
-            rank = casewright::ParseRankRequest(rest);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
-            return 2;
-        }
-    }
-    // A validation of a set needs the modules but no window; its set is checked first as well.
-    std::optional<std::string> validate;
-    if (std::find(parameters.begin(), parameters.end(), casewright::ValidateOption) != parameters.end()) {
-        try {
-            std::vector<std::string> rest = parameters;
-            casewright::TakeMemoryManagerOption(rest);
-            validate = casewright::ParseValidateRequest(rest);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
-            return 2;
-        }
-    }
     // Without a display Qt could not start the window's platform and would abort: a run goes on
     // off the screen, and a start that asks for no run gets the ending of a start without one.
     if (casewright::NeedsOffscreenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
@@ -150,34 +189,7 @@ int main(int argc, char** argv) {
     // GLib aborts the process when an allocation of its own fails; Qt's own event dispatcher
     // reports it as an error instead.
     ::setenv("QT_NO_GLIB", "1", 0);
-    try {
-        // The string memory manager is chosen before anything allocates a string.
-        if (const auto name = casewright::TakeMemoryManagerOption(parameters)) {
-            const auto choice = casewright::ParseMemoryManagerChoice(*name);
-            if (!choice) throw casewright::Error("unknown memory manager \"" + *name + "\" (glibc, mimalloc or default)");
-            casewright::ChooseMemoryManager(*choice);
-        }
-        casewright::StartModules();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "casewright: start-up failed: %s\n", casewright::ErrorMessage(error).c_str());
-        return 1;
-    }
-    // A block of a Rank's rounds, for the Rank that started this process.
-    if (parameters.size() == 1 && parameters.front() == casewright::RankWorkerOption) {
-        const int worked = casewright::RunRankWorker(std::cin, std::cout);
-        casewright::FinishModules();
-        return worked;
-    }
-    if (validate) {
-        const int validated = casewright::RunValidateCommand(*validate, std::cout, std::cerr);
-        casewright::FinishModules();
-        return validated;
-    }
-    if (rank) {
-        const int ranked = casewright::RunRankCommand(*rank, std::cout, std::cerr);
-        casewright::FinishModules();
-        return ranked;
-    }
+    if (!StartModulesFor(line)) return 1;
     int exitCode;
     try {
         exitCode = RunApplication(argc, argv, parameters);
@@ -189,4 +201,50 @@ int main(int argc, char** argv) {
     }
     casewright::FinishModules();
     return exitCode;
+}
+
+// The handler of each command of the table (ui/CommandLine.cpp); "" is the window and the
+// batch switches. A new command is its entry in the table and its line here.
+struct Handler {
+    std::string_view Command;
+    int (*Run)(const casewright::CommandLine& line, int argc, char** argv);
+};
+constexpr Handler Handlers[] = {
+    {"", &Window},           {"--help", &ShowHelp},   {"--version", &ShowVersion}, {"--compare", &Compare},
+    {"--rank", &Rank},       {"--rank-worker", &RankWorker}, {"--validate", &Validate},
+    {"--import", &Store},    {"--machines", &Store},  {"--best", &Store},          {"--failures", &Store},
+    {"--alignment", &Store}, {"--matrix", &Store},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    casewright::KeepAddressSpaceSmall();
+    // The user's regional settings give the decimal separator and the date and time formats.
+    std::setlocale(LC_ALL, "");
+    // The whole command line is read and checked before anything starts: a usage error ends
+    // with 2, a file that could not be written later with 1.
+    casewright::CommandLine line;
+    try {
+        line = casewright::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        casewright::CheckOutputFiles(line);
+    } catch (const casewright::UsageError& error) {
+        std::fprintf(stderr, "casewright: %s\n", error.what());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
+        return 1;
+    }
+    for (const Handler& handler : Handlers) {
+        if (handler.Command != line.Command) continue;
+        int exitCode = handler.Run(line, argc, argv);
+        // What standard output could not take is a failure of the command.
+        if (std::string message; !casewright::FlushStandardOutput(message) && exitCode == 0) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            exitCode = 1;
+        }
+        return exitCode;
+    }
+    std::fprintf(stderr, "casewright: %s has no handler\n", line.Command.c_str());
+    return 1;
 }

@@ -27,6 +27,7 @@ struct Session {
     std::optional<RunContext> Context;
     std::time_t Start = 0;          // when the current run began
     PerWorkload<std::vector<double>> DriftBaselineNs;  // the baseline's measurements of the run
+    std::string JsonFile;           // written by the latest finished run
 };
 
 Session& TheSession() {
@@ -56,6 +57,8 @@ void AddDriftMeasurement(const CandidateFigures& baseline) {
 const RunResults& LatestBenchmarkRecords() { return TheSession().Records; }
 
 int BenchmarkRecordsGeneration() { return TheSession().Generation; }
+
+const std::string& LatestBenchmarkJsonFile() { return TheSession().JsonFile; }
 
 void ClearBenchmarkRecords() {
     TheSession().Records = {};
@@ -103,7 +106,9 @@ void RecordedRun::Finish() {
     session.Records.Context =
         CurrentExportContext(form_.Host().ExecutableFileName(), context, session.Start);
     session.Records.Context.DriftBaselineNs = session.DriftBaselineNs;
-    BenchmarkJsonWriter(form_.BenchmarkFileName, session.Records).Write(form_.ReportRecord());
+    BenchmarkJsonWriter writer(form_.BenchmarkFileName, session.Records);
+    writer.Write(form_.ReportRecord());
+    session.JsonFile = writer.Path();
 }
 
 bool DriftMeasurementDue(int done, int count) { return done > 0 && (done % 10 == 0 || done == count); }

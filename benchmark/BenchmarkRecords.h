@@ -21,6 +21,8 @@ class TMainForm;
 const RunResults& LatestBenchmarkRecords();
 // Grows with every record, so a view can tell whether it shows the latest.
 int BenchmarkRecordsGeneration();
+// The JSON file the latest finished run wrote; empty before the first.
+const std::string& LatestBenchmarkJsonFile();
 // Forgets every record (tests).
 void ClearBenchmarkRecords();
 

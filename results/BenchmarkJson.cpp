@@ -296,19 +296,43 @@ RunResults EntriesOf(const Json& document, const std::string& path);
 
 }  // namespace
 
+namespace {
+
+// Where the text stops being JSON, as line and column (both from 1) of the byte the parser
+// stopped at (counted from 1; past the end when the text breaks off).
+std::string JsonSyntaxError(const std::string& text, std::size_t byte) {
+    if (byte > text.size()) return "the text ends before its JSON is complete.";
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "its text is no JSON from line " + std::to_string(line) + ", column " + std::to_string(column) + " on.";
+}
+
+}  // namespace
+
 RunResults ParseBenchmarkJson(const std::string& text, const std::string& path) {
     Json document;
     try {
         document = Json::parse(text);
     } catch (const Json::parse_error& error) {
-        throw Error("File \"" + path + "\" is not a JSON file: " + error.what());
+        throw Error("File \"" + path + "\" is not a JSON file: " + JsonSyntaxError(text, error.byte));
     }
     if (!document.is_object()) NotBenchmarkFile(path, "its top level is not an object");
     try {
         return EntriesOf(document, path);
     } catch (const Json::exception& error) {
-        // A field of another type than the schema's.
-        NotBenchmarkFile(path, error.what());
+        // A field of another type than the schema's, said without the parser's error number.
+        std::string why = error.what();
+        if (const std::size_t end = why.find("] "); why.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
+            why.erase(0, end + 2);
+        }
+        NotBenchmarkFile(path, "a field has another type than a result file's (" + why + ")");
     }
 }
 
@@ -387,6 +411,13 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
 
 std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
 
+// A context's text field, or empty when it is missing or of another type: a context is
+// information about the run, and a field of an unexpected type does not make the file unreadable.
+std::string ContextText(const Json& context, const char* key) {
+    const auto field = context.find(key);
+    return field != context.end() && field->is_string() ? field->get<std::string>() : std::string();
+}
+
 RunResults EntriesOf(const Json& document, const std::string& path) {
     const auto benchmarks = document.find("benchmarks");
     if (benchmarks == document.end() || !benchmarks->is_array()) {
@@ -397,8 +428,11 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
     file.Source = path;
     const auto context = document.find("context");
     if (context != document.end() && context->is_object()) {
-        file.Context.Date = context->value("date", "");
-        file.Context.Executable = context->value("executable", "");
+        file.Context.Date = ContextText(*context, "date");
+        file.Context.Executable = ContextText(*context, "executable");
+        // The machine and the program version, which --compare names when the two files differ.
+        file.Context.HostName = ContextText(*context, "host_name");
+        file.Context.Run.ProgramVersion = ContextText(*context, "program_version");
         const auto warnings = context->find("warnings");
         if (warnings != context->end() && warnings->is_array()) {
             for (const Json& w : *warnings) {

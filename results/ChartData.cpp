@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 
 #include "harness/HarnessBaseline.h"
 #include "candidates/CandidateTable.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 
 namespace casewright {
 
@@ -281,6 +287,26 @@ CompareView BuildCompareView(const RunResults& older, const RunResults& newer,
     return view;
 }
 
+PictureComparison PictureCompareRowsOf(const CompareView& view) {
+    PictureComparison picture;
+    picture.Shown = view;
+    std::vector<ComparedEntry> changed, others;
+    for (const ComparedEntry& e : view.Rows) (e.BeyondErr ? changed : others).push_back(e);
+    auto largestFirst = [](const ComparedEntry& x, const ComparedEntry& y) {
+        return std::fabs(x.Change) > std::fabs(y.Change);
+    };
+    std::stable_sort(changed.begin(), changed.end(), largestFirst);
+    std::stable_sort(others.begin(), others.end(), largestFirst);
+    const std::size_t keptChanged = std::min(changed.size(), PictureChangedRows);
+    const std::size_t keptOthers = std::min(others.size(), PictureCompareRows - std::min(PictureCompareRows, keptChanged));
+    picture.LeftOutChanged = changed.size() - keptChanged;
+    picture.LeftOut = picture.LeftOutChanged + others.size() - keptOthers;
+    std::vector<ComparedEntry>& rows = picture.Shown.Rows;
+    rows.assign(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(keptChanged));
+    rows.insert(rows.end(), others.begin(), others.begin() + static_cast<std::ptrdiff_t>(keptOthers));
+    return picture;
+}
+
 CompareView ReadCompareView(const std::string& oldPath, const std::string& newPath,
                             ChartWorkload workload) {
     const RunResults older = ReadBenchmarkJson(oldPath);
@@ -305,6 +331,72 @@ std::vector<std::string> LatestJsonFiles(const std::string& directory,
     return paths;
 }
 
+namespace {
+
+// "yyyymmdd-hhmmss" before ".json" at the end of the name, written "yyyy-mm-dd hh:mm:ss".
+std::optional<std::string> StampDate(const std::string& name) {
+    constexpr std::size_t stamp = 15;
+    const std::string extension = ".json";
+    if (name.size() < stamp + extension.size() + 1 || !EndsWith(name, extension)) return std::nullopt;
+    const std::string s = name.substr(name.size() - extension.size() - stamp, stamp);
+    if (name[name.size() - extension.size() - stamp - 1] != '_') return std::nullopt;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i == 8 ? s[i] != '-' : (s[i] < '0' || s[i] > '9')) return std::nullopt;
+    }
+    return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) + " " + s.substr(9, 2) + ":" +
+           s.substr(11, 2) + ":" + s.substr(13, 2);
+}
+
+std::string KindOf(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name.find("_Rank_") != std::string::npos || name.find("_Rank.") != std::string::npos) return "Rank";
+    if (name.find("_Benchmark_") != std::string::npos) return "Benchmark";
+    // Another name: a Rank's entries carry its groups, a benchmark file its list.
+    std::string head;
+    try {
+        head = ReadWholeFile(path.string()).substr(0, 1 << 16);
+    } catch (const std::exception&) {
+        return "JSON";
+    }
+    if (head.find("\"rank_group\"") != std::string::npos) return "Rank";
+    if (head.find("\"benchmarks\"") != std::string::npos) return "Benchmark";
+    return "JSON";
+}
+
+}  // namespace
+
+std::vector<RunFileEntry> RunFilesIn(const std::string& directory) {
+    std::vector<std::pair<std::filesystem::file_time_type, RunFileEntry>> found;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = item.path().filename().string();
+        if (!EndsWith(name, ".json") || !item.is_regular_file(error)) continue;
+        const std::filesystem::file_time_type changed = item.last_write_time(error);
+        RunFileEntry entry{name, KindOf(item.path()), ""};
+        if (const std::optional<std::string> stamp = StampDate(name)) {
+            entry.Date = *stamp;
+        } else {
+            // The file clock's epoch is not the system clock's (GCC 12 has no clock_cast).
+            const auto seconds = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                changed - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now());
+            const std::time_t time = std::chrono::system_clock::to_time_t(seconds);
+            std::tm local{};
+            localtime_r(&time, &local);
+            char text[32];
+            entry.Date = std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+        }
+        found.emplace_back(changed, std::move(entry));
+    }
+    // Newest first by the date shown, the name as text for files of one second.
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        if (x.second.Date != y.second.Date) return x.second.Date > y.second.Date;
+        return x.second.Name < y.second.Name;
+    });
+    std::vector<RunFileEntry> entries;
+    for (auto& [changed, entry] : found) entries.push_back(std::move(entry));
+    return entries;
+}
+
 std::string ChartNumber(double value, int decimals, char decimalSeparator) {
     char text[64];
     const auto [end, error] =
@@ -320,9 +412,13 @@ std::string ChartNumber(double value, int decimals, char decimalSeparator) {
 
 std::string CandidatesViewText(const CandidatesView& view, char sep) {
     auto n = [sep](double v, int d) { return ChartNumber(v, d, sep); };
-    std::string text =
-        "Rank\tCandidate\tFamily\tDigit\tBench 1 net ns\tBench 1 best ns\tBench 1 median ns\t"
-        "Bench 1 err%\tBench 2 net ns\tBench 2 best ns\tBench 2 median ns\tBench 2 err%\n";
+    // The rank's column says what it ranks by.
+    const char* rankedBy = view.Workload == ChartWorkload::Bench1   ? "Rank by Bench 1 net ns"
+                           : view.Workload == ChartWorkload::Bench2 ? "Rank by Bench 2 net ns"
+                                                                    : "Rank by Bench 1 + Bench 2 net ns";
+    std::string text = std::string(rankedBy) +
+                       "\tCandidate\tFamily\tDigit\tBench 1 net ns\tBench 1 best ns\tBench 1 median ns\t"
+                       "Bench 1 err%\tBench 2 net ns\tBench 2 best ns\tBench 2 median ns\tBench 2 err%\n";
     int rank = 0;
     for (const CandidateBar& b : view.Rows) {
         text += std::to_string(++rank) + "\t" + b.Name + "\t" + FamilyName(b.Family) + "\t" + b.Digit +
@@ -365,7 +461,8 @@ std::string AlignmentViewText(const AlignmentView& view, char sep) {
 std::string CompareViewText(const CompareView& view, char sep) {
     auto n = [sep](double v, int d) { return ChartNumber(v, d, sep); };
     std::string text =
-        "Benchmark\tOld ns/call\tNew ns/call\tChange %\tOld err%\tNew err%\tBeyond err%\tU-test p\n";
+        "Benchmark (by change %, the largest speed-up first)\tOld ns/call\tNew ns/call\tChange %\tOld err%\tNew "
+        "err%\tBeyond err%\tU-test p\n";
     for (const ComparedEntry& e : view.Rows) {
         text += e.Name + "\t" + n(e.OldBestNs, 3) + "\t" + n(e.NewBestNs, 3) + "\t" +
                 n(e.Change * 100, 2) + "\t" + (e.OldErrPercent ? n(*e.OldErrPercent, 2) : "") + "\t" +

@@ -118,6 +118,18 @@ struct CompareView {
 // out. Raises Error naming both files when they have no candidate's entry in common.
 CompareView BuildCompareView(const RunResults& older, const RunResults& newer,
                              ChartWorkload workload);
+// The entries a picture of the comparison shows, so that it stays a height that reads: every
+// entry changed beyond both runs' err% (up to PictureChangedRows), then the largest of the
+// others, PictureCompareRows in all at least; each part largest change first.
+inline constexpr std::size_t PictureCompareRows = 40;
+inline constexpr std::size_t PictureChangedRows = 100;
+struct PictureComparison {
+    CompareView Shown;           // the view with those rows, largest change first
+    std::size_t LeftOut = 0;     // entries not shown
+    std::size_t LeftOutChanged = 0;  // of them changed beyond the err%
+};
+PictureComparison PictureCompareRowsOf(const CompareView& view);
+
 // Reads both files and compares them; errors as ReadBenchmarkJson and BuildCompareView.
 CompareView ReadCompareView(const std::string& oldPath, const std::string& newPath,
                             ChartWorkload workload);
@@ -127,7 +139,21 @@ CompareView ReadCompareView(const std::string& oldPath, const std::string& newPa
 std::vector<std::string> LatestJsonFiles(const std::string& directory,
                                          const std::string& benchmarkFileName);
 
+// The JSON files in `directory` a run can be opened from, newest first: the whole name, the
+// kind ("Rank" for a Rank's file, "Benchmark" for a benchmark's, "JSON" for another) by the name
+// the program gives them or else by the file's first bytes, and the date "yyyy-mm-dd hh:mm:ss"
+// of the stamp in the name, else of the file's last change.
+struct RunFileEntry {
+    std::string Name;
+    std::string Kind;
+    std::string Date;
+};
+std::vector<RunFileEntry> RunFilesIn(const std::string& directory);
+
 // ---- Tab-separated text: a header line, then one line per row, numbers with the separator ----
+// The header names the order of the rows where it is not the table's: the Candidates view's
+// first column "Rank by Bench 1 + Bench 2 net ns" (or one workload's), the Compare view's
+// "Benchmark (by change %, the largest speed-up first)".
 
 std::string CandidatesViewText(const CandidatesView& view, char decimalSeparator);
 std::string AlignmentViewText(const AlignmentView& view, char decimalSeparator);

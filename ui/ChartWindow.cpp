@@ -5,9 +5,14 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -19,12 +24,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 #include <tuple>
 
 #include "platform/Error.h"
@@ -38,12 +45,15 @@ namespace {
 constexpr const char* NoRunText = "No results yet: run a benchmark, or open a benchmark JSON file.";
 
 // The width of one chart beside another at least.
-constexpr int MinimumChartWidth = 520;
+constexpr int MinimumChartWidth = 320;
 
 // The size the window asks for where the screen has room.
 constexpr QSize WantedSize(1200, 800);
 // How long a window manager may take to frame the window, in milliseconds.
 constexpr int FrameWait = 500;
+
+// A run without candidates (the session before its first benchmark) shows the view's hint.
+bool HasCandidates(const ChartWindowData& data) { return data.Run && !data.Run->Candidates.empty(); }
 
 std::vector<AlignmentView> AlignmentViews(const ChartWindowData& data) {
     std::vector<AlignmentView> views;
@@ -149,23 +159,77 @@ private:
     PaintedPicture picture_;
 };
 
+// One line of status that shortens itself in the middle to the room it has, the whole text then
+// its tooltip.
+class StatusLabel : public QLabel {
+public:
+    StatusLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setContentsMargins(8, 0, 4, 0);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    // Beside the tabs: the room they leave, so that they keep theirs whole.
+    QSize sizeHint() const override {
+        const auto* tabs = qobject_cast<const QTabWidget*>(parentWidget());
+        if (!tabs) return QLabel::sizeHint();
+        const int room = tabs->width() - tabs->tabBar()->sizeHint().width() - 2 * fontMetrics().averageCharWidth();
+        return QSize(std::max(0, room), QLabel::sizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+        setToolTip(shown == text() ? QString() : text());
+        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter, shown);
+    }
+};
+
+// A chart on a page: it tells when its size changed (the rows it has room for change with it)
+// and turns the wheel into the page's scrolling through the rows.
+class RowsChartView : public QChartView {
+public:
+    RowsChartView(QChart* chart, QScrollBar* rows, std::function<void()> resized)
+        : QChartView(chart), rows_(rows), resized_(std::move(resized)) {
+        setObjectName("ChartView");
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QChartView::resizeEvent(event);
+        resized_();
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (rows_->isVisible()) QApplication::sendEvent(rows_, event);
+        else QChartView::wheelEvent(event);
+    }
+
+private:
+    QScrollBar* rows_;
+    std::function<void()> resized_;
+};
+
 }  // namespace
 
 const std::vector<ChartViewEntry>& ChartViews() {
     static const std::vector<ChartViewEntry> views = {
         {ChartViewKind::Candidates, "Candidates", NoRunText, ChartViewEntry::FromRun,
          [](const ChartWindowData& d) {
-             return d.Run ? CandidatesCharts(BuildCandidatesView(*d.Run, d.Workload), d.Style) : ViewCharts{};
+             return HasCandidates(d) ? CandidatesCharts(BuildCandidatesView(*d.Run, d.Workload), d.Style) : ViewCharts{};
          },
          [](const ChartWindowData& d) {
-             return d.Run ? CandidatesViewText(BuildCandidatesView(*d.Run, d.Workload), d.Style.DecimalSeparator)
-                          : std::string();
+             if (!HasCandidates(d)) return std::string();
+             const CandidatesView view = BuildCandidatesView(*d.Run, d.Workload);
+             return view.Rows.empty() ? std::string() : CandidatesViewText(view, d.Style.DecimalSeparator);
          }},
         {ChartViewKind::Alignment, "Alignment", NoRunText, ChartViewEntry::FromRun,
-         [](const ChartWindowData& d) { return d.Run ? AlignmentCharts(AlignmentViews(d), d.Style) : ViewCharts{}; },
+         [](const ChartWindowData& d) { return HasCandidates(d) ? AlignmentCharts(AlignmentViews(d), d.Style) : ViewCharts{}; },
          [](const ChartWindowData& d) {
              std::string text;
-             if (d.Run) {
+             if (HasCandidates(d)) {
                  for (const AlignmentView& view : AlignmentViews(d)) text += AlignmentViewText(view, d.Style.DecimalSeparator);
              }
              return text;
@@ -173,7 +237,10 @@ const std::vector<ChartViewEntry>& ChartViews() {
         {ChartViewKind::Compare, "Compare",
          "Choose two benchmark JSON files to compare, or the latest two of this machine.",
          ChartViewEntry::FromComparison,
-         [](const ChartWindowData& d) { return d.Compare ? CompareCharts(*d.Compare, d.Style) : ViewCharts{}; },
+         [](const ChartWindowData& d) {
+             return d.Compare ? CompareCharts(*d.Compare, d.Style, d.Picture ? ChartUse::Picture : ChartUse::Window)
+                              : ViewCharts{};
+         },
          [](const ChartWindowData& d) {
              return d.Compare ? CompareViewText(*d.Compare, d.Style.DecimalSeparator) : std::string();
          }},
@@ -210,9 +277,12 @@ int IndexOf(ChartViewKind kind) {
 ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Casewright Charts");
     auto* layout = new QVBoxLayout(this);
+    // Thin margins: the room goes to the drawings.
+    layout->setContentsMargins(6, 6, 6, 6);
 
     auto* bar = new QHBoxLayout;
-    bar->addWidget(new QLabel("Workload:"));
+    workloadLabel_ = new QLabel("Workload:");
+    bar->addWidget(workloadLabel_);
     workloadBox_ = new QComboBox;
     workloadBox_->setObjectName("WorkloadBox");
     workloadBox_->addItems({"Bench 1 and Bench 2", "Bench 1", "Bench 2"});
@@ -248,19 +318,38 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         page.Scroll->setWidgetResizable(true);
         page.Content = new QWidget;
         auto* content = new QVBoxLayout(page.Content);
-        content->addLayout(new QHBoxLayout);  // the chart views
+        content->setContentsMargins(0, 0, 0, 0);
+        // The chart views side by side, and the scroll bar through their rows.
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addLayout(new QHBoxLayout, 1);
+        page.Rows = new QScrollBar(Qt::Vertical);
+        page.Rows->setObjectName("RowScrollBar");
+        page.Rows->setToolTip("Scrolls through the rows the window has no room for; the axis stays below them");
+        page.Rows->hide();
+        row->addWidget(page.Rows);
+        content->addLayout(row, 1);
+        connect(page.Rows, &QScrollBar::valueChanged, this, [this, v](int first) {
+            const Page& shown = pages_[v];
+            for (QChart* chart : shown.Charts) ShowRows(chart, first, shown.Rows->pageStep());
+        });
+        // The note below the drawing, outside what scrolls, so that it is always read whole.
         page.Note = new QLabel;
         page.Note->setTextInteractionFlags(Qt::TextSelectableByMouse);
         page.Note->setWordWrap(true);
-        content->addWidget(page.Note);
+        page.Note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        page.Note->setContentsMargins(4, 2, 4, 2);
         page.Scroll->setWidget(page.Content);
+        page.Scroll->setFrameShape(QFrame::NoFrame);
         tab->addWidget(page.Scroll, 1);
+        tab->addWidget(page.Note);
         tabs_->addTab(page.Tab, ChartViews()[v].Name);
     }
     layout->addWidget(tabs_, 1);
-    status_ = new QLabel;
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
+    // The status beside the tabs, where it takes no row from the drawings.
+    status_ = new StatusLabel;
+    status_->setObjectName("ChartStatus");
+    tabs_->setCornerWidget(status_, Qt::TopRightCorner);
 
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });
@@ -391,29 +480,63 @@ void ChartWindow::Rebuild() {
 }
 
 void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
-    auto* row = static_cast<QHBoxLayout*>(page.Content->layout()->itemAt(0)->layout());
+    auto* row = static_cast<QHBoxLayout*>(page.Content->layout()->itemAt(0)->layout()->itemAt(0)->layout());
+    // Forgotten before they go: a view resized on the way fits no chart that is gone.
+    page.Charts.clear();
+    page.RowCount = 0;
     while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    page.Charts.clear();
-    // A painted picture fills the page and scrolls by itself; charts make the page scroll.
-    static_cast<QVBoxLayout*>(page.Content->layout())->setStretch(0, charts.Painted ? 1 : 0);
+    page.RowCount = charts.Rows;
+    page.RowHeight = std::max(1, charts.WindowRowHeight);
+    page.Rows->hide();
+    // Pictures and charts fill the page: a painted picture scrolls by itself, charts through
+    // their rows with their axis in view. The page scrolls only sideways, where the window is
+    // narrower than the charts need for their names and axes.
+    const bool drawing = charts.Painted || !charts.Charts.empty();
+    // Without a drawing the note (the view's hint, or why there is none) fills the page.
+    page.Scroll->setVisible(drawing);
+    auto* tab = static_cast<QVBoxLayout*>(page.Tab->layout());
+    tab->setStretchFactor(page.Note, drawing ? 0 : 1);
     if (charts.Painted) row->addWidget(new PaintedView(std::move(*charts.Painted)), 1);
+    Page* shown = &page;
     for (std::unique_ptr<QChart>& chart : charts.Charts) {
         page.Charts.push_back(chart.get());
-        auto* view = new QChartView(chart.release());  // the view owns the chart
+        SetTopAxisVisible(chart.get(), false);
+        // The view owns the chart.
+        auto* view = new RowsChartView(chart.release(), page.Rows, [shown] { FitRows(*shown); });
         view->setRenderHint(QPainter::Antialiasing);
-        // As wide as the chart needs for its names and axis, as in a saved picture; the page
-        // scrolls where the window is narrower.
-        view->setMinimumWidth(std::max(MinimumChartWidth, charts.ChartWidth));
-        view->setMinimumHeight(charts.Height);
-        row->addWidget(view);
+        view->setMinimumWidth(std::max(MinimumChartWidth, charts.MinimumWidth));
+        view->setMinimumHeight(charts.AroundHeight + std::min(3, std::max(1, charts.Rows)) * page.RowHeight);
+        row->addWidget(view, 1);
     }
     page.Note->setText(charts.Note);
     // An empty note takes no room from the view.
     page.Note->setVisible(!charts.Note.isEmpty());
     page.Note->setStyleSheet(error ? "color: #C00000; font-weight: bold;" : "");
+}
+
+void ChartWindow::FitRows(Page& page) {
+    if (page.Charts.empty() || page.RowCount <= 0) return;
+    QChart* first = page.Charts.front();
+    first->layout()->activate();
+    const int room = static_cast<int>(first->plotArea().height());
+    const int fit = std::max(1, room / page.RowHeight);
+    QScrollBar* bar = page.Rows;
+    if (fit >= page.RowCount) {
+        bar->hide();
+        const QSignalBlocker block(bar);
+        bar->setValue(0);
+        for (QChart* chart : page.Charts) ShowRows(chart, 0, 0);
+        return;
+    }
+    const QSignalBlocker block(bar);
+    bar->setRange(0, page.RowCount - fit);
+    bar->setPageStep(fit);
+    bar->setSingleStep(1);
+    bar->show();
+    for (QChart* chart : page.Charts) ShowRows(chart, bar->value(), fit);
 }
 
 void ChartWindow::ReportError(ChartViewEntry::Source source, const QString& message) {
@@ -441,13 +564,28 @@ void ChartWindow::CopyData() {
     status_->setText(QString("The %1 data are on the clipboard.").arg(Shown().Name));
 }
 
+constexpr char NoChartToSave[] = "The view shows no chart to save.";
+
+bool ChartWindow::ShowsChart() const {
+    const Page& page = pages_[static_cast<std::size_t>(std::max(0, tabs_->currentIndex()))];
+    return !page.Charts.empty() || page.Content->findChild<QAbstractScrollArea*>("PaintedPicture") != nullptr;
+}
+
 void ChartWindow::SaveChart(const std::string& path) const {
-    ViewCharts charts = Shown().Charts(data_);
-    if (charts.Charts.empty() && !charts.Painted) throw Error("The view shows no chart to save.");
+    ChartWindowData data = data_;
+    data.Picture = true;
+    ViewCharts charts = Shown().Charts(data);
+    if (charts.Charts.empty() && !charts.Painted) throw Error(NoChartToSave);
     SaveViewCharts(std::move(charts), path);
 }
 
 void ChartWindow::SaveChartClicked() {
+    // Said before any dialog: there is nothing to choose a file for.
+    if (!ShowsChart()) {
+        status_->setText(NoChartToSave);
+        QMessageBox::information(this, "Save Chart", NoChartToSave);
+        return;
+    }
     QString selected;
     const QString path = QFileDialog::getSaveFileName(
         this, "Save Chart", QString("UpperCase_%1.png").arg(Shown().Name),
@@ -465,9 +603,77 @@ void ChartWindow::SaveChartClicked() {
     }
 }
 
+namespace {
+
+// The result files of the current directory with their whole names, kinds and dates, newest
+// first; "Other File..." chooses one elsewhere. The path chosen, or "".
+QString ChooseRunFile(QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setObjectName("OpenRunDialog");
+    dialog.setWindowTitle("Open Run");
+    auto* layout = new QVBoxLayout(&dialog);
+    const QString directory = QDir::currentPath();
+    auto* where = new QLabel("Result files in " + directory + ":");
+    where->setWordWrap(true);
+    layout->addWidget(where);
+    auto* list = new QTreeWidget;
+    list->setObjectName("RunFileList");
+    list->setRootIsDecorated(false);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHeaderLabels({"Name", "Kind", "Date"});
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setStretchLastSection(false);
+    for (const RunFileEntry& entry : RunFilesIn(directory.toStdString())) {
+        auto* item = new QTreeWidgetItem(list, {QString::fromStdString(entry.Name), QString::fromStdString(entry.Kind),
+                                                QString::fromStdString(entry.Date)});
+        item->setToolTip(0, QDir(directory).absoluteFilePath(item->text(0)));
+    }
+    if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+    layout->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* open = buttons->addButton("&Open", QDialogButtonBox::AcceptRole);
+    open->setObjectName("OpenRunFileButton");
+    open->setEnabled(list->topLevelItemCount() > 0);
+    QPushButton* other = buttons->addButton("Other &File...", QDialogButtonBox::ActionRole);
+    other->setObjectName("OtherRunFileButton");
+    buttons->addButton(QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    QString chosen;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (list->currentItem()) chosen = QDir(directory).absoluteFilePath(list->currentItem()->text(0));
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QTreeWidget::itemActivated, open, &QPushButton::click);
+    QObject::connect(other, &QPushButton::clicked, &dialog, [&] {
+        const QString path = QFileDialog::getOpenFileName(&dialog, "Open Run", directory,
+                                                          "Result JSON (*.json);;All files (*)");
+        if (path.isEmpty()) return;
+        chosen = path;
+        dialog.accept();
+    });
+    // Wide enough for every column whole, as far as the screen allows.
+    const int line = list->fontMetrics().height();
+    int width = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        int column = list->fontMetrics().horizontalAdvance(list->headerItem()->text(c));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            column = std::max(column, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(c)));
+        }
+        width += column + line;
+    }
+    width += list->verticalScrollBar()->sizeHint().width() + line;
+    const QSize wanted(width + 2 * line, std::min(24, std::max(8, list->topLevelItemCount() + 6)) * line * 3 / 2);
+    const QSize room = (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())->availableSize();
+    dialog.resize(wanted.boundedTo(room * 9 / 10));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return chosen;
+}
+
+}  // namespace
+
 void ChartWindow::OpenRunClicked() {
-    const QString path = QFileDialog::getOpenFileName(this, "Open Benchmark Results", QDir::currentPath(),
-                                                      "Benchmark JSON (*.json);;All files (*)");
+    const QString path = ChooseRunFile(this);
     if (!path.isEmpty()) OpenRun(path.toStdString());
 }
 
@@ -534,11 +740,17 @@ void ChartWindow::AddMachinesControls() {
         SetMachinesWorkload(index == 1 ? ChartWorkload::Bench2 : ChartWorkload::Bench1);
     });
     // The window's workload does not apply to a view that chooses its own.
+    // A view that chooses its workload shows its own selector instead of the window's, so the
+    // window shows one.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
-        workloadBox_->setEnabled(Shown().DrawnFrom != ChartViewEntry::FromStore);
+        const bool own = Shown().DrawnFrom == ChartViewEntry::FromStore;
+        workloadBox_->setEnabled(!own);
+        workloadBox_->setVisible(!own);
+        workloadLabel_->setVisible(!own);
         if (Shown().Kind == ChartViewKind::Machines) OpenDefaultStore();
     });
-    if (const std::optional<std::string> store = DefaultStorePath()) storeEdit_->setText(QString::fromStdString(*store));
+    // The field starts on the default store, whether or not it exists yet.
+    storeEdit_->setText(QDir::current().absoluteFilePath(DefaultStoreFile));
 }
 
 std::optional<std::string> ChartWindow::DefaultStorePath() {
@@ -551,10 +763,19 @@ void ChartWindow::OpenDefaultStore() {
     // Once: the first time the view is shown without a store.
     if (defaultTried_ || storeLocation_) return;
     defaultTried_ = true;
-    if (const std::optional<std::string> store = DefaultStorePath()) OpenStore(*store);
+    if (const std::optional<std::string> store = DefaultStorePath()) {
+        OpenStore(*store);
+        return;
+    }
+    const Page& page = pages_[static_cast<std::size_t>(IndexOf(ChartViewKind::Machines))];
+    page.Note->setText(QString("No results store here yet: %1 does not exist. Import result files into it with "
+                               "casewright --import FILE..., or open another store.")
+                           .arg(QDir::current().absoluteFilePath(DefaultStoreFile)));
 }
 
 bool ChartWindow::OpenStore(const std::string& location) {
+    // A store opened by name: the default is not tried over it.
+    defaultTried_ = true;
     storeEdit_->setText(QString::fromStdString(location));
     try {
         if (!loader_) throw Error("This program reads no results stores.");
@@ -595,6 +816,8 @@ void ChartWindow::OpenStoreClicked() {
 }
 
 QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[IndexOf(view)].Charts; }
+
+QScrollBar* ChartWindow::RowScrollBar(ChartViewKind view) const { return pages_[IndexOf(view)].Rows; }
 
 QString ChartWindow::Note(ChartViewKind view) const { return pages_[IndexOf(view)].Note->text(); }
 

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 class QTabWidget;
 
 namespace casewright {
@@ -37,6 +38,8 @@ struct ChartWindowData {
     std::optional<store::MachineMatrix> Matrix;
     ChartWorkload Workload = ChartWorkload::Both;
     ChartStyle Style;
+    // Drawn for a file rather than the window (the Compare view keeps its largest changes).
+    bool Picture = false;
 };
 
 // One view of the window: its tab's name, the text it shows without data, what it is drawn
@@ -94,7 +97,8 @@ public:
     void ShowView(ChartViewKind view);
     ChartViewKind CurrentView() const;
 
-    // The data of the view shown as tab-separated text; empty when it shows no chart.
+    // The data of the view shown as tab-separated text, its first line naming its columns (and
+    // what its rows are ordered by); empty when it shows no chart.
     std::string ViewText() const;
     // Puts ViewText on the clipboard.
     void CopyData();
@@ -102,8 +106,13 @@ public:
     // need (PictureSize, as the batch pictures); raises Error.
     void SaveChart(const std::string& path) const;
 
-    // For tests and the integration: the charts and the text below them of a view.
+    // Whether the view shown draws a chart (Copy and Save Chart have something to take).
+    bool ShowsChart() const;
+
+    // For tests and the integration: the charts and the text below them of a view, and the
+    // scroll bar that moves through the rows its charts have no room for (hidden when all fit).
     QList<QChart*> Charts(ChartViewKind view) const;
+    QScrollBar* RowScrollBar(ChartViewKind view) const;
     QString Note(ChartViewKind view) const;
     QWidget* Content(ChartViewKind view) const;
     QString StatusText() const;
@@ -114,7 +123,10 @@ private:
         QScrollArea* Scroll = nullptr;
         QWidget* Content = nullptr;
         QLabel* Note = nullptr;
+        QScrollBar* Rows = nullptr;
         QList<QChart*> Charts;
+        int RowCount = 0;
+        int RowHeight = 0;  // the least a row gets
     };
 
 protected:
@@ -123,6 +135,9 @@ protected:
 private:
     void Rebuild();
     void ShowCharts(Page& page, ViewCharts charts, bool error);
+    // Shows as many rows of the page's charts as their plot area has room for, the scroll bar
+    // for the rest.
+    static void FitRows(Page& page);
     void SaveChartClicked();
     void OpenRunClicked();
     void CompareFilesClicked();
@@ -151,6 +166,7 @@ private:
     QComboBox* workloadBox_ = nullptr;
     QLabel* status_ = nullptr;
     QLineEdit* storeEdit_ = nullptr;
+    QLabel* workloadLabel_ = nullptr;
     QComboBox* machinesBox_ = nullptr;
     std::vector<Page> pages_;  // one per entry of ChartViews()
 };

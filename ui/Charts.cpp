@@ -8,10 +8,12 @@
 #include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <utility>
 #include <ostream>
 
 #include "form/ReportLog.h"
@@ -32,18 +36,28 @@ namespace casewright {
 
 namespace {
 
-// Space of one bar and of the chart around the bars, in multiples of the font's line height.
-// Qt Charts elides a category's label to "..." when its row is not higher than the text and
-// its padding (measured: below about 1.65 lines a row), so a bar gets 1.8 lines.
-constexpr double BarLines = 1.8;
-constexpr double AlignmentGroupLines = 3.2;
-// A chart of a few bars keeps a plot area this high, so that its axis keeps its labels.
+// Height of one bar (of a group of four bars in the Alignment view) in a picture and at least
+// in a window, in multiples of the font's line height. The charts draw their own row names, so
+// a row needs only a little more than its name's line.
+constexpr double PictureRowLines = 1.35;
+constexpr double WindowRowLines = 1.0;
+constexpr double PictureGroupLines = 3.2;
+constexpr double WindowGroupLines = 2.3;
+// A chart of a few bars keeps a plot area this high in a picture, so that its axis keeps its labels.
 constexpr double MinimumPlotLines = 8;
-// The plot area's width at least, in average character widths, and a chart's width at least.
-constexpr int MinimumPlotChars = 40;
+// The plot area's width in a picture, and in a window at least, in average character widths.
+constexpr int PicturePlotChars = 40;
+constexpr int WindowPlotChars = 16;
 constexpr int MinimumChartWidth = 700;
 // A picture is this wide at least, also of one chart.
 constexpr int MinimumPictureWidth = 1000;
+// Between a row's name and the plot area, and around the chart, in pixels.
+constexpr int NameGap = 6;
+constexpr int ChartMargin = 6;
+
+// The property of a chart that marks its row names, and the object name of its axis at the top.
+constexpr char RowNameKey[] = "casewrightRowName";
+constexpr char TopAxisName[] = "TopValueAxis";
 
 // The property of a bar set that holds its bars' tooltips, bottom bar first.
 constexpr char ToolTipsProperty[] = "casewrightToolTips";
@@ -60,41 +74,137 @@ QString Number(double value, int decimals, const ChartStyle& style) {
     return Text(ChartNumber(value, decimals, style.DecimalSeparator));
 }
 
-// Sizes the charts so that each one's plot area is `rowLines` lines high (MinimumPlotLines at
-// least) and wide enough for its bars beside its longest name. What the title, the legend and
-// the axes take around the plot area depends on the font and the texts, so it is measured on
-// each chart laid out at a trial size that leaves room for everything.
-void FitCharts(ViewCharts& result, double rowLines, const ChartStyle& style) {
+// Sizes the charts: in a picture each row `pictureLines` high (MinimumPlotLines together at
+// least) and the plot area PicturePlotChars wide; in a window `windowLines` a row and
+// WindowPlotChars at least, with room for the title and the axis title. What the title, the
+// legend, the names and the axes take around the plot area depends on the font and the texts,
+// so it is measured on each chart laid out at a trial size that leaves room for everything.
+void FitCharts(ViewCharts& result, int rows, double pictureLines, double windowLines, const ChartStyle& style) {
     const QFontMetrics metrics(ChartFont(style));
-    const int plotHeight = static_cast<int>(std::ceil(std::max(rowLines, MinimumPlotLines) * metrics.height()));
-    const int plotWidth = MinimumPlotChars * metrics.averageCharWidth();
+    result.Rows = rows;
+    result.RowHeight = static_cast<int>(std::ceil(pictureLines * metrics.height()));
+    result.WindowRowHeight = static_cast<int>(std::ceil(windowLines * metrics.height()));
+    const int plotHeight = std::max(rows * result.RowHeight, static_cast<int>(std::ceil(MinimumPlotLines * metrics.height())));
+    const int plotWidth = PicturePlotChars * metrics.averageCharWidth();
     int width = MinimumChartWidth;
     int height = 0;
+    int minimum = 0;
+    int around = 0;
     for (const std::unique_ptr<QChart>& chart : result.Charts) {
-        int names = 0;
-        for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
-            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
-                for (const QString& name : categories->categories()) {
-                    names = std::max(names, metrics.horizontalAdvance(name));
-                }
-            }
-        }
-        // The plot area as wide as the value axis' title at least, which Qt shortens otherwise.
-        int chartPlotWidth = plotWidth;
+        // The plot area as wide as the value axis' title at least, which Qt shortens otherwise;
+        // the chart as wide as its title.
+        int windowPlot = WindowPlotChars * metrics.averageCharWidth();
         for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
-            chartPlotWidth = std::max(chartPlotWidth, QFontMetrics(axis->titleFont()).horizontalAdvance(axis->titleText()) +
-                                                          2 * metrics.averageCharWidth());
+            windowPlot = std::max(windowPlot, QFontMetrics(axis->titleFont()).horizontalAdvance(axis->titleText()) +
+                                                  metrics.averageCharWidth());
         }
-        const QSizeF trial(names + 2 * chartPlotWidth + 20 * metrics.height(), plotHeight + 30 * metrics.height());
+        // The title and the legend lie within the chart's margins, the names' room included. A
+        // window keeps the title whole; a picture the legend too.
+        const int margins = chart->margins().left() + chart->margins().right() + 2 * metrics.averageCharWidth();
+        const int titleWidth = margins + QFontMetrics(chart->titleFont()).horizontalAdvance(chart->title());
+        const int legendWidth = 2 * ChartMargin + 2 * metrics.averageCharWidth() +
+                                static_cast<int>(std::ceil(chart->legend()->effectiveSizeHint(Qt::PreferredSize).width()));
+        const QSizeF trial(2 * (plotWidth + windowPlot) + chart->margins().left() + 20 * metrics.height(),
+                           plotHeight + 30 * metrics.height());
         chart->setGeometry(QRectF(QPointF(0, 0), trial));
         chart->layout()->activate();
         const QRectF plot = chart->plotArea();
-        width = std::max(width, static_cast<int>(std::ceil(trial.width() - plot.width())) + chartPlotWidth);
-        height = std::max(height, static_cast<int>(std::ceil(trial.height() - plot.height())) + plotHeight);
+        const int beside = static_cast<int>(std::ceil(trial.width() - plot.width()));
+        width = std::max({width, beside + std::max(plotWidth, windowPlot), titleWidth, legendWidth});
+        minimum = std::max({minimum, beside + windowPlot, titleWidth});
+        around = std::max(around, static_cast<int>(std::ceil(trial.height() - plot.height())));
     }
+    height = around + plotHeight;
+    // Qt keeps a plot area of a few rows higher than asked and takes that from the axes, which
+    // then shorten their labels to "..."; such a chart gets the difference added.
+    for (const std::unique_ptr<QChart>& chart : result.Charts) {
+        for (int tries = 0; tries < 4; ++tries) {
+            chart->setGeometry(QRectF(0, 0, width, height));
+            chart->layout()->activate();
+            const int got = height - static_cast<int>(std::floor(chart->plotArea().height()));
+            if (got >= around) break;
+            height += around - got;
+        }
+    }
+    result.AroundHeight = around;
     result.ChartWidth = width;
     result.Height = height;
+    result.MinimumWidth = minimum;
     for (const std::unique_ptr<QChart>& chart : result.Charts) chart->resize(width, height);
+}
+
+// The row names of a chart: a text item per category left of the plot area, right-aligned,
+// centred on its row, shown while the category axis shows its row.
+void DrawRowNames(QChart& chart, QBarCategoryAxis* axis, const ChartStyle& style) {
+    const QFont font = ChartFont(style);
+    const QFontMetrics metrics(font);
+    auto items = std::make_shared<std::vector<QGraphicsSimpleTextItem*>>();
+    int widest = 0;
+    for (const QString& name : axis->categories()) {  // bottom first
+        auto* item = new QGraphicsSimpleTextItem(name, &chart);
+        item->setFont(font);
+        item->setData(0, RowNameKey);
+        item->setZValue(10);
+        items->push_back(item);
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    }
+    QMargins margins = chart.margins();
+    margins.setLeft(ChartMargin + widest + NameGap);
+    chart.setMargins(margins);
+    QChart* owner = &chart;
+    auto place = [owner, axis, items] {
+        const QRectF plot = owner->plotArea();
+        const QStringList all = axis->categories();
+        const qsizetype low = all.indexOf(axis->min()), high = all.indexOf(axis->max());
+        const qsizetype first = low < 0 ? 0 : low, last = high < 0 ? all.size() - 1 : high;
+        const double shown = static_cast<double>(std::max<qsizetype>(1, last - first + 1));
+        for (qsizetype k = 0; k < static_cast<qsizetype>(items->size()); ++k) {
+            QGraphicsSimpleTextItem* item = (*items)[static_cast<std::size_t>(k)];
+            const bool visible = k >= first && k <= last && plot.height() > 0;
+            item->setVisible(visible);
+            if (!visible) continue;
+            const QRectF box = item->boundingRect();
+            const double centre = plot.bottom() - (static_cast<double>(k - first) + 0.5) * plot.height() / shown;
+            item->setPos(plot.left() - NameGap - box.width(), centre - box.height() / 2);
+        }
+    };
+    QObject::connect(&chart, &QChart::plotAreaChanged, &chart, place);
+    QObject::connect(axis, &QBarCategoryAxis::rangeChanged, &chart, place);
+
+    // The legend below the axis across the whole chart: within the margins, beside the names,
+    // a narrow chart would shorten its entries.
+    QLegend* legend = chart.legend();
+    legend->detachFromChart();
+    legend->setBackgroundVisible(false);
+    // One row of entries: a line and a little (Qt's own hint keeps room for more).
+    const qreal height = std::ceil(std::min(legend->effectiveSizeHint(Qt::PreferredSize).height(), 1.5 * metrics.height()));
+    margins.setBottom(margins.bottom() + static_cast<int>(height));
+    chart.setMargins(margins);
+    auto below = [owner, legend, height] {
+        const QSizeF size = owner->size();
+        legend->setGeometry(QRectF(ChartMargin, size.height() - height - ChartMargin / 2.0,
+                                   std::max(0.0, size.width() - 2.0 * ChartMargin), height));
+        // Qt keeps the legend higher than its one row of entries, which it centres: the centre
+        // goes where the row was kept room for.
+        const qreal kept = legend->geometry().height();
+        legend->setPos(ChartMargin, size.height() - ChartMargin / 2.0 - (height + kept) / 2);
+        legend->update();
+    };
+    QObject::connect(&chart, &QGraphicsWidget::geometryChanged, legend, below);
+    below();
+}
+
+// The value axis once more at the top, with the bottom one's range and ticks and no title.
+void AddTopAxis(QChart& chart, QValueAxis* bottom) {
+    auto* top = new QValueAxis;
+    top->setObjectName(TopAxisName);
+    top->setLabelsFont(bottom->labelsFont());
+    top->setLabelFormat(bottom->labelFormat());
+    top->setTickCount(bottom->tickCount());
+    top->setRange(bottom->min(), bottom->max());
+    top->setGridLineVisible(false);
+    chart.addAxis(top, Qt::AlignTop);
+    QObject::connect(bottom, &QValueAxis::rangeChanged, top, [top](qreal min, qreal max) { top->setRange(min, max); });
 }
 
 // While the pointer is over a bar, the chart's tooltip is the bar's, which the view shows as
@@ -154,17 +264,20 @@ std::unique_ptr<QChart> NewChart(const QString& title, const ChartStyle& style) 
     const QFont font = ChartFont(style);
     QFont titleFont = font;
     titleFont.setBold(true);
-    titleFont.setPointSizeF(font.pointSizeF() * 1.2);
     chart->setTitle(title);
     chart->setTitleFont(titleFont);
     chart->legend()->setFont(font);
-    // At the top, where a chart of a hundred bars shows it on the first screen (on the right Qt
-    // centres it beside the bars). Qt elides the entries to fit one row, so they are few and short.
-    chart->legend()->setAlignment(Qt::AlignTop);
+    // Below the axis (see DrawRowNames). Qt elides the entries to fit one row, so they are few and short.
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    // A window narrower than the legend shortens its entries; the whole entry is its tooltip.
+    chart->legend()->setShowToolTips(true);
     chart->setLocalizeNumbers(true);
     chart->setLocale(LocaleFor(style.DecimalSeparator));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setMargins(QMargins(ChartMargin, ChartMargin / 2, 2 * ChartMargin, ChartMargin / 2));
     return chart;
 }
 
@@ -174,9 +287,18 @@ QBarCategoryAxis* AddCategoryAxis(QChart& chart, QStringList topFirst, const Cha
     auto* axis = new QBarCategoryAxis;
     axis->append(topFirst);
     axis->setLabelsFont(ChartFont(style));
+    axis->setLabelsVisible(false);
     axis->setGridLineVisible(false);
     chart.addAxis(axis, Qt::AlignLeft);
+    DrawRowNames(chart, axis, style);
     return axis;
+}
+
+// At most six ticks, so that a chart beside another keeps its labels whole.
+void FewerTicks(QValueAxis& axis) {
+    int ticks = axis.tickCount();
+    while (ticks > 6 && (ticks - 1) % 2 == 0) ticks = (ticks - 1) / 2 + 1;
+    axis.setTickCount(ticks);
 }
 
 QValueAxis* AddValueAxis(QChart& chart, const QString& title, double min, double max,
@@ -187,8 +309,10 @@ QValueAxis* AddValueAxis(QChart& chart, const QString& title, double min, double
     axis->setLabelsFont(ChartFont(style));
     axis->setRange(min, max);
     axis->applyNiceNumbers();
+    FewerTicks(*axis);
     axis->setLabelFormat("%.1f");
     chart.addAxis(axis, Qt::AlignBottom);
+    AddTopAxis(chart, axis);
     return axis;
 }
 
@@ -221,7 +345,7 @@ void HideLegendOf(QChart& chart, QAbstractSeries* series) {
 std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkload workload, const ChartStyle& style) {
     const std::optional<double>& baseline =
         workload == ChartWorkload::Bench2 ? view.BaselineBench2Ns : view.BaselineBench1Ns;
-    auto chart = NewChart(QString(WorkloadTitle(workload)) + ": net time per call, fastest first", style);
+    auto chart = NewChart(QString(WorkloadTitle(workload)) + ": net time, fastest first", style);
     const std::vector<CandidateBar> rows = RowsFastestFirst(view, workload);
 
     const CandidateFamily families[] = {CandidateFamily::RtlTep, CandidateFamily::Vam, CandidateFamily::Ruk,
@@ -275,7 +399,7 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     QValueAxis* xAxis = AddValueAxis(
         *chart,
-        baseline ? QString("ns per call; coloured: net of the baseline (%1 ns)").arg(Number(*baseline, 2, style))
+        baseline ? QString("ns per call, baseline %1 ns").arg(Number(*baseline, 2, style))
                  : QString("ns per call (no baseline measured)"),
         0, std::max(1.0, largest * 1.05), style);
     series->attachAxis(yAxis);
@@ -292,7 +416,7 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
 }
 
 std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartStyle& style) {
-    auto chart = NewChart(QString(WorkloadTitle(view.Workload)) + ": copies against the best copy", style);
+    auto chart = NewChart(QString(WorkloadTitle(view.Workload)) + ": copies against the best", style);
     const QColor copyColors[] = {QColor(0x4C, 0x72, 0xB0), QColor(0xDD, 0x84, 0x52),
                                  QColor(0x55, 0xA8, 0x68), QColor(0xC4, 0x4E, 0x52)};
     // Within a group, Qt draws the first set at the bottom; append d..a so that a is on top.
@@ -335,7 +459,7 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartSty
     chart->addSeries(series);
     chart->addSeries(markers);
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
-    QValueAxis* xAxis = AddValueAxis(*chart, "difference from the best copy (%)", 0, largest * 1.1, style);
+    QValueAxis* xAxis = AddValueAxis(*chart, "% slower than best copy", 0, largest * 1.1, style);
     series->attachAxis(yAxis);
     series->attachAxis(xAxis);
     markers->attachAxis(xAxis);
@@ -348,7 +472,8 @@ std::unique_ptr<QChart> AlignmentChart(const AlignmentView& view, const ChartSty
 QString FailedNote(const CandidatesView& view) {
     QString note;
     if (view.Failed.empty()) return note;
-    note = QString("Failed candidates (%1):").arg(view.Failed.size());
+    if (view.Rows.empty()) note = "No candidate has figures of both workloads, so there is no chart.\n";
+    note += QString("Failed candidates (%1):").arg(view.Failed.size());
     for (const FailedCandidate& f : view.Failed) note += "\n  " + Text(f.Name) + ": " + Text(f.Message);
     return note;
 }
@@ -378,6 +503,9 @@ QColor WithinColor() { return QColor(0xA8, 0xA8, 0xA8); }
 
 ViewCharts CandidatesCharts(const CandidatesView& view, const ChartStyle& style) {
     ViewCharts result;
+    // No axes without a bar: the window shows its hint, or what failed.
+    result.Note = FailedNote(view);
+    if (view.Rows.empty()) return result;
     const bool both = view.Workload == ChartWorkload::Both;
     if (both || view.Workload == ChartWorkload::Bench1) {
         result.Charts.push_back(CandidatesChart(view, ChartWorkload::Bench1, style));
@@ -385,14 +513,22 @@ ViewCharts CandidatesCharts(const CandidatesView& view, const ChartStyle& style)
     if (both || view.Workload == ChartWorkload::Bench2) {
         result.Charts.push_back(CandidatesChart(view, ChartWorkload::Bench2, style));
     }
-    result.Note = FailedNote(view);
-    FitCharts(result, BarLines * static_cast<double>(view.Rows.size()), style);
+    FitCharts(result, static_cast<int>(view.Rows.size()), PictureRowLines, WindowRowLines, style);
     return result;
 }
 
 ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartStyle& style) {
     ViewCharts result;
     std::size_t rows = 0;
+    // Algorithms whose copies all failed give no bars either.
+    for (const AlignmentView& view : views) {
+        for (const AlgorithmRow& row : view.Rows) rows += row.BestCopy.empty() ? 0 : 1;
+    }
+    if (rows == 0) {
+        result.Note = "No copy a to d of an algorithm has figures, so there is nothing to compare.";
+        return result;
+    }
+    rows = 0;
     for (std::size_t i = 0; i < views.size(); ++i) {
         result.Charts.push_back(AlignmentChart(views[i], style));
         rows = std::max(rows, views[i].Rows.size());
@@ -407,12 +543,18 @@ ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartS
     }
     result.Note = "A bar longer than the black marker is an alignment effect beyond the run-to-run noise.";
     if (!missing.empty()) result.Note += "\nNo figures (failed or not run): " + missing.join(", ");
-    FitCharts(result, AlignmentGroupLines * static_cast<double>(rows), style);
+    FitCharts(result, static_cast<int>(rows), PictureGroupLines, WindowGroupLines, style);
     return result;
 }
 
-ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
+ViewCharts CompareCharts(const CompareView& whole, const ChartStyle& style, ChartUse use) {
     ViewCharts result;
+    if (whole.Rows.empty()) {
+        result.Note = "The two files have no entry of this workload in common.";
+        return result;
+    }
+    const PictureComparison picture = use == ChartUse::Picture ? PictureCompareRowsOf(whole) : PictureComparison{whole};
+    const CompareView& view = picture.Shown;
     auto chart = NewChart("Change of the best time per call, new against old", style);
     auto* faster = NewSet(FasterSetName, FasterColor());
     auto* slower = NewSet(SlowerSetName, SlowerColor());
@@ -438,7 +580,7 @@ ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
     ShowToolTips(series, chart.get());
     chart->addSeries(series);
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
-    QValueAxis* xAxis = AddValueAxis(*chart, "change new vs old (%), negative is faster", -largest * 1.1,
+    QValueAxis* xAxis = AddValueAxis(*chart, "change %, negative is faster", -largest * 1.1,
                                      largest * 1.1, style);
     series->attachAxis(yAxis);
     series->attachAxis(xAxis);
@@ -448,12 +590,62 @@ ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style) {
     result.Charts.push_back(std::move(chart));
 
     result.Note = "Old: " + Text(view.OldSource) + "\nNew: " + Text(view.NewSource);
+    if (use == ChartUse::Picture) {
+        result.Note += QString("\nLargest changes first, those beyond both runs' err% before the others");
+        if (picture.LeftOut > 0) {
+            result.Note += QString("; %1 of %2 entries shown, %3 left out (%4 of them beyond the err%).")
+                               .arg(view.Rows.size())
+                               .arg(whole.Rows.size())
+                               .arg(picture.LeftOut)
+                               .arg(picture.LeftOutChanged);
+        } else {
+            result.Note += QString("; all %1 entries shown.").arg(view.Rows.size());
+        }
+    }
     if (!view.Unmatched.empty()) {
         result.Note += QString("\nNot compared (%1):").arg(view.Unmatched.size());
         for (const UnmatchedEntry& u : view.Unmatched) result.Note += "\n  " + Text(u.Name) + ": " + Text(u.Why);
     }
-    FitCharts(result, BarLines * static_cast<double>(view.Rows.size()), style);
+    FitCharts(result, static_cast<int>(view.Rows.size()), PictureRowLines, WindowRowLines, style);
     return result;
+}
+
+QStringList RowNameItems(QChart* chart) {
+    std::vector<std::pair<qreal, QString>> shown;
+    for (QGraphicsItem* item : chart->childItems()) {
+        auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+        if (text && text->data(0).toString() == RowNameKey && text->isVisible()) shown.emplace_back(text->y(), text->text());
+    }
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto& [y, name] : shown) names << name;
+    return names;
+}
+
+void ShowRows(QChart* chart, int first, int count) {
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+        auto* categories = qobject_cast<QBarCategoryAxis*>(axis);
+        if (!categories || categories->count() == 0) continue;
+        const int rows = categories->count();
+        const QStringList all = categories->categories();  // bottom first
+        if (count <= 0 || count >= rows) {
+            categories->setRange(all.front(), all.back());
+            continue;
+        }
+        first = std::clamp(first, 0, rows - count);
+        // Row r from the top is category rows - 1 - r.
+        categories->setRange(all[rows - first - count], all[rows - 1 - first]);
+    }
+}
+
+void SetTopAxisVisible(QChart* chart, bool visible) {
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+        if (axis->objectName() == TopAxisName) axis->setVisible(visible);
+    }
+}
+
+void ShowRows(ViewCharts& charts, int first, int count) {
+    for (const std::unique_ptr<QChart>& chart : charts.Charts) ShowRows(chart.get(), first, count);
 }
 
 QString BarToolTip(const QBarSet& set, int index) {
@@ -540,7 +732,7 @@ int RunCompareChart(const std::string& oldPath, const std::string& newPath,
                     const std::string& chartPath, std::ostream& err, const ChartStyle& style) {
     try {
         const CompareView view = ReadCompareView(oldPath, newPath, ChartWorkload::Both);
-        SaveViewCharts(CompareCharts(view, style), chartPath);
+        SaveViewCharts(CompareCharts(view, style, ChartUse::Picture), chartPath);
     } catch (const std::exception& error) {
         err << error.what() << '\n';
         return 2;
@@ -559,8 +751,7 @@ QString RankToolTip(const RankViewRow& row, Workload workload, const ChartStyle&
 }
 
 std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle& style) {
-    auto chart = NewChart(QString(ShapeOf(view.Of).Caption) + ": median ns per call and 95 % interval, fastest first",
-                          style);
+    auto chart = NewChart(QString(ShapeOf(view.Of).Caption) + ": Rank, fastest first", style);
     auto* below = NewSet(RankBelowSetName, Qt::transparent);
     below->setBorderColor(Qt::transparent);
     auto* interval = NewSet(RankIntervalSetName, QColor(0x4C, 0x72, 0xB0, 0x90));
@@ -598,11 +789,12 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
 
     const double pad = std::max(high - low, high * 0.01) * 0.08;
     auto* xAxis = new QValueAxis;
-    xAxis->setTitleText("ns per call (median over the rounds and its 95 % interval)");
+    xAxis->setTitleText("median ns per call");
     xAxis->setTitleFont(ChartFont(style));
     xAxis->setLabelsFont(ChartFont(style));
     xAxis->setRange(std::max(0.0, low - pad), high + pad);
     xAxis->applyNiceNumbers();
+    FewerTicks(*xAxis);
     const double axisLow = xAxis->min(), axisHigh = xAxis->max();
     xAxis->setLabelFormat(axisHigh - axisLow < 0.5 ? "%.3f" : axisHigh - axisLow < 5 ? "%.2f" : "%.1f");
     // The shaded bands go first, behind the bars and dots.
@@ -637,6 +829,7 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
 
     QBarCategoryAxis* yAxis = AddCategoryAxis(*chart, names, style);
     chart->addAxis(xAxis, Qt::AlignBottom);
+    AddTopAxis(*chart, xAxis);
     for (QAbstractSeries* s : chart->series()) {
         s->attachAxis(xAxis);
         s->attachAxis(yAxis);
@@ -668,7 +861,12 @@ ViewCharts RankCharts(const std::vector<RankViewWorkload>& view, const ChartStyl
         result.Note = QString("%1 rounds. ").arg(view.front().Rounds) + notes.join("; ") +
                       ". Each shaded band, and each space between two, holds one rank group.";
     }
-    FitCharts(result, BarLines * static_cast<double>(rows), style);
+    if (rows == 0) {
+        result.Charts.clear();
+        result.Note = "The Rank has no members to show.";
+        return result;
+    }
+    FitCharts(result, static_cast<int>(rows), PictureRowLines, WindowRowLines, style);
     return result;
 }
 

@@ -45,15 +45,23 @@ struct PaintedPicture {
 };
 
 // The charts of one view side by side (one per workload where a view shows both), or its
-// painted picture, the text shown below them, and the size of one chart that gives every bar
-// room for its label, the names and the axes room for theirs (measured on the charts as laid
-// out in their font).
+// painted picture, and the text shown below them. Each chart has Rows rows (candidates,
+// algorithms, entries), its names drawn by the chart beside its plot area (RowNameItems).
+// ChartWidth and Height: the size of one chart in a picture, every row RowHeight high and the
+// chart's title, legend and axes in room measured on the chart as laid out in its font.
+// MinimumWidth and WindowRowHeight: the least a window gives a chart and a row; a window shows
+// as many rows as fit (ShowRows) and scrolls through the rest, its axis in view.
 struct ViewCharts {
     std::vector<std::unique_ptr<QChart>> Charts;
     std::optional<PaintedPicture> Painted;
     QString Note;
     int ChartWidth = 0;
     int Height = 0;
+    int Rows = 0;
+    int RowHeight = 0;
+    int WindowRowHeight = 0;
+    int MinimumWidth = 0;
+    int AroundHeight = 0;  // of a chart's height what is not its plot area
 };
 
 // The series are named so that tests and the legend tell them apart.
@@ -86,14 +94,29 @@ ViewCharts CandidatesCharts(const CandidatesView& view, const ChartStyle& style)
 // at the largest err% of the copies; one chart per view given (Bench 1, Bench 2).
 ViewCharts AlignmentCharts(const std::vector<AlignmentView>& views, const ChartStyle& style);
 // Compare: the relative change per entry, left of zero faster, right slower, coloured when it
-// exceeds both runs' err%.
-ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style);
+// exceeds both runs' err%. For a picture the entries are PictureCompareRows(view): the changed
+// ones and the largest changes first, the note saying how many were left out.
+enum class ChartUse { Window, Picture };
+ViewCharts CompareCharts(const CompareView& view, const ChartStyle& style, ChartUse use = ChartUse::Window);
 
 // Rank: per workload shown one chart, fastest at the top by that workload's median, each member
 // a dot at its median with its 95 % interval as a bar; every other rank group, from the first,
 // on a shaded band, so members that share a group share a band; names on every chart.
 ViewCharts RankCharts(const std::vector<RankViewWorkload>& view, const ChartStyle& style);
 QColor RankGroupShadeColor();
+
+// The names of a chart's rows, top first, that the chart shows at present: the text items it
+// draws left of its plot area (Qt's own category labels shorten names to "..." in rows lower
+// than about 1.7 lines, so the charts draw their own).
+QStringList RowNameItems(QChart* chart);
+
+// Shows the rows `first` (from the top) to first + count - 1 of every chart: each chart's
+// category axis narrowed to them. A count of 0 or beyond the rows shows all.
+void ShowRows(ViewCharts& charts, int first, int count);
+void ShowRows(QChart* chart, int first, int count);
+// The value axis is drawn at the top as well (in a picture); a window keeps its bottom axis in
+// view and draws only that one.
+void SetTopAxisVisible(QChart* chart, bool visible);
 
 // The text a bar shows as its tooltip (the figures behind it); `index` counts the set's bars
 // from the bottom of the chart. Empty for a bar without one.
@@ -104,8 +127,9 @@ QString BarToolTip(const QBarSet& set, int index);
 // painted picture's own size.
 QSize PictureSize(const ViewCharts& charts);
 
-// Renders the charts side by side (or the painted picture) at PictureSize, the note below, into a PNG or an SVG file
-// chosen by the extension (".png", ".svg", letter case ignored). Errors (another extension, a
+// Renders the charts side by side (or the painted picture) at PictureSize, each chart with its
+// value axis repeated at the top (the picture grows by its height), the note below, into a PNG
+// or an SVG file chosen by the extension (".png", ".svg", letter case ignored). Errors (another extension, a
 // file that cannot be written) are raised as Error naming the file.
 void SaveViewCharts(ViewCharts charts, const std::string& path);
 

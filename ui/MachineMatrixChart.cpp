@@ -46,13 +46,12 @@ double At(const MachineMatrix& matrix, std::size_t row, std::size_t column) {
     return matrix.Relative[row][column];
 }
 
-// A cell's value as short as its size allows: 1.07, 12.4, 135.
+// A cell's value as a whole number, in per cent of the machine's fastest: 100, 107, 1250.
 QString CellText(double relative, char decimalSeparator) {
-    const int decimals = relative < 9.995 ? 2 : relative < 99.95 ? 1 : 0;
-    return Text(ChartNumber(relative, decimals, decimalSeparator));
+    return Text(ChartNumber(relative * 100, 0, decimalSeparator));
 }
 
-constexpr char LegendCaptionText[] = "Relative time:";
+constexpr char LegendCaptionText[] = "% of the fastest:";
 constexpr char NoFigureText[] = "no figure";
 // The tick marks of the legend's bar, in pixels.
 constexpr int TickLength = 3;
@@ -144,8 +143,7 @@ Plan MakePlan(const MachineMatrix& matrix, const ChartStyle& style) {
     // them), the cells, the tags. The legend in the corner keeps the headings short, so that a
     // window can keep them in view.
     plan.Title = WorkloadTitle(matrix.Workload) +
-                 ": time per call of each candidate relative to the machine's fastest (1" +
-                 QChar(style.DecimalSeparator) + "00)";
+                 ": time per call of each candidate in % of the machine's fastest (100)";
     plan.TitleAt = QPoint(pad, pad + title.ascent());
     const int headTop = pad + title.height() + pad;
     // The legend: its caption, the bar upright from 1.0 (top) to RelativeScaleTop and above,
@@ -300,7 +298,8 @@ QString CellToolTip(const MachineMatrix& matrix, const MachineMatrixLayout& layo
     const QString where = Text(matrix.Candidates[r]) + "\non " + Text(matrix.Machines[c]) + ": ";
     if (std::isnan(relative)) return where + "no figure";
     if (IsFastest(relative)) return where + "the machine's fastest";
-    return where + Text(ChartNumber(relative, 3, separator)) + " times the machine's fastest";
+    return where + CellText(relative, separator) + " % of the machine's fastest (" +
+           Text(ChartNumber(relative, 3, separator)) + " times)";
 }
 
 bool IsEmpty(const MachineMatrix& matrix) { return matrix.Machines.empty() || matrix.Candidates.empty(); }

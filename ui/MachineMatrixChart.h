@@ -34,7 +34,8 @@ MachineMatrixLayout LayOutMachineMatrix(const store::MachineMatrix& matrix, cons
 
 // The heat map as a painted picture: a title naming the workload, the colour bar with its values
 // and the swatch of "no figure", the machine tags (turned upright) above and below the columns,
-// the candidate names left and right of the rows, each cell in its colour with its value in it.
+// the candidate names left and right of the rows, each cell in its colour with its value in it
+// as a whole number in per cent of the machine's fastest (100 the fastest, 150 half as slow again).
 // A matrix without machines or candidates gives no picture and a note saying so.
 ViewCharts MachineMatrixCharts(const store::MachineMatrix& matrix, const ChartStyle& style);
 

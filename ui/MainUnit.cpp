@@ -21,6 +21,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QDir>
 #include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTextOption>
@@ -31,8 +34,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
+#include "benchmark/BenchmarkRecords.h"
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "benchmark/RankSession.h"
@@ -45,6 +50,7 @@
 #include "results/ChartData.h"
 #include "results/RankReport.h"
 #include "ui/FiguresStatus.h"
+#include "ui/HelpWindow.h"
 #include "ui/RankDialog.h"
 #include "ui/StopSignals.h"
 #include "validation/ValidationRuns.h"
@@ -124,6 +130,51 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     about_ = new TAboutForm(this);
     charts_ = new SessionCharts(this);
     BindFiguresAndCharts();
+    BindShortcuts();
+}
+
+void TMainWindow::BindShortcuts() {
+    // Each key presses its tool bar button (through the button, so it runs as a click does and
+    // is dropped while a command runs); the buttons' tooltips name the keys.
+    const struct {
+        QKeySequence Key;
+        QAbstractButton* Button;
+    } keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_S), widgets_.SaveReportSpeedButton},
+                {QKeySequence(Qt::CTRL | Qt::Key_P), widgets_.PrintReportSpeedButton}};
+    for (const auto& key : keys) {
+        auto* shortcut = new QShortcut(key.Key, this);
+        QAbstractButton* button = key.Button;
+        connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+    }
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(); });
+}
+
+void TMainWindow::ShowHelp() {
+    if (help_ == nullptr) {
+        help_ = new HelpWindow(this);
+        // Over the middle of the main window, inside the screen's free room.
+        const QRect room = screen()->availableGeometry();
+        const QSize outside = help_->size() + FrameMargins();
+        const QPoint centre = frameGeometry().center();
+        help_->move(std::clamp(centre.x() - outside.width() / 2, room.x(), std::max(room.x(), room.right() + 1 - outside.width())),
+                    std::clamp(centre.y() - outside.height() / 2, room.y(), std::max(room.y(), room.bottom() + 1 - outside.height())));
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+QWidget* TMainWindow::HelpPage() const { return help_; }
+
+bool TMainWindow::RemembersPlace() const { return parameters_.empty(); }
+
+void TMainWindow::SavePlace() {
+    if (!RemembersPlace()) return;
+    if (isMaximized() || isFullScreen()) return;
+    const std::unique_ptr<QSettings> settings = WindowSettings();
+    settings->setValue("MainWindow/size", size());
+    settings->setValue("MainWindow/position", pos());
 }
 
 TMainWindow::~TMainWindow() { form_->FormDestroy(); }
@@ -161,8 +212,23 @@ QSize TMainWindow::FrameMargins() const {
 }
 
 void TMainWindow::PlaceOnScreen() {
-    // The design's size, or what the contents ask for where a larger font needs more, but no
-    // more than the screen's free room has for the window with its frame; centred there.
+    // The size and place the window had when it was last closed, inside the screen's free room.
+    const std::unique_ptr<QSettings> settings = WindowSettings();
+    const QSize size = settings->value("MainWindow/size").toSize();
+    if (RemembersPlace() && size.isValid() && settings->contains("MainWindow/position")) {
+        const QPoint place = settings->value("MainWindow/position").toPoint();
+        const QRect room = screen()->availableGeometry();
+        const QSize frame = FrameMargins();
+        const QSize fitted = size.boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
+        resize(fitted);
+        const QSize outside = fitted + frame;
+        // pos() and move() name the frame's corner.
+        move(std::clamp(place.x(), room.x(), std::max(room.x(), room.right() + 1 - outside.width())),
+             std::clamp(place.y(), room.y(), std::max(room.y(), room.bottom() + 1 - outside.height())));
+        return;
+    }
+    // Else the design's size, or what the contents ask for where a larger font needs more, but
+    // no more than the screen's free room has for the window with its frame; centred there.
     const QRect room = screen()->availableGeometry();
     const QSize frame = FrameMargins();
     const QSize wanted = QSize(1009, 644).expandedTo(sizeHint());
@@ -359,6 +425,13 @@ void TMainWindow::RankSpeedButtonClick() {
     std::vector<std::string> names;
     for (const std::string& item : form_->FunctionSelectionRadioGroup.Items()) names.push_back(item);
     RankDialog dialog(this, names, form_->FunctionSelectionRadioGroup.ItemIndex(), std::random_device{}());
+    // What "the fastest N" takes its order from: the newest benchmark JSON file beside the
+    // benchmark result file, or one round of all candidates when there is none.
+    const std::filesystem::path benchmarkFile(form_->BenchmarkFileName);
+    const std::vector<std::string> latest =
+        LatestJsonFiles(benchmarkFile.has_parent_path() ? benchmarkFile.parent_path().string() : std::string("."),
+                        benchmarkFile.filename().string());
+    dialog.SetFastestSource(latest.empty() ? std::string() : latest.back());
     if (dialog.exec() != QDialog::Accepted) return;
     RunRankChoice(dialog.Choice());
 }
@@ -459,6 +532,9 @@ void TMainWindow::ShowRankResult(const std::string& text) {
         rankText_->setFont(fixed);
         layout->addWidget(rankText_, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+        buttons->button(QDialogButtonBox::Close)->setText("&Close");
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        connect(escape, &QShortcut::activated, window, &QWidget::close);
         QPushButton* chart = buttons->addButton("Show Chart...", QDialogButtonBox::ActionRole);
         chart->setObjectName("RankShowChartButton");
         chart->setToolTip("The Rank view of the chart window: each candidate's median and interval");
@@ -595,6 +671,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SavePlace();
     QMainWindow::closeEvent(event);
 }
 
@@ -671,12 +748,20 @@ std::optional<SaveDialogAnswer> TMainWindow::AskSaveFileName(const SaveDialogReq
 
 void TMainWindow::PrintReport(const std::vector<std::string>& lines, const std::string& documentTitle) {
     QPrinter printer(QPrinter::HighResolution);
-    if (printOutputFile_.isEmpty()) {
-        if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
-            throw Error("There is no default printer currently selected");
-    } else {
+    QString pdfFile = printOutputFile_;
+    if (pdfFile.isEmpty() && QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer: the job goes to a PDF file the user names.
+        SaveDialogRequest request;
+        request.Filters = {{"PDF files (*.pdf)", "*.pdf"}};
+        request.InitialDirectory = Bytes(QDir::currentPath());
+        request.FileName = documentTitle + ".pdf";
+        const std::optional<SaveDialogAnswer> answer = AskSaveFileName(request);
+        if (!answer) return;
+        pdfFile = Text(answer->FileName);
+    }
+    if (!pdfFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printOutputFile_);
+        printer.setOutputFileName(pdfFile);
     }
     printer.setDocName(Text(documentTitle));
     printer.setCreator("Casewright");
@@ -728,6 +813,7 @@ void TMainWindow::ShowProgress(const RunProgress& progress) {
     bar->setValue(std::min(progress.Done, std::max(progress.Total, 1)));
     bar->setFormat(Text(ProgressText(progress)).replace('%', "%%"));
     widgets_.ProgressLabel->setText(progress.Finished ? QString() : Text(progress.Running));
+    widgets_.ProgressLabel->setToolTip(widgets_.ProgressLabel->text());
     // The field names the candidate from its start, also in runs that repaint only after it.
     if (!progress.Running.empty()) {
         bar->repaint();
@@ -754,24 +840,22 @@ void TMainWindow::WMStartBatch() {
     const BatchSwitches switches = ParseBatchSwitches(parameters_);
     // A file that could not be deleted stays, and the next run appends to it; the program says
     // why, and a run that otherwise succeeds ends with 1.
-    const std::vector<UndeletedFile> undeleted =
-        switches.Clean ? DeleteResultFiles({form_->ValidationFileName, form_->BenchmarkFileName})
-                       : std::vector<UndeletedFile>{};
+    const std::vector<std::string> resultFiles = {form_->ValidationFileName, form_->BenchmarkFileName};
+    const ResultFileDeletion deletion = switches.Clean ? DeleteResultFiles(resultFiles) : ResultFileDeletion{};
+    const std::vector<UndeletedFile>& undeleted = deletion.Undeleted;
     Button* run = switches.Benchmark ? &form_->BenchmarkAllButton
                   : switches.Validate ? &form_->ValidateAllButton
                                       : nullptr;
-    if (run == nullptr) {
-        // Without a display there is no window to stay open for: say why the program ends.
-        if (Unattended()) {
-            const HeadlessEnding ending = EndingWithoutRun(parameters_, undeleted);
-            std::fprintf(stderr, "%s\n", ending.Message.c_str());
-            EndUnattendedRun(ending.ExitCode);
-        } else if (!undeleted.empty()) {
-            std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
-        }
+    // Without a display and without a run there is no window to stay open for: the ending says
+    // why the program ends, and what "C" did.
+    if (run == nullptr && Unattended()) {
+        const HeadlessEnding ending = EndingWithoutRun(parameters_, deletion, resultFiles);
+        std::fprintf(stderr, "%s\n", ending.Message.c_str());
+        EndUnattendedRun(ending.ExitCode);
         return;
     }
-    if (!undeleted.empty()) std::fprintf(stderr, "casewright: %s\n", DeletionFailureText(undeleted).c_str());
+    if (switches.Clean) std::fprintf(stderr, "casewright: %s\n", DeletionText(deletion, resultFiles).c_str());
+    if (run == nullptr) return;
     bool roomToPaint = false;
     RunHandler([&] {
         RequireAddressSpace(PaintRoom);
@@ -798,9 +882,14 @@ void TMainWindow::WMStartBatch() {
         outcome.Progress = ProgressText(form_->Progress());
         outcome.Signal = StopSignals::Received();
     }
+    if (outcome.Finished && !outcome.Stopped) {
+        outcome.Written.push_back(switches.Benchmark ? form_->BenchmarkFileName : form_->ValidationFileName);
+        if (switches.Benchmark && !LatestBenchmarkJsonFile().empty()) outcome.Written.push_back(LatestBenchmarkJsonFile());
+    }
     if (BatchChartWanted(outcome)) {
         try {
             SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
+            outcome.Written.push_back(switches.ChartFile);
         } catch (const std::exception& error) {
             outcome.ChartError = ErrorMessage(error);
         }

@@ -13,32 +13,12 @@
 #include "results/ChartData.h"
 #include "results/RankReport.h"
 #include "sysinfo/WindowTitle.h"
+#include "ui/CommandLine.h"
 #include "ui/StopSignals.h"
 
 namespace casewright {
 
 namespace {
-
-const std::string& ValueOf(const std::vector<std::string>& parameters, std::size_t& i) {
-    if (i + 1 >= parameters.size()) throw Error(parameters[i] + " needs a value (see --help)");
-    return parameters[++i];
-}
-
-double ParseSeconds(const std::string& text) {
-    double seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds <= 0)
-        throw Error(std::string(RankTimeOption) + " " + text + ": SECONDS must be a number above 0");
-    return seconds;
-}
-
-std::uint64_t ParseSeed(const std::string& text) {
-    std::uint64_t seed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        throw Error(std::string(RankSeedOption) + " " + text + ": N must be a whole number from 0 to 18446744073709551615");
-    return seed;
-}
 
 std::string ExecutablePath() {
     std::error_code error;
@@ -48,28 +28,28 @@ std::string ExecutablePath() {
 
 }  // namespace
 
-std::optional<RankRequest> ParseRankRequest(const std::vector<std::string>& parameters) {
-    bool any = false;
-    for (const std::string& p : parameters) any |= p == RankOption;
-    if (!any) return std::nullopt;
+double ParseRankSeconds(std::string_view text) {
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds <= 0)
+        throw Error(std::string(RankTimeOption) + " " + std::string(text) + ": SECONDS must be a number above 0");
+    return seconds;
+}
+
+std::uint64_t ParseRankSeed(std::string_view text) {
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        throw Error(std::string(RankSeedOption) + " " + std::string(text) +
+                    ": N must be a whole number from 0 to 18446744073709551615");
+    return seed;
+}
+
+RankRequest RankRequestOf(const CommandLine& line) {
     RankRequest request;
-    bool set = false, time = false, seed = false;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const std::string& p = parameters[i];
-        bool* given = p == RankOption ? &set : p == RankTimeOption ? &time : p == RankSeedOption ? &seed : nullptr;
-        if (!given) throw Error("unknown parameter " + p + " with " + RankOption + " (see --help)");
-        if (*given) throw Error(p + " is given twice");
-        *given = true;
-        const std::string& value = ValueOf(parameters, i);
-        if (p == RankOption) {
-            ParseRankSet(value);  // its errors now, before anything starts
-            request.Set = value;
-        } else if (p == RankTimeOption) {
-            request.Seconds = ParseSeconds(value);
-        } else {
-            request.Seed = ParseSeed(value);
-        }
-    }
+    request.Set = line.Values.at(0);
+    if (line.Has(RankTimeOption)) request.Seconds = ParseRankSeconds(line.Option(RankTimeOption));
+    if (line.Has(RankSeedOption)) request.Seed = ParseRankSeed(line.Option(RankSeedOption));
     return request;
 }
 

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace casewright {
@@ -20,10 +21,13 @@ struct RankRequest {
     std::optional<std::uint64_t> Seed;  // none: one drawn at the start, and printed
 };
 
-// The request when the parameters hold --rank; nothing otherwise. Raises Error with the
-// message for a missing or bad SET, SECONDS or N, an option given twice, and any other
-// parameter (the memory manager option is taken out before).
-std::optional<RankRequest> ParseRankRequest(const std::vector<std::string>& parameters);
+struct CommandLine;
+
+// The request of a command line read for --rank (ui/CommandLine.h), its values checked there.
+RankRequest RankRequestOf(const CommandLine& line);
+// SECONDS of --rank-time and N of --rank-seed; Error with the message for a bad one.
+double ParseRankSeconds(std::string_view text);
+std::uint64_t ParseRankSeed(std::string_view text);
 
 // Runs the Rank of a parsed request: the modules must be started. Prints the table (and for
 // copies:NAME the sentence on code alignment) to `out`, progress, the file written and

@@ -1,7 +1,5 @@
 #include "ui/StoreCommand.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -13,6 +11,7 @@
 #include "results/store/StoreImport.h"
 #include "results/store/StoreQueries.h"
 #include "results/store/StoreSchema.h"
+#include "ui/CommandLine.h"
 #include "ui/MachineMatrixChart.h"
 #include "ui/PictureApplication.h"
 
@@ -36,70 +35,19 @@ const ActionSwitch* ActionOf(const std::string& parameter) {
     return nullptr;
 }
 
-const char* NameOf(Action action) {
-    for (const ActionSwitch& a : Actions)
-        if (a.Do == action) return a.Name;
-    return "";
-}
-
-bool EndsWith(const std::string& text, const char* end) {
-    const std::string tail(end);
-    if (text.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char end, char at) { return std::tolower(static_cast<unsigned char>(at)) == end; });
-}
-
 }  // namespace
 
-std::optional<StoreRequest> ParseStoreRequest(const std::vector<std::string>& parameters) {
-    const bool asked = std::any_of(parameters.begin(), parameters.end(), [](const std::string& p) {
-        return p == StoreOption || ActionOf(p) != nullptr;
-    });
-    if (!asked) return std::nullopt;
+bool IsStoreCommand(const std::string& command) { return ActionOf(command) != nullptr; }
+
+StoreRequest StoreRequestOf(const CommandLine& line) {
     StoreRequest request;
-    const ActionSwitch* action = nullptr;
-    const auto value = [&](std::size_t& i) -> const std::string& {
-        if (i + 1 >= parameters.size() || parameters[i + 1].rfind("--", 0) == 0)
-            throw Error(parameters[i] + " needs a value (see --help)");
-        return parameters[++i];
-    };
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const std::string& p = parameters[i];
-        if (const ActionSwitch* a = ActionOf(p)) {
-            if (action) throw Error(std::string(action->Name) + " and " + p + " ask for two things at once (see --help)");
-            action = a;
-            if (a->Do == Action::Import) {
-                while (i + 1 < parameters.size() && parameters[i + 1].rfind("--", 0) != 0) request.Paths.push_back(parameters[++i]);
-                if (request.Paths.empty()) throw Error("--import needs files or directories (see --help)");
-            }
-        } else if (p == StoreOption) {
-            request.Location = value(i);
-        } else if (p == "--workload") {
-            const std::string& w = value(i);
-            if (w != "1" && w != "2") throw Error("--workload " + w + ": the workload is 1 or 2");
-            request.Workload = w[0] - '0';
-        } else if (p == "--machine") {
-            request.Machine = value(i);
-        } else if (p == "--chart") {
-            request.ChartFile = value(i);
-            if (!EndsWith(request.ChartFile, ".png") && !EndsWith(request.ChartFile, ".svg"))
-                throw Error("--chart " + request.ChartFile + ": the picture's name must end in .png or .svg");
-        } else if (p == "--csv") {
-            request.Csv = true;
-        } else {
-            throw Error("unknown parameter \"" + p + "\" for the results store (see --help)");
-        }
-    }
-    if (!action) throw Error("--store needs one of --import, --machines, --best, --failures, --alignment, --matrix");
-    request.Do = action->Do;
-    const auto only = [&](bool given, const char* option, std::initializer_list<Action> with) {
-        if (given && std::find(with.begin(), with.end(), request.Do) == with.end())
-            throw Error(std::string(option) + " does not go with " + NameOf(request.Do) + " (see --help)");
-    };
-    only(request.Workload.has_value(), "--workload", {Action::Best, Action::Matrix});
-    only(!request.Machine.empty(), "--machine", {Action::Best});
-    only(!request.ChartFile.empty(), "--chart", {Action::Matrix});
-    only(request.Csv, "--csv", {Action::Machines, Action::Best, Action::Failures, Action::Alignment, Action::Matrix});
+    request.Do = ActionOf(line.Command)->Do;
+    request.Location = line.Option(StoreOption, DefaultStoreFile);
+    if (request.Do == Action::Import) request.Paths = line.Values;
+    if (line.Has("--workload")) request.Workload = line.Option("--workload") == "2" ? 2 : 1;
+    request.Machine = line.Option("--machine");
+    request.ChartFile = line.Option("--chart");
+    request.Csv = line.Has("--csv");
     return request;
 }
 
@@ -109,7 +57,7 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
         database = store::OpenResultsStore(request.Location);
     } catch (const std::exception& error) {
         err << "casewright: " << ErrorMessage(error) << "\n";
-        return 2;
+        return 1;
     }
     try {
         store::QueryTable table;
@@ -132,7 +80,12 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
                 table = store::MatrixTable(*matrix);
                 break;
         }
-        out << (request.Csv ? store::CsvText(table) : store::PlainText(table)) << std::flush;
+        out << (request.Csv ? store::CsvText(table) : store::PlainText(table));
+        std::string unwritten;
+        if (!FlushStandardOutput(unwritten)) {
+            err << unwritten << "\n";
+            return 1;
+        }
         if (matrix && !request.ChartFile.empty()) {
             const PictureApplication application;
             SaveMachineMatrixPicture(*matrix, request.ChartFile, ChartStyle{LocaleDecimalSeparator(), 0});
@@ -170,18 +123,6 @@ store::MachineMatrix ReadStoreMatrix(const std::string& location, const std::str
     }
     store::MigrateSchema(*database);
     return store::QueryMachineMatrix(*database, workload == "Bench2" ? 2 : 1);
-}
-
-std::optional<int> RunStoreCommand(const std::vector<std::string>& parameters, std::ostream& out, std::ostream& err) {
-    std::optional<StoreRequest> request;
-    try {
-        request = ParseStoreRequest(parameters);
-    } catch (const std::exception& error) {
-        err << "casewright: " << ErrorMessage(error) << "\n";
-        return 2;
-    }
-    if (!request) return std::nullopt;
-    return RunStoreRequest(*request, out, err);
 }
 
 }  // namespace casewright

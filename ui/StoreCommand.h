@@ -27,24 +27,24 @@ struct StoreRequest {
     bool Csv = false;
 };
 
-// The request when the parameters hold one of the store's switches (--store, --import,
-// --machines, --best, --failures, --alignment, --matrix); nothing otherwise. Errors say which
-// parameter is wrong.
-std::optional<StoreRequest> ParseStoreRequest(const std::vector<std::string>& parameters);
+struct CommandLine;
+
+// The request of a command line read for one of the store's commands (ui/CommandLine.h):
+// --import, --machines, --best, --failures, --alignment, --matrix.
+StoreRequest StoreRequestOf(const CommandLine& line);
+
+// Whether the command (its name as the table spells it) is one of the store's.
+bool IsStoreCommand(const std::string& command);
 
 // Runs the request: the import's line per file, or the query's table (plain, or CSV with
-// --csv), for --matrix with --chart also the picture. Exit code 0; 1 when a file was refused,
-// the store failed during the work or the picture could not be written; 2 for a store that
-// cannot be opened (the message names its location).
+// --csv), for --matrix with --chart also the picture. Exit code 0; 1 when the store cannot be
+// opened (the message names its location), a file was refused, the store failed during the
+// work, standard output could not be written or the picture could not be written.
 int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err);
 
 // The matrix of workload "Bench1" or "Bench2" of an existing store (an SQLite file or a server's
 // URI), its schema brought up to date: what the chart window's Machines view shows. A missing
 // file or a database that holds no store raises an Error, as does any error of the store.
 store::MachineMatrix ReadStoreMatrix(const std::string& location, const std::string& workload);
-
-// The exit code when the parameters ask for the store (2 with a message for bad parameters);
-// nothing for any other start.
-std::optional<int> RunStoreCommand(const std::vector<std::string>& parameters, std::ostream& out, std::ostream& err);
 
 }  // namespace casewright

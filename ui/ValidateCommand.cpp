@@ -9,22 +9,6 @@
 
 namespace casewright {
 
-std::optional<std::string> ParseValidateRequest(const std::vector<std::string>& parameters) {
-    bool any = false;
-    for (const std::string& p : parameters) any |= p == ValidateOption;
-    if (!any) return std::nullopt;
-    std::optional<std::string> set;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const std::string& p = parameters[i];
-        if (p != ValidateOption) throw Error("unknown parameter " + p + " with " + ValidateOption + " (see --help)");
-        if (set) throw Error(p + " is given twice");
-        if (i + 1 >= parameters.size()) throw Error(p + " needs a value (see --help)");
-        set = parameters[++i];
-        ParseValidationSet(*set, ValidateOption);  // its errors now, before anything starts
-    }
-    return set;
-}
-
 int RunValidateCommand(const std::string& set, std::ostream& out, std::ostream& err) {
     try {
         const std::vector<ValidationMember> members = ParseValidationSet(set, ValidateOption);

@@ -4,18 +4,11 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace casewright {
 
 inline constexpr char ValidateOption[] = "--validate";
-
-// The set when the parameters hold --validate; nothing otherwise. Raises Error for a missing or
-// bad SET, the option given twice, and any other parameter (the memory manager option is taken
-// out before).
-std::optional<std::string> ParseValidateRequest(const std::vector<std::string>& parameters);
 
 // Validates the set's members in order, printing the table line by line to `out` as each
 // verdict comes; the modules must be started. Returns 0 when every candidate that ran passed,

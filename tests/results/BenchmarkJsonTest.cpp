@@ -384,8 +384,9 @@ TEST(BenchmarkJson, ReaderErrorsForFilesThatAreNoBenchmarkResults) {
         const char* text;
         const char* message;  // what the error says after the file's name
     } cases[] = {
-        {"UpperCase_VAM_SSE2_7_a\t0\t45\t40\t85\r\n", "\" is not a JSON file: "},
-        {"{\"benchmarks\": [", "\" is not a JSON file: "},
+        {"UpperCase_VAM_SSE2_7_a\t0\t45\t40\t85\r\n", "\" is not a JSON file: its text is no JSON from line 1, column 1 on."},
+        {"{\"a\": 1,\n \"b\": x}", "\" is not a JSON file: its text is no JSON from line 2, column 7 on."},
+        {"{\"benchmarks\": [", "\" is not a JSON file: the text ends before its JSON is complete."},
         {"[1, 2]", "\" holds no benchmark results: its top level is not an object."},
         {"{\"context\": {}}", "\" holds no benchmark results: it has no \"benchmarks\" list."},
         {"{\"benchmarks\": {}}", "\" holds no benchmark results: it has no \"benchmarks\" list."},
@@ -398,7 +399,7 @@ TEST(BenchmarkJson, ReaderErrorsForFilesThatAreNoBenchmarkResults) {
         {"{\"benchmarks\": [{\"name\": \"a\", \"real_time\": 1, \"time_unit\": \"weeks\"}]}",
          "\" holds no benchmark results: entry 0 has the unknown time unit \"weeks\"."},
         {"{\"benchmarks\": [{\"name\": \"a\", \"real_time\": 1, \"error_occurred\": \"no\"}]}",
-         "\" holds no benchmark results: [json.exception.type_error"},
+         "\" holds no benchmark results: a field has another type than a result file's (type must be boolean"},
         {"{\"benchmarks\": [{\"name\": \"a\", \"real_time\": 1, \"repetition_times_ns\": [1, \"x\"]}]}",
          "\" holds no benchmark results: entry 0 has a repetition time that is no number."},
     };
@@ -407,6 +408,8 @@ TEST(BenchmarkJson, ReaderErrorsForFilesThatAreNoBenchmarkResults) {
         WriteBytes(path, c.text);
         const std::string error = ErrorOf([&] { ReadBenchmarkJson(path); });
         EXPECT_EQ(error.rfind("File \"" + path + c.message, 0), 0u) << c.text << "\n" << error;
+        // In the program's words, not the parser's.
+        EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "candidates/CandidateTable.h"
 #include "tests/results/ChartFixture.h"
 #include "support/TemporaryFiles.h"
@@ -255,7 +258,7 @@ TEST(ChartData, TabSeparatedTextWithTheDecimalSeparator) {
     const std::string text = CandidatesViewText(BuildCandidatesView(run, ChartWorkload::Bench1), ',');
     const auto firstBreak = text.find('\n');
     EXPECT_EQ(text.substr(0, firstBreak),
-              "Rank\tCandidate\tFamily\tDigit\tBench 1 net ns\tBench 1 best ns\tBench 1 median ns\t"
+              "Rank by Bench 1 net ns\tCandidate\tFamily\tDigit\tBench 1 net ns\tBench 1 best ns\tBench 1 median ns\t"
               "Bench 1 err%\tBench 2 net ns\tBench 2 best ns\tBench 2 median ns\tBench 2 err%");
     const auto secondBreak = text.find('\n', firstBreak + 1);
     EXPECT_EQ(text.substr(firstBreak + 1, secondBreak - firstBreak - 1),
@@ -267,6 +270,12 @@ TEST(ChartData, TabSeparatedTextWithTheDecimalSeparator) {
     EXPECT_NE(alignment.find("UpperCase_VAM_SSE2_7\td\t0\t15,510\t15,541\t0,20\t10,00\tyes\n"),
               std::string::npos) << alignment;
     EXPECT_NE(alignment.find("UpperCase_VAM_SSE3_5\td\t0\t\t\t\t\tno figures\n"), std::string::npos);
+
+    // The rank's column names what it ranks by.
+    for (const auto& [workload, header] : {std::pair{ChartWorkload::Both, "Rank by Bench 1 + Bench 2 net ns\t"},
+                                           std::pair{ChartWorkload::Bench2, "Rank by Bench 2 net ns\t"}}) {
+        EXPECT_TRUE(CandidatesViewText(BuildCandidatesView(run, workload), '.').starts_with(header)) << header;
+    }
 
     EXPECT_EQ(ChartNumber(-0.0004, 3, ','), "0,000");
     EXPECT_EQ(ChartNumber(-1.25, 1, '.'), "-1.2");
@@ -289,6 +298,73 @@ TEST(ChartData, LatestTwoJsonFilesOfTheMachinesTag) {
                                         directory.File("UpperCase_3.6.5_Benchmark_SSE2_Test_20261224-000001.json")}));
     TemporaryDirectory empty;
     EXPECT_TRUE(LatestJsonFiles(empty.Path().string(), result).empty());
+}
+
+TEST(ChartData, APictureOfAComparisonKeepsTheChangedEntriesAndTheLargestChangesFirst) {
+    // Entries by their change in % and whether it is beyond both runs' err%.
+    const auto viewOf = [](std::vector<std::pair<double, bool>> changes) {
+        CompareView view;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            ComparedEntry e;
+            e.Name = std::to_string(i);
+            e.Name.insert(e.Name.begin(), 'E');
+            e.Change = changes[i].first / 100;
+            e.BeyondErr = changes[i].second;
+            view.Rows.push_back(e);
+        }
+        return view;
+    };
+    const auto namesOf = [](const PictureComparison& p) {
+        std::vector<std::string> names;
+        for (const ComparedEntry& e : p.Shown.Rows) names.push_back(e.Name);
+        return names;
+    };
+    // Few entries: all of them, changed ones first, each part largest change first.
+    const PictureComparison small = PictureCompareRowsOf(viewOf({{-0.1, false}, {5, true}, {-0.4, false}, {-9, true}}));
+    EXPECT_EQ(namesOf(small), (std::vector<std::string>{"E3", "E1", "E2", "E0"}));
+    EXPECT_EQ(small.LeftOut, 0u);
+    // 242 entries, ten changed: those ten and the thirty largest of the others.
+    std::vector<std::pair<double, bool>> many;
+    for (int i = 0; i < 242; ++i) many.emplace_back(i % 25 == 0 ? -20 - i / 25 : 0.001 * i, i % 25 == 0);
+    const PictureComparison large = PictureCompareRowsOf(viewOf(many));
+    ASSERT_EQ(large.Shown.Rows.size(), PictureCompareRows);
+    EXPECT_EQ(large.LeftOut, 242u - PictureCompareRows);
+    EXPECT_EQ(large.LeftOutChanged, 0u);
+    EXPECT_EQ(large.Shown.Rows.front().Name, "E225");  // -29 %
+    EXPECT_TRUE(large.Shown.Rows[9].BeyondErr);
+    EXPECT_FALSE(large.Shown.Rows[10].BeyondErr);
+    EXPECT_EQ(large.Shown.Rows[10].Name, "E241");  // the largest of the others
+    // More changed entries than a picture keeps: the largest of them, the rest counted.
+    const PictureComparison changed = PictureCompareRowsOf(viewOf(std::vector<std::pair<double, bool>>(130, {3, true})));
+    EXPECT_EQ(changed.Shown.Rows.size(), PictureChangedRows);
+    EXPECT_EQ(changed.LeftOutChanged, 30u);
+    EXPECT_EQ(changed.LeftOut, 30u);
+}
+
+TEST(ChartData, TheResultFilesOfADirectoryWithTheirKindAndDateNewestFirst) {
+    TemporaryDirectory directory;
+    WriteBytes(directory.File("UpperCase_3.6.5_Benchmark_SSE2_Test_20261223-101500.json"), "{}");
+    WriteBytes(directory.File("UpperCase_3.6.5_Rank_SSE2_Test_20261224-080000.json"), "{}");
+    // Other names by their contents; no stamp: the file's last change.
+    WriteBytes(directory.File("mine.json"), "{\"benchmarks\": [{\"name\": \"a\", \"rank_group\": 1}]}");
+    WriteBytes(directory.File("theirs.json"), "{\"benchmarks\": []}");
+    WriteBytes(directory.File("settings.json"), "{\"colour\": \"blue\"}");
+    WriteBytes(directory.File("notes.txt"), "not listed");
+    const std::vector<RunFileEntry> files = RunFilesIn(directory.Path().string());
+    ASSERT_EQ(files.size(), 5u);
+    std::map<std::string, std::string> kinds;
+    for (const RunFileEntry& f : files) kinds[f.Name] = f.Kind;
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{{"UpperCase_3.6.5_Benchmark_SSE2_Test_20261223-101500.json", "Benchmark"},
+                                                         {"UpperCase_3.6.5_Rank_SSE2_Test_20261224-080000.json", "Rank"},
+                                                         {"mine.json", "Rank"},
+                                                         {"theirs.json", "Benchmark"},
+                                                         {"settings.json", "JSON"}}));
+    // The files written now first, then the stamped ones, newest first.
+    EXPECT_EQ(files[3].Name, "UpperCase_3.6.5_Rank_SSE2_Test_20261224-080000.json");
+    EXPECT_EQ(files[3].Date, "2026-12-24 08:00:00");
+    EXPECT_EQ(files[4].Date, "2026-12-23 10:15:00");
+    EXPECT_EQ(files[0].Date.size(), 19u);
+    EXPECT_GT(files[0].Date, "2026-12-24 08:00:00");
 }
 
 }  // namespace

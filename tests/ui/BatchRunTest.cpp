@@ -224,54 +224,73 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
     EXPECT_EQ(Count(text, "UpperCase_RTL_IA32_1\t8\tFailed\r\n"), 1);
     EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
-    // One progress line per candidate on standard error.
+    // What -c deleted, one progress line per candidate and the file written on standard error.
     const std::string progress = process.readAllStandardError().toStdString();
-    EXPECT_EQ(Count(progress, "UpperCase_"), CandidateCount) << progress;
+    EXPECT_EQ(Count(progress, "Validate All "), CandidateCount) << progress;
+    EXPECT_EQ(progress.rfind("casewright: deleted " + names.Validation + " and " + names.Benchmark + "\n", 0), 0u)
+        << progress;
+    EXPECT_TRUE(progress.ends_with("\ncasewright: wrote " + names.Validation + "\n")) << progress;
 }
 
 TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     Start({"-c", "-v"});
     ASSERT_TRUE(Finish(900));
     EXPECT_EQ(process.exitCode(), 0);
-    // Every line is one candidate's progress line: none of Qt's warnings about the platform.
+    // What -c did, then one progress line per candidate, then the file written: none of Qt's
+    // warnings about the platform.
     const std::regex progressLine("Validate All [0-9]+/" + std::to_string(CandidateCount) + " UpperCase(_[A-Za-z0-9]+)*");
     std::istringstream error(process.readAllStandardError().toStdString());
-    std::string line;
-    int lines = 0;
-    while (std::getline(error, line)) {
-        ++lines;
-        EXPECT_TRUE(std::regex_match(line, progressLine)) << line;
-    }
-    EXPECT_EQ(lines, CandidateCount);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(error, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), CandidateCount + 2u);
+    EXPECT_EQ(lines.front(), "casewright: no result file to delete (" + names.Validation + " and " + names.Benchmark + ")");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], progressLine)) << lines[i];
+    EXPECT_EQ(lines.back(), "casewright: wrote " + names.Validation);
 }
 
-TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesBothFilesOrSaysWhyNot) {
+TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesOnlyFilesAndSaysWhatItDid) {
     const fs::path results = fs::path(directory.path().toStdString()) / names.Results;
     WriteFile(results, "kept\r\n");
-    // A directory with content in the place of the validation result file cannot be deleted.
-    for (bool deletable : {true, false}) {
-        SCOPED_TRACE(deletable ? "both files deletable" : "validation file not deletable");
-        if (deletable) {
-            WriteFile(validation, "old\r\n");
-        } else {
-            fs::create_directory(validation);
-            WriteFile(validation / "inside", "x");
-        }
+    enum class In { File, FullDirectory, EmptyDirectory, Nothing };
+    const std::string both = names.Validation + " and " + names.Benchmark;
+    const struct {
+        const char* name;
+        In validation;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"both files", In::File, 0, "deleted " + both},
+        {"only the benchmark file", In::Nothing, 0, "deleted " + names.Benchmark},
+        // A directory in the place of the validation result file is no result file: it stays.
+        {"a directory with content", In::FullDirectory, 1,
+         "deleted " + names.Benchmark + "; could not delete " + names.Validation + " (Is a directory)"},
+        {"an empty directory", In::EmptyDirectory, 1,
+         "deleted " + names.Benchmark + "; could not delete " + names.Validation + " (Is a directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(validation);
+        if (c.validation == In::File) WriteFile(validation, "old\r\n");
+        if (c.validation == In::FullDirectory || c.validation == In::EmptyDirectory) fs::create_directory(validation);
+        if (c.validation == In::FullDirectory) WriteFile(validation / "inside", "x");
         WriteFile(benchmark, "old\r\n");
         Start({"-c"});
         ASSERT_TRUE(Finish(60));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), deletable ? 0 : 1);
-        EXPECT_EQ(fs::exists(validation), !deletable);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        EXPECT_EQ(fs::exists(validation), c.validation == In::FullDirectory || c.validation == In::EmptyDirectory);
         EXPECT_FALSE(fs::exists(benchmark));
         EXPECT_EQ(ReadFile(results), "kept\r\n");
-        const std::string expected =
-            std::string("casewright: ") +
-            (deletable ? "the result files were deleted"
-                       : "could not delete " + names.Validation + " (Directory not empty)") +
-            "; no run switch given and no display, so the program ends\n";
-        EXPECT_EQ(process.readAllStandardError().toStdString(), expected);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "casewright: " + c.said + "; no run switch given and no display, so the program ends\n");
     }
+    // With nothing to delete it says so.
+    fs::remove_all(validation);
+    Start({"-c"});
+    ASSERT_TRUE(Finish(60));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "casewright: no result file to delete (" + both + "); no run switch given and no display, so the program ends\n");
 }
 
 TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
@@ -300,7 +319,7 @@ TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
 }
 
 // A run beside a result file "C" cannot delete goes on, appends to that file as to any, and ends
-// with 1 after saying why the file stayed.
+// with 1 after saying what it deleted and why the other file stayed.
 TEST_F(BatchRun, CleanThatCannotDeleteAFileBesideARunSaysWhyAndEndsWithOne) {
     fs::create_directory(benchmark);
     WriteFile(benchmark / "inside", "x");
@@ -310,7 +329,10 @@ TEST_F(BatchRun, CleanThatCannotDeleteAFileBesideARunSaysWhyAndEndsWithOne) {
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1) << error;
-    EXPECT_EQ(Count(error, "casewright: could not delete " + names.Benchmark + " (Directory not empty)\n"), 1) << error;
+    EXPECT_EQ(Count(error, "casewright: deleted " + names.Validation + "; could not delete " + names.Benchmark +
+                               " (Is a directory)\n"),
+              1)
+        << error;
     const std::string text = ReadFile(validation);
     EXPECT_EQ(text.find("old block"), std::string::npos);
     EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
@@ -345,7 +367,7 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplayAndEndWithZero) {
         {{"-v", "--version"}, {"casewright 3.6.5\n"}},
         {{"--help"},
          {"\n  -v ", "\n  -b ", "\n  -c ", "\n  --chart FILE ", "\n  --memory-manager NAME ", "\n  --compare OLD NEW ",
-          "\n  --help ", "\n  --version "}},
+          "\n  -h, --help ", "\n  --version "}},
         {{"-b", "--help"}, {"usage: casewright "}},
     };
     // A platform that does not exist would stop Qt at once: the answer comes before Qt starts.
@@ -547,9 +569,21 @@ TEST_F(BatchRun, CompareOfTwoJsonFilesPrintsTheTableAndDrawsTheChartWithoutAWind
         {{"--compare", "old.json", "new.json"}, 0, "UpperCase_VAM_SSE2_7_a/Bench1", "", nullptr},
         {{"--compare", "old.json", "new.json", "--chart", "compare.png"}, 0, "UpperCase_VAM_SSE2_7_c/Bench2", "", "compare.png"},
         {{"--compare", "old.json", "new.json", "--chart", "compare.svg"}, 0, "", "", "compare.svg"},
-        {{"--compare", "old.json", "missing.json"}, 2, "", "missing.json", nullptr},
-        {{"--compare", "foreign.json", "new.json", "--chart", "foreign.png"}, 2, "", "foreign.json", nullptr},
-        {{"--compare", "old.json"}, 2, "", "usage: casewright --compare OLD.json NEW.json", nullptr},
+        {{"--compare", "old.json", "missing.json"}, 1, "", "casewright: ", nullptr},
+        {{"--compare", "old.json", "missing.json"}, 1, "", "missing.json", nullptr},
+        {{"--compare", "foreign.json", "new.json", "--chart", "foreign.png"}, 1, "", "casewright: ", nullptr},
+        {{"--compare", "foreign.json", "new.json", "--chart", "foreign.png"}, 1, "", "foreign.json", nullptr},
+        {{"--compare", "old.json"}, 2, "", "casewright: --compare needs OLD NEW (see --help)\n", nullptr},
+        {{"--compare=old.json", "new.json", "--chart=compare2.svg"}, 0, "UpperCase_VAM_SSE2_7_a/Bench1", "", "compare2.svg"},
+        // Options of another command, a second command, a picture refused before anything is read.
+        {{"--compare", "old.json", "new.json", "--csv"}, 2, "",
+         "casewright: --csv goes with --machines, --best, --failures, --alignment, --matrix, not with --compare (see --help)\n",
+         nullptr},
+        {{"-b", "--compare", "old.json", "new.json"}, 2, "", "casewright: -b and --compare ask for two things at once (see --help)\n", nullptr},
+        {{"--compare", "old.json", "new.json", "--chart", "no/such/dir/c.png"}, 1, "",
+         "casewright: Cannot create file \"no/such/dir/c.png\". No such file or directory\n", nullptr},
+        {{"--compare", "old.json", "new.json", "--chart", "c.jpg"}, 2, "",
+         "casewright: --chart c.jpg: the picture's name must end in .png or .svg\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters.join(' ').toStdString());
@@ -561,8 +595,15 @@ TEST_F(BatchRun, CompareOfTwoJsonFilesPrintsTheTableAndDrawsTheChartWithoutAWind
         EXPECT_EQ(process.exitCode(), c.exitCode) << error;
         EXPECT_NE(output.find(c.output), std::string::npos) << output;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        // Every message is one line of the program's.
+        if (!error.empty()) {
+            EXPECT_EQ(error.rfind("casewright: ", 0), 0u) << error;
+        }
         if (c.exitCode == 0) {
             EXPECT_TRUE(error.empty()) << error;
+        }
+        if (c.exitCode != 0) {
+            EXPECT_EQ(output, "");
         }
         if (c.chart) {
             const std::string picture = ReadFile(dir / c.chart);
@@ -571,6 +612,30 @@ TEST_F(BatchRun, CompareOfTwoJsonFilesPrintsTheTableAndDrawsTheChartWithoutAWind
         }
     }
     EXPECT_FALSE(fs::exists(dir / "foreign.png"));
+    EXPECT_FALSE(fs::exists(dir / "c.jpg"));
+
+    // Files of another machine and program version: one line says so, the table follows.
+    RunResults elsewhere = testing::ScriptedExport(0.9);
+    elsewhere.Context.HostName = "otherhost";
+    elsewhere.Context.Run.ProgramVersion = "3.6.6.130";
+    WriteBenchmarkJson((dir / "elsewhere.json").string(), elsewhere);
+    Start({"--compare", "old.json", "elsewhere.json"}, "vnc:port=0");
+    ASSERT_TRUE(Finish(60));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "casewright: the two files come from different machines (testhost and otherhost) and program versions "
+              "(3.6.5.129 and 3.6.6.130): each change below is theirs as much as the candidates'\n");
+    EXPECT_NE(process.readAllStandardOutput().toStdString().find("UpperCase_VAM_SSE2_7_a/Bench1"), std::string::npos);
+
+    // Standard output that cannot take the table is a failure.
+    process.setStandardOutputFile("/dev/full");
+    Start({"--compare", "old.json", "new.json"}, "vnc:port=0");
+    ASSERT_TRUE(Finish(60));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "casewright: cannot write to standard output: No space left on device\n");
+    process.setStandardOutputFile(QString());
+
     // Nothing but the comparison: no result file was written.
     EXPECT_FALSE(fs::exists(benchmark));
     EXPECT_FALSE(fs::exists(validation));
@@ -606,6 +671,11 @@ TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
             EXPECT_EQ(Count(line, "\t"), 4) << line;
         }
     EXPECT_EQ(results, CandidateCount);
+
+    // The files it wrote, one line each: the result file, its JSON file, the chart.
+    EXPECT_EQ(Count(error, "casewright: wrote " + names.Benchmark + "\n"), 1) << error;
+    EXPECT_EQ(Count(error, "casewright: wrote " + benchmark.stem().string() + "_"), 1) << error;
+    EXPECT_TRUE(error.ends_with("casewright: wrote candidates.png\n")) << error;
 
     // One figures line per candidate on standard error.
     const std::regex figuresLine("UpperCase(_[A-Za-z0-9]+)*  (Bench 1: [0-9.]+ ns/call, .*|no per-call figures.*)");

@@ -21,10 +21,22 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTest>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "app/Modules.h"
@@ -83,6 +95,14 @@ int LeftmostInk(const QImage& image, int top, int bottom) {
         }
     }
     return left;
+}
+
+// Runs the events until `done` holds or `milliseconds` passed.
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 class ChartWindowTest : public ::testing::Test {
@@ -147,7 +167,9 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
         QBarCategoryAxis* categories = CategoriesOf(chart);
         ASSERT_NE(categories, nullptr);
         EXPECT_EQ(TopDown(categories), workloads[w].Order);
-        EXPECT_TRUE(categories->labelsVisible());  // every chart names its own rows
+        // Every chart names its own rows, drawn by the chart (Qt's labels shorten names to "...").
+        EXPECT_FALSE(categories->labelsVisible());
+        EXPECT_EQ(RowNameItems(chart), workloads[w].Order);
 
         // The top bar (last index): baseline part 12.5, the net time in its family's set only.
         const int top = 7;
@@ -187,7 +209,7 @@ TEST_F(ChartWindowTest, CandidatesViewBarsPerWorkloadFastestOnTopWithBaselineAnd
     window.SetWorkload(ChartWorkload::Bench2);
     const QList<QChart*> bench2 = window.Charts(ChartViewKind::Candidates);
     ASSERT_EQ(bench2.size(), 1);
-    EXPECT_TRUE(CategoriesOf(bench2[0])->labelsVisible());
+    EXPECT_EQ(RowNameItems(bench2[0]), Bench2Order);
     EXPECT_EQ(TopDown(CategoriesOf(bench2[0])), Bench2Order);
     EXPECT_TRUE(bench2[0]->title().startsWith("Bench 2")) << bench2[0]->title().toStdString();
 }
@@ -266,7 +288,7 @@ TEST_F(ChartWindowTest, EachAlignmentChartNamesItsOwnWorkloadsBestCopy) {
         SCOPED_TRACE(expected[w].Title);
         EXPECT_TRUE(charts[w]->title().startsWith(expected[w].Title));
         QBarCategoryAxis* categories = CategoriesOf(charts[w]);
-        EXPECT_TRUE(categories->labelsVisible());
+        EXPECT_EQ(RowNameItems(charts[w]).value(1), expected[w].Vam);
         EXPECT_EQ(TopDown(categories).value(1), expected[w].Vam);
     }
     auto sets = SetsOf(SeriesOf<QHorizontalBarSeries>(charts[1]));
@@ -482,7 +504,9 @@ TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
         // Ranked by the sum of both net times: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2 ns, ...;
         // the baseline and the failed candidate below.
         {ChartViewKind::Candidates, 11,
-         {{1, "1\tUpperCase_RUK_SSE2_1_a\tRUK\t4\t2,000\t14,500\t14,529\t0,20\t2,500\t15,000\t15,030\t0,20"},
+         {{0, "Rank by Bench 1 + Bench 2 net ns\tCandidate\tFamily\tDigit\tBench 1 net ns\tBench 1 best ns\t"
+              "Bench 1 median ns\tBench 1 err%\tBench 2 net ns\tBench 2 best ns\tBench 2 median ns\tBench 2 err%"},
+          {1, "1\tUpperCase_RUK_SSE2_1_a\tRUK\t4\t2,000\t14,500\t14,529\t0,20\t2,500\t15,000\t15,030\t0,20"},
           {8, "8\tUpperCase_RTL_IA32_1\tReference\t8\t27,500\t40,000\t40,080\t0,20\t47,500\t60,000\t60,120\t0,20"},
           {9, "\tHarnessBaseline\tBaseline\t\t\t12,500\t\t\t\t12,500\t\t"},
           {10, std::string("Failed\t") + FailedName + "\tVAM\t\t" + FailedMessage}}},
@@ -494,7 +518,8 @@ TEST_F(ChartWindowTest, CopyPutsTheViewsDataOnTheClipboard) {
           {21, header('2')},
           {27, "UpperCase_VAM_SSE2_7\tb\t8\t16,900\t16,934\t0,20\t4,97\tyes"}}},
         {ChartViewKind::Compare, 19,
-         {{0, "Benchmark\tOld ns/call\tNew ns/call\tChange %\tOld err%\tNew err%\tBeyond err%\tU-test p"},
+         {{0, "Benchmark (by change %, the largest speed-up first)\tOld ns/call\tNew ns/call\tChange %\tOld err%\t"
+              "New err%\tBeyond err%\tU-test p"},
           {1, "UpperCase_VAM_SSE2_7_a/Bench1\t14,100\t12,690\t-10,00\t0,20\t0,20\tyes\t0,0002"},
           {16, "UpperCase_RTL_IA32_1/Bench2\t60,000\t63,000\t5,00\t0,20\t0,20\tyes\t0,0002"}}},
     };
@@ -676,14 +701,17 @@ TEST_F(ChartWindowTest, SavedPicturesFitTheirContentAtEveryNumberOfCandidates) {
         QSvgRenderer svg(QString::fromStdString(stem + ".svg"));
         EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, image.width(), image.height()));
         // Two charts with their names, axes and legends: 700 pixels a chart at least, and
-        // room for eight lines of bars below the title and legend and above the axis.
+        // room for eight lines of bars between the axes, a line and a third a bar; not more
+        // than the bars, the axes, the title and the legend need.
         EXPECT_GE(image.width(), 1400);
         EXPECT_GE(image.height(), 14 * line);
-        EXPECT_GE(image.height(), static_cast<int>(count * 1.8 * line));
+        EXPECT_GE(image.height(), static_cast<int>(count * 1.35 * line));
+        EXPECT_LE(image.height(), static_cast<int>(std::max(count, 6) * 1.35 * line) + 14 * line);
         // Every name on both charts and the axes' ticks written out, none shortened to "…".
         const std::string text = ReadBytes(stem + ".svg");
         for (const std::string& name : names) EXPECT_EQ(Occurrences(text, ">" + name + "<"), 2) << name;
-        EXPECT_EQ(Occurrences(text, ">0,0<"), 2);
+        // The axes at the top and at the bottom of both charts.
+        EXPECT_EQ(Occurrences(text, ">0,0<"), 4);
         EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "a text shortened";
         EXPECT_EQ(text.find("&#8230;"), std::string::npos) << "a text shortened";
         EXPECT_EQ(text.find("..."), std::string::npos) << "a text shortened";
@@ -712,7 +740,6 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
     EXPECT_EQ(CategoriesOf(charts[0])->count(), CandidateCount);
     const int line = QFontMetrics(ChartFont({',', 10})).height();
     // Each bar has more than a line of text of room, so the 121 names do not overlap.
-    EXPECT_GT(window.Content(ChartViewKind::Candidates)->minimumSizeHint().height(), CandidateCount * line);
     const QImage image(QString::fromStdString(png));
     EXPECT_GT(image.height(), CandidateCount * line);
     // The names are written out: the longest begins near the picture's left edge, not just
@@ -721,17 +748,180 @@ TEST_F(ChartWindowTest, AllCandidatesGetRoomForTheirLabels) {
         << "category labels shortened";
     EXPECT_EQ(window.Charts(ChartViewKind::Alignment)[0]->series().size(), 2);
 
-    // On the screen the view scrolls: its content is taller than the window.
+    // On the screen the page does not scroll up and down: the charts show the rows they have
+    // room for, a line a row at least, with the axis below them, and the row scroll bar moves
+    // through the rest, on both charts at once.
     window.ShowView(ChartViewKind::Candidates);
     window.resize(1200, 800);
     window.show();
     QApplication::processEvents();
     window.grab().save(QString::fromStdString(BuildDir + "/chart-window-121.png"));
     QWidget* content = window.Content(ChartViewKind::Candidates);
-    EXPECT_GT(content->height(), CandidateCount * line);
-    EXPECT_LT(content->parentWidget()->height(), content->height());
+    EXPECT_LE(content->height(), content->parentWidget()->height());
+    QScrollBar* rows = window.RowScrollBar(ChartViewKind::Candidates);
+    ASSERT_TRUE(rows->isVisible());
+    const int shown = static_cast<int>(RowNameItems(charts[0]).size());
+    EXPECT_GT(shown, 10);
+    EXPECT_EQ(rows->pageStep(), shown);
+    EXPECT_EQ(rows->maximum(), CandidateCount - shown);
+    EXPECT_GE(charts[0]->plotArea().height() / shown, line);
+    QGraphicsView* view = charts[0]->scene()->views().value(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_LT(charts[0]->plotArea().bottom() + 2 * line, view->height()) << "the axis is in view";
+    rows->setValue(40);
+    for (QChart* chart : charts) {
+        EXPECT_EQ(RowNameItems(chart), TopDown(CategoriesOf(chart)).mid(40, shown));
+    }
+    // The wheel over a chart scrolls through the rows.
+    QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(rows->value(), 40);
     window.close();
     EXPECT_EQ(CategoriesOf(window.Charts(ChartViewKind::Alignment)[0])->count(), 30);
+}
+
+// Two runs of every candidate in which five got 20 % faster: 242 entries, ten of them changed.
+TEST_F(ChartWindowTest, ThePictureOfALargeComparisonShowsTheLargestChangesFirstAndSaysWhatItLeftOut) {
+    RunResults before = ChartRunFixture(), after = ChartRunFixture();
+    before.Candidates.clear();
+    after.Candidates.clear();
+    const std::set<int> faster = {3, 30, 60, 90, 120};
+    for (const CandidateRow& candidate : CandidateTable()) {
+        const int row = static_cast<int>(before.Candidates.size());
+        const double ns1 = 14 + 0.2 * row, ns2 = 15 + 0.3 * row;
+        // The later run a little faster or slower, within the err%; five candidates faster by a fifth.
+        const double factor = faster.count(row) ? 0.8 + 0.01 * row / 30 : 1 + 0.0003 * (row % 7 - 3);
+        before.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", ns1, ns2, 0.002));
+        after.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", ns1 * factor, ns2 * factor, 0.002));
+    }
+    WriteBenchmarkJson(older, before);
+    WriteBenchmarkJson(newer, after);
+    ASSERT_TRUE(window.OpenComparison(older, newer)) << window.Note(ChartViewKind::Compare).toStdString();
+    // The window and Copy keep every entry.
+    EXPECT_EQ(TopDown(CategoriesOf(window.Charts(ChartViewKind::Compare)[0])).size(), 2 * CandidateCount);
+    const std::string svg = BuildDir + "/chart-compare-242.svg", png = BuildDir + "/chart-compare-242.png";
+    window.SaveChart(svg);
+    window.SaveChart(png);
+    const std::string text = ReadBytes(svg);
+    // The changed ones first, the largest (row 3's, 20 %) at the top, then the largest of the others.
+    const std::string first = ">" + std::string(CandidateTable()[3].Name) + "/Bench1<";
+    const std::string changedLast = ">" + std::string(CandidateTable()[120].Name) + "/Bench2<";
+    ASSERT_NE(text.find(first), std::string::npos);
+    ASSERT_NE(text.find(changedLast), std::string::npos);
+    int entries = 0;
+    for (const CandidateRow& candidate : CandidateTable()) {
+        for (const char* w : {"/Bench1<", "/Bench2<"}) {
+            // Appended piece by piece: GCC 12 warns falsely about ">" + std::string.
+            std::string entry(1, '>');
+            entry += candidate.Name;
+            entry += w;
+            entries += Occurrences(text, entry);
+        }
+    }
+    EXPECT_EQ(entries, static_cast<int>(PictureCompareRows));
+    EXPECT_NE(text.find("40 of 242 entries shown, 202 left out (0 of them beyond the err%)."), std::string::npos);
+    // A height that reads: forty bars, the axes, the title, the legend and the note.
+    const int line = QFontMetrics(ChartFont({',', 10})).height();
+    const QImage image(QString::fromStdString(png));
+    EXPECT_LE(image.height(), static_cast<int>(40 * 1.35 * line) + 24 * line);
+    // So does the batch picture.
+    std::ostringstream err;
+    const std::string batch = directory.File("compare.svg");
+    EXPECT_EQ(RunCompareChart(older, newer, batch, err), 0) << err.str();
+    EXPECT_NE(ReadBytes(batch).find("202 left out"), std::string::npos);
+}
+
+TEST_F(ChartWindowTest, EmptyViewsShowTheirHintAndSaveChartSaysSoBeforeAnyDialog) {
+    // A session without results, and a run whose every candidate failed: no axes, a hint.
+    RunResults failed = ChartRunFixture();
+    std::erase_if(failed.Candidates, [](const CandidateResult& c) { return c.Name != FailedName; });
+    RunResults none = ChartRunFixture();
+    none.Candidates.clear();
+    const struct {
+        RunResults Run;
+        const char* Note;
+    } cases[] = {{none, "No results yet: run a benchmark, or open a benchmark JSON file."},
+                 {failed, "No candidate has figures of both workloads, so there is no chart.\nFailed candidates (1):"}};
+    window.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Note);
+        window.SetRun(ChartRunOf(c.Run));
+        window.ShowView(ChartViewKind::Candidates);
+        EXPECT_TRUE(window.Charts(ChartViewKind::Candidates).empty());
+        EXPECT_TRUE(window.Note(ChartViewKind::Candidates).startsWith(c.Note)) << window.Note(ChartViewKind::Candidates).toStdString();
+        EXPECT_FALSE(window.ShowsChart());
+        EXPECT_EQ(window.ViewText(), "");
+        // Save Chart says so in a message, and no file dialog comes.
+        QStringList dialogs;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            dialogs << (modal ? modal->metaObject()->className() : "none");
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) dialogs << box->text();
+            if (modal) modal->close();
+        });
+        window.findChild<QPushButton*>("SaveChartButton")->click();
+        EXPECT_EQ(dialogs, (QStringList{"QMessageBox", "The view shows no chart to save."}));
+        EXPECT_EQ(window.StatusText(), "The view shows no chart to save.");
+    }
+    EXPECT_TRUE(window.Charts(ChartViewKind::Alignment).empty());
+    EXPECT_EQ(window.Note(ChartViewKind::Alignment), "No copy a to d of an algorithm has figures, so there is nothing to compare.");
+    window.close();
+}
+
+TEST_F(ChartWindowTest, OpenRunListsTheResultFilesWithWholeNamesTheirKindAndDate) {
+    const QString before = QDir::currentPath();
+    struct Back {
+        QString Path;
+        ~Back() { QDir::setCurrent(Path); }
+    } back{before};
+    const std::string benchmark = "UpperCase_3.6.5_Benchmark_SSE2_Intel_F6_M142_host_20261223-111500.json";
+    const std::string rank = "UpperCase_3.6.5_Rank_SSE2_Intel_F6_M142_host_20261223-121500.json";
+    WriteBenchmarkJson(directory.File(benchmark), ChartRunFixture());
+    WriteBenchmarkJson(directory.File(rank), ChangedChartRunFixture());
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(directory.Path().string())));
+    window.show();
+    std::vector<std::vector<std::string>> listed;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QTreeWidget*>("RunFileList");
+        ASSERT_NE(list, nullptr);
+        WaitFor([&] { return list->isVisible() && list->viewport()->width() > 100; }, 5000);
+        QApplication::processEvents();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            std::vector<std::string> row;
+            for (int c = 0; c < 3; ++c) {
+                row.push_back(item->text(c).toStdString());
+                // Each column as wide as its text, the names inside what the list shows (on the
+                // test's small screen the others may lie beyond it).
+                EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(item->text(c))) << row.back();
+                if (c == 0) {
+                    EXPECT_LE(list->columnWidth(c), list->viewport()->width()) << row.back() << " reaches past the list";
+                }
+            }
+            listed.push_back(row);
+        }
+        dialog->grab().save(QString::fromStdString(BuildDir + "/chart-open-run.png"));
+        // The benchmark file (the second row) opened.
+        list->setCurrentItem(list->topLevelItem(1));
+        dialog->findChild<QPushButton*>("OpenRunFileButton")->click();
+    });
+    window.findChild<QPushButton*>("OpenRunButton")->click();
+    EXPECT_EQ(listed, (std::vector<std::vector<std::string>>{{rank, "Rank", "2026-12-23 12:15:00"},
+                                                             {benchmark, "Benchmark", "2026-12-23 11:15:00"}}));
+    EXPECT_EQ(window.StatusText().toStdString(), "Results of " + directory.File(benchmark));
+    EXPECT_EQ(window.Charts(ChartViewKind::Candidates).size(), 2);
+    window.close();
+}
+
+TEST_F(ChartWindowTest, AFileThatIsNoJsonIsToldInTheProgramsWords) {
+    const std::string text = directory.File("notes.json");
+    WriteBytes(text, "UpperCase_VAM_SSE2_7_a\t0\t45\t40\t85\n");
+    EXPECT_FALSE(window.OpenRun(text));
+    EXPECT_EQ(window.Note(ChartViewKind::Candidates).toStdString(),
+              "File \"" + text + "\" is not a JSON file: its text is no JSON from line 1, column 1 on.");
 }
 
 }  // namespace
@@ -750,7 +940,34 @@ struct FitCase {
     const char* Name;
     int Width, Height;  // the screen in device pixels
     const char* ScaleFactor;
+    const char* FontDpi;
+    bool RankFits;  // a Rank of 20 shows all its rows on this screen
+    bool AlignmentFits;  // both charts of the Alignment view lie side by side inside the window
 };
+
+// A Rank of the table's first `count` candidates, each a little slower than the one before,
+// ties among neighbours.
+RankResult TableRank(int count) {
+    std::vector<RankMember> members;
+    std::vector<PerWorkload<std::vector<double>>> rounds(static_cast<std::size_t>(count));
+    PerWorkload<std::vector<double>> baseline;
+    for (int m = 0; m < count; ++m) members.push_back({CandidateTable()[static_cast<std::size_t>(m)].Name, m, "0", nullptr});
+    for (int r = 0; r < 12; ++r) {
+        for (int m = 0; m < count; ++m) {
+            const double ns = 14 + 0.4 * m + 0.3 * ((r + m) % 3);
+            rounds[static_cast<std::size_t>(m)][Workload::Bench1].push_back(ns);
+            rounds[static_cast<std::size_t>(m)][Workload::Bench2].push_back(ns * 1.3);
+        }
+        baseline[Workload::Bench1].push_back(2);
+        baseline[Workload::Bench2].push_back(1);
+    }
+    RankRunSettings settings;
+    settings.Seed = 3;
+    RankResult rank = RankRounds(members, rounds, baseline, settings);
+    rank.Rounds = 12;
+    return rank;
+}
+
 
 std::ostream& operator<<(std::ostream& out, const FitCase& c) { return out << c.Name; }
 
@@ -761,7 +978,12 @@ class ChartWindowFit : public ::testing::TestWithParam<FitCase> {};
 TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     const FitCase& c = GetParam();
     if (!std::getenv(FitCaseVariable)) {
-        testing::RunCurrentTestInChild({{FitCaseVariable, c.Name}});
+        const std::string output = testing::RunCurrentTestInChild({{FitCaseVariable, c.Name}});
+        // What the case measured, for the test's log.
+        for (std::size_t at = output.find("rows in view"); at != std::string::npos; at = output.find("rows in view", at + 1)) {
+            const std::size_t begin = output.rfind('\n', at) + 1;
+            std::printf("%s\n", output.substr(begin, output.find('\n', at) - begin).c_str());
+        }
         return;
     }
     TemporaryDirectory directory;
@@ -771,6 +993,7 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
                        ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
     for (const char* name : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING"}) qunsetenv(name);
     if (c.ScaleFactor) qputenv("QT_SCALE_FACTOR", c.ScaleFactor);
+    if (c.FontDpi) qputenv("QT_FONT_DPI", c.FontDpi);
     const char* display = std::getenv("CASEWRIGHT_FIT_DISPLAY");
     if (display) {
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -788,15 +1011,18 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     ChartWindow window;
     window.SetStyle({',', QApplication::font().pointSize()});
     window.SetRun(ChartRunOf(run));
+    window.SetRank(TableRank(20));
     window.show();
-    // Time for a window manager to frame the window and for the window to fit itself again.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1500) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    // A window manager frames the window a moment after it is shown, and the window fits itself
+    // again then: wait until it is framed and inside the screen, or at most 10 seconds.
+    const auto settled = [&] {
+        return window.frameGeometry().height() > window.height() &&
+               window.screen()->availableGeometry().contains(window.frameGeometry());
+    };
+    WaitFor(settled, 10000);
+    QApplication::processEvents();
     if (display) {
-        EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / (c.ScaleFactor ? std::atof(c.ScaleFactor) : 1.0))
+        EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / window.devicePixelRatioF())
             << "the display's screen is not the case's";
     }
     const QRect room = window.screen()->availableGeometry();
@@ -812,17 +1038,81 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
         EXPECT_TRUE(window.rect().contains(inWindow)) << button << " at " << inWindow.x() << "," << inWindow.y();
         EXPECT_GE(widget->width(), widget->sizeHint().width()) << button;
     }
-    window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + ".png"));
-    // On a display, the whole screen with the window manager's frame.
-    if (display) {
-        window.screen()->grabWindow(0).save(
-            QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-screen.png"));
+
+    // Each view's charts side by side inside the page, their axes in view, and every row shown
+    // where the rows fit at a line and a little each: the fixture's 8 candidates and the Rank's
+    // 20 members; the 121 candidates of a whole run scroll through the rows with the axis kept.
+    const auto shoot = [&](const std::string& what) {
+        window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + ".png"));
+        if (display) {
+            window.screen()->grabWindow(0).save(
+                QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + "-screen.png"));
+        }
+    };
+    RunResults all = ChartRunFixture();
+    all.Candidates.clear();
+    for (const CandidateRow& candidate : CandidateTable()) {
+        const int row = static_cast<int>(all.Candidates.size());
+        all.Candidates.push_back(ScriptedCandidate(candidate.Name, row, "0", 14 + 0.2 * row, 15 + 0.3 * row, 0.003));
+    }
+    const struct {
+        const char* What;
+        ChartViewKind View;
+        int Rows;
+        bool MustFit;  // all rows in view on this screen
+    } views[] = {{"candidates", ChartViewKind::Candidates, 8, true},
+                 // Its names carry the best copy: at 1.5x the two charts are wider than the window.
+                 {"alignment", ChartViewKind::Alignment, 5, c.AlignmentFits},
+                 {"rank", ChartViewKind::Rank, 20, c.RankFits},
+                 {"candidates-121", ChartViewKind::Candidates, CandidateCount, false}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.What);
+        if (v.Rows == CandidateCount) window.SetRun(ChartRunOf(all));
+        window.ShowView(v.View);
+        QApplication::processEvents();
+        const QList<QChart*> charts = window.Charts(v.View);
+        ASSERT_EQ(charts.size(), 2);
+        QWidget* page = window.Content(v.View)->parentWidget();  // the scroll area's viewport
+        const QRect pageRect(page->mapTo(&window, QPoint(0, 0)), page->size());
+        int shownRows = 0;
+        for (QChart* chart : charts) {
+            auto* view = qobject_cast<QWidget*>(chart->scene()->views().value(0));
+            ASSERT_NE(view, nullptr);
+            const QRect inWindow(view->mapTo(&window, QPoint(0, 0)), view->size());
+            // Side by side inside the page, or the page scrolls sideways to them.
+            auto* scroll = qobject_cast<QScrollArea*>(page->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_TRUE(v.MustFit ? pageRect.contains(inWindow) : pageRect.contains(inWindow) || scroll->horizontalScrollBar()->maximum() > 0)
+                << chart->title().toStdString() << " at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                << "x" << inWindow.height() << " outside the page " << pageRect.width() << "x" << pageRect.height();
+            // The axis below the plot area, inside the view.
+            EXPECT_LT(chart->plotArea().bottom() + 2 * window.fontMetrics().height(), view->height());
+            shownRows = static_cast<int>(RowNameItems(chart).size());
+        }
+        QScrollBar* rows = window.RowScrollBar(v.View);
+        std::printf("%s %s: %d of %d rows in view, free room %dx%d\n", c.Name, v.What, shownRows, v.Rows,
+                    room.width(), room.height());
+        if (v.MustFit) {
+            EXPECT_EQ(shownRows, v.Rows);
+            EXPECT_FALSE(rows->isVisible());
+        } else if (shownRows < v.Rows) {
+            EXPECT_TRUE(rows->isVisible());
+            EXPECT_EQ(rows->maximum(), v.Rows - shownRows);
+        }
+        shoot(v.What);
+        if (rows->isVisible()) {
+            rows->setValue(rows->maximum());
+            QApplication::processEvents();
+            EXPECT_EQ(RowNameItems(charts[0]).back(), TopDown(CategoriesOf(charts[0])).back()) << "scrolled to the last row";
+            shoot(std::string(v.What) + "-scrolled");
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChartWindowFit,
-                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5"},
-                                           FitCase{"1024x768-1x", 1024, 768, nullptr}),
+                         ::testing::Values(FitCase{"1366x768-1.5x", 1366, 768, "1.5", nullptr, true, false},
+                                           FitCase{"1366x768-font-1.5x", 1366, 768, nullptr, "144", true, false},
+                                           FitCase{"1024x768-1x", 1024, 768, nullptr, nullptr, true, true}),
                          [](const ::testing::TestParamInfo<FitCase>& info) {
                              std::string name = info.param.Name;
                              for (char& ch : name) {

@@ -124,18 +124,21 @@ TEST_F(MachineMatrixChartTest, SvgNamesEveryCandidateAndMachineTheWorkloadAndThe
     // Names left and right of the rows, tags above and below the columns.
     for (const std::string& name : matrix.Candidates) EXPECT_EQ(count[name], 2) << name;
     for (const std::string& tag : matrix.Machines) EXPECT_EQ(count[tag], 2) << tag;
-    for (const char* legend : {"no figure", "1,00", "1,50", "2,00+", "Machine", "Candidate"}) {
+    for (const char* legend : {"no figure", "100", "150", "200+", "Machine", "Candidate"}) {
         EXPECT_GE(count[legend], 1) << legend;
     }
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [](const std::string& t) { return t.rfind("Bench 2: ", 0) == 0; }),
               1);
-    // One value per cell with a figure, in the style's decimal separator.
+    // One value per cell with a figure, a whole number in per cent of the machine's fastest.
     std::size_t figures = 0;
     for (const auto& row : matrix.Relative) figures += std::count_if(row.begin(), row.end(), [](double v) { return !std::isnan(v); });
     std::size_t values = 0;
-    for (const std::string& text : texts) values += text.size() == 4 && text[1] == ',';
-    // Of the legend's five values four are of the same form ("2,00+" is not).
+    for (const std::string& text : texts) {
+        values += !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        EXPECT_EQ(text.find(','), std::string::npos) << "no decimals: " << text;
+    }
+    // Of the legend's five values four are of the same form ("200+" is not).
     EXPECT_EQ(values, figures + 4);
 }
 
@@ -273,6 +276,7 @@ TEST_F(MachinesViewTest, AStoreShowsItsMatrixWithCopyAndSaveChartInTheChosenWork
     auto* windowWorkload = window.findChild<QComboBox*>("WorkloadBox");
     ASSERT_NE(windowWorkload, nullptr);
     EXPECT_FALSE(windowWorkload->isEnabled()) << "the window's own workload applies to no store";
+    EXPECT_FALSE(windowWorkload->isVisibleTo(&window)) << "one workload selector in view";
 
     // The page draws what a saved picture draws.
     const MachineMatrix bench1 = MatrixOf(4, 3, "Bench1");
@@ -296,6 +300,7 @@ TEST_F(MachinesViewTest, AStoreShowsItsMatrixWithCopyAndSaveChartInTheChosenWork
 
     window.ShowView(ChartViewKind::Candidates);
     EXPECT_TRUE(windowWorkload->isEnabled());
+    EXPECT_TRUE(windowWorkload->isVisibleTo(&window));
 }
 
 TEST_F(MachinesViewTest, LoaderErrorsAndEmptyStoresShowTheirMessageAndLeaveNoPicture) {
@@ -451,7 +456,8 @@ TEST_F(MachinesViewOfAStoreTest, TheDefaultStoreOfTheCurrentDirectoryOpensWhenTh
         fresh.SetStyle({'.', 10});
         auto* field = fresh.findChild<QLineEdit*>("StoreLocationEdit");
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->text().toStdString(), present ? path : "");
+        // The field names the default store whether or not it is there yet.
+        EXPECT_EQ(field->text().toStdString(), path);
         EXPECT_EQ(fresh.ViewText(), "") << "nothing is read before the view is shown";
         fresh.ShowView(ChartViewKind::Machines);
         EXPECT_EQ(fresh.CurrentView(), ChartViewKind::Machines);
@@ -459,7 +465,10 @@ TEST_F(MachinesViewOfAStoreTest, TheDefaultStoreOfTheCurrentDirectoryOpensWhenTh
             EXPECT_EQ(fresh.StatusText().toStdString(), "Candidates against machines of " + path);
             EXPECT_EQ(fresh.ViewText(), MachineMatrixText(SmallFleetBench1(), '.'));
         } else {
-            EXPECT_EQ(fresh.Note(ChartViewKind::Machines), "Open a results store to see candidates against machines.");
+            EXPECT_EQ(fresh.Note(ChartViewKind::Machines).toStdString(),
+                      "No results store here yet: " + path +
+                          " does not exist. Import result files into it with casewright --import FILE..., or open "
+                          "another store.");
             EXPECT_FALSE(std::filesystem::exists(path));
         }
     }

@@ -78,20 +78,20 @@ TEST(MemoryManagerOption, ValidateAllRunsWithTheChosenManagerAndNamesIt) {
     }
 }
 
-TEST(MemoryManagerOption, AnUnknownOrMissingManagerStopsTheProgramAtStartUp) {
+TEST(MemoryManagerOption, AnUnknownOrMissingManagerIsAUsageErrorBeforeAnythingStarts) {
     const struct {
         QStringList parameters;
         std::string error;
     } cases[] = {
-        {{"--memory-manager=tcmalloc", "-v"}, "unknown memory manager \"tcmalloc\""},
-        {{"--memory-manager", "tcmalloc", "-v"}, "unknown memory manager \"tcmalloc\""},
-        {{"-v", "--memory-manager"}, "--memory-manager needs a NAME"},
+        {{"--memory-manager=tcmalloc", "-v"}, "casewright: unknown memory manager \"tcmalloc\" (glibc, mimalloc or default)\n"},
+        {{"--memory-manager", "tcmalloc", "-v"}, "casewright: unknown memory manager \"tcmalloc\" (glibc, mimalloc or default)\n"},
+        {{"-v", "--memory-manager"}, "casewright: --memory-manager needs NAME (see --help)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters.join(' ').toStdString());
         const ProgramRun run = RunProgram(c.parameters);
-        EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_NE(run.Errors.find(c.error), std::string::npos) << run.Errors;
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Errors, c.error);
         EXPECT_EQ(run.ResultFile, "");
     }
 }

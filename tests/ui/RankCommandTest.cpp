@@ -22,6 +22,7 @@
 #include "results/BenchmarkJson.h"
 #include "results/RankReport.h"
 #include "sysinfo/WindowTitle.h"
+#include "ui/CommandLine.h"
 #include "tests/results/ScriptedExport.h"
 
 namespace casewright {
@@ -31,25 +32,30 @@ namespace fs = std::filesystem;
 
 const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
+RankRequest RequestOf(const std::vector<std::string>& parameters) {
+    const CommandLine line = ReadCommandLine(parameters);
+    EXPECT_EQ(line.Command, RankOption);
+    return RankRequestOf(line);
+}
+
 std::string ErrorOf(const std::vector<std::string>& parameters) {
     try {
-        ParseRankRequest(parameters);
-    } catch (const Error& error) {
+        RequestOf(parameters);
+    } catch (const UsageError& error) {
         return error.what();
     }
     return "(no error)";
 }
 
 TEST(RankCommand, ParametersOfARank) {
-    EXPECT_FALSE(ParseRankRequest({}).has_value());
-    EXPECT_FALSE(ParseRankRequest({"-b", "--rank-time", "5"}).has_value()) << "no --rank, no Rank";
-    const std::optional<RankRequest> plain = ParseRankRequest({"--rank", "all"});
+    EXPECT_EQ(ReadCommandLine({}).Command, "");
+    const std::optional<RankRequest> plain = RequestOf({"--rank", "all"});
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->Set, "all");
     EXPECT_EQ(plain->Seconds, 60);
     EXPECT_FALSE(plain->Seed.has_value());
     const std::optional<RankRequest> full =
-        ParseRankRequest({"--rank-seed", "18446744073709551615", "--rank", "fastest:20", "--rank-time", "0.25"});
+        RequestOf({"--rank-seed", "18446744073709551615", "--rank", "fastest:20", "--rank-time", "0.25"});
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->Set, "fastest:20");
     EXPECT_EQ(full->Seconds, 0.25);
@@ -61,9 +67,11 @@ TEST(RankCommand, BadParametersSayWhatIsWrong) {
         std::vector<std::string> parameters;
         const char* message;
     } cases[] = {
-        {{"--rank"}, "--rank needs a value (see --help)"},
+        {{"--rank"}, "--rank needs SET (see --help)"},
+        {{"--rank", "--rank-time", "5"}, "--rank needs SET (see --help)"},
         {{"--rank", "fastest:x"}, "--rank fastest:x: N of fastest:N must be a whole number from 1 to 121"},
-        {{"--rank", "all", "--rank-time"}, "--rank-time needs a value (see --help)"},
+        {{"--rank", "all", "--rank-time"}, "--rank-time needs SECONDS (see --help)"},
+        {{"--rank=copies:UpperCase_RTL_GEN", "--rank-time=0"}, "--rank-time 0: SECONDS must be a number above 0"},
         {{"--rank", "all", "--rank-time", "0"}, "--rank-time 0: SECONDS must be a number above 0"},
         {{"--rank", "all", "--rank-time", "-1"}, "--rank-time -1: SECONDS must be a number above 0"},
         {{"--rank", "all", "--rank-time", "5s"}, "--rank-time 5s: SECONDS must be a number above 0"},
@@ -73,7 +81,10 @@ TEST(RankCommand, BadParametersSayWhatIsWrong) {
         {{"--rank", "all", "--rank-seed", "18446744073709551616"},
          "--rank-seed 18446744073709551616: N must be a whole number from 0 to 18446744073709551615"},
         {{"--rank", "all", "--rank", "all"}, "--rank is given twice"},
-        {{"--rank", "all", "-b"}, "unknown parameter -b with --rank (see --help)"},
+        {{"--rank", "all", "-b"}, "--rank and -b ask for two things at once (see --help)"},
+        {{"--rank", "all", "-x"}, "unknown parameter -x with --rank (see --help)"},
+        {{"-b", "--rank-time", "5"}, "--rank-time goes with --rank, not with -b (see --help)"},
+        {{"--rank", "all", "--csv"}, "--csv goes with --machines, --best, --failures, --alignment, --matrix, not with --rank (see --help)"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.parameters), c.message) << c.parameters.back();
 }

@@ -1,7 +1,7 @@
 // The results store through the program itself: an import into the default store of the
 // current directory and again (already there), every query plain and as CSV, a refused file, a
-// store that fails during an import, bad parameters and a store that cannot be opened (exit 2
-// with the message), the matrix picture (written and read back, and the reasons it is not).
+// store that fails during an import, bad parameters (exit 2) and a store that cannot be opened
+// (exit 1), each with its message, the matrix picture (written and read back, and the reasons it is not).
 #include "ui/StoreCommand.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/ui/MatrixPictureSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/CommandLine.h"
 
 namespace casewright {
 namespace {
@@ -155,33 +156,47 @@ TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) 
     EXPECT_EQ(store::testing::Count(*database, "machines"), 1);
 }
 
-TEST(StoreCommand, BadParametersAndUnopenableStoresExitWithTwo) {
+TEST(StoreCommand, BadParametersExitWithTwoAndStoresThatCannotBeOpenedWithOne) {
     QTemporaryDir directory;
+    const std::string queries = "--machines, --best, --failures, --alignment, --matrix";
     const struct {
         QStringList parameters;
+        int code;
         std::string message;
     } cases[] = {
-        {{"--import"}, "casewright: --import needs files or directories (see --help)\n"},
-        {{"--best", "--workload", "3"}, "casewright: --workload 3: the workload is 1 or 2\n"},
-        {{"--machines", "--best"}, "casewright: --machines and --best ask for two things at once (see --help)\n"},
-        {{"--failures", "--machine", "X"}, "casewright: --machine does not go with --failures (see --help)\n"},
-        {{"--store"}, "casewright: --store needs a value (see --help)\n"},
-        {{"--store", "s.sqlite"}, "casewright: --store needs one of --import, --machines, --best, --failures, --alignment, --matrix\n"},
-        {{"--machines", "-v"}, "casewright: unknown parameter \"-v\" for the results store (see --help)\n"},
-        {{"--store", "/nonexistent/dir/s.sqlite", "--machines"},
+        {{"--import"}, 2, "casewright: --import needs PATH... (see --help)\n"},
+        {{"--best", "--workload", "3"}, 2, "casewright: --workload 3: the workload is 1 or 2\n"},
+        {{"--best", "--workload=3"}, 2, "casewright: --workload 3: the workload is 1 or 2\n"},
+        {{"--machines", "--best"}, 2, "casewright: --machines and --best ask for two things at once (see --help)\n"},
+        {{"--failures", "--machine", "X"}, 2, "casewright: --machine goes with --best, not with --failures (see --help)\n"},
+        {{"--import", "a", "--csv"}, 2, "casewright: --csv goes with " + queries + ", not with --import (see --help)\n"},
+        {{"--store"}, 2, "casewright: --store needs FILE|URI (see --help)\n"},
+        {{"--store", "--machines"}, 2, "casewright: --store needs FILE|URI (see --help)\n"},
+        {{"--store", "s.sqlite"}, 2,
+         "casewright: --store goes with --import, " + queries + ", and none of them is given (see --help)\n"},
+        {{"--machines", "-v"}, 2, "casewright: --machines and -v ask for two things at once (see --help)\n"},
+        {{"--machines", "-x"}, 2, "casewright: unknown parameter -x with --machines (see --help)\n"},
+        {{"--machines", "--csv=yes"}, 2, "casewright: --csv takes no value (see --help)\n"},
+        {{"--machines", "--memory-manager", "glibc"}, 2,
+         "casewright: --memory-manager goes with -v, -b, -c, --rank, --validate, not with --machines (see --help)\n"},
+        {{"--store", "/nonexistent/dir/s.sqlite", "--machines"}, 1,
+         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
+        {{"--store=/nonexistent/dir/s.sqlite", "--machines"}, 1,
          "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters.join(" ").toStdString());
         const Ran ran = RunProgram(directory.path(), c.parameters);
-        EXPECT_EQ(ran.Code, 2);
+        EXPECT_EQ(ran.Code, c.code);
         EXPECT_EQ(ran.Err, c.message);
         EXPECT_EQ(ran.Out, "");
     }
+    EXPECT_FALSE(std::filesystem::exists(directory.filePath(DefaultStoreFile).toStdString()))
+        << "no store is made for parameters that are refused";
     const std::string notAStore = directory.filePath("text.sqlite").toStdString();
     store::testing::WriteText(notAStore, "this is no database, just a text file that is long enough to have a header\n");
     const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(notAStore), "--machines"});
-    EXPECT_EQ(ran.Code, 2);
+    EXPECT_EQ(ran.Code, 1);
     EXPECT_NE(ran.Err.find("\"" + notAStore + "\""), std::string::npos) << ran.Err;
 }
 
@@ -216,8 +231,8 @@ TEST(StoreCommand, MatrixChartIsWrittenAsPngOrSvg) {
     for (const std::string& text : SvgTexts(svg)) ++texts[text];
     for (const std::string& label : bench1.Candidates) EXPECT_EQ(texts[label], 2) << label;
     for (const std::string& label : bench1.Machines) EXPECT_EQ(texts[label], 2) << label;
-    for (const char* label : {"Machine", "Candidate", "no figure", "1.00", "2.00+"}) EXPECT_GE(texts[label], 1) << label;
-    EXPECT_EQ(texts["Bench 2: time per call of each candidate relative to the machine's fastest (1.00)"], 1);
+    for (const char* label : {"Machine", "Candidate", "no figure", "100", "200+"}) EXPECT_GE(texts[label], 1) << label;
+    EXPECT_EQ(texts["Bench 2: time per call of each candidate in % of the machine's fastest (100)"], 1);
 }
 
 TEST(StoreCommand, AMatrixChartThatCannotBeWrittenSaysWhyAndExitsNonZero) {
@@ -234,7 +249,8 @@ TEST(StoreCommand, AMatrixChartThatCannotBeWrittenSaysWhyAndExitsNonZero) {
     } cases[] = {
         {store, "m.jpg", 2, "casewright: --chart m.jpg: the picture's name must end in .png or .svg\n", false},
         {store, "m", 2, "casewright: --chart m: the picture's name must end in .png or .svg\n", false},
-        {store, missing, 1, "casewright: Cannot create file \"" + missing + "\". No such file or directory\n", true},
+        // Found before the store is read: no table.
+        {store, missing, 1, "casewright: Cannot create file \"" + missing + "\". No such file or directory\n", false},
         {empty, "m.png", 1,
          "casewright: Cannot save the chart as \"m.png\": No candidates against machines: the store holds no "
          "Bench 1 figures.\n",
@@ -253,13 +269,20 @@ TEST(StoreCommand, AMatrixChartThatCannotBeWrittenSaysWhyAndExitsNonZero) {
     }
 }
 
-TEST(StoreCommand, OtherStartsAreNoStoreRequest) {
-    EXPECT_FALSE(ParseStoreRequest({"-b", "--chart", "x.png"}).has_value());
-    EXPECT_FALSE(ParseStoreRequest({}).has_value());
-    const auto request = ParseStoreRequest({"--store", "s", "--import", "a", "b", "--store", "t"});
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->Location, "t") << "the last --store counts";
-    EXPECT_EQ(request->Paths, (std::vector<std::string>{"a", "b"}));
+TEST(StoreCommand, TheRequestOfACommandLine) {
+    for (const char* command : {"--import", "--machines", "--best", "--failures", "--alignment", "--matrix"})
+        EXPECT_TRUE(IsStoreCommand(command)) << command;
+    for (const char* command : {"", "--compare", "--rank", "--store", "--help"}) EXPECT_FALSE(IsStoreCommand(command)) << command;
+    const StoreRequest request = StoreRequestOf(ReadCommandLine({"--store", "s", "--import", "a", "b", "--store", "t"}));
+    EXPECT_EQ(request.Do, StoreRequest::Action::Import);
+    EXPECT_EQ(request.Location, "t") << "the last --store counts";
+    EXPECT_EQ(request.Paths, (std::vector<std::string>{"a", "b"}));
+    const StoreRequest best = StoreRequestOf(ReadCommandLine({"--best", "--workload=2", "--machine", "AMD_64", "--csv"}));
+    EXPECT_EQ(best.Do, StoreRequest::Action::Best);
+    EXPECT_EQ(best.Location, DefaultStoreFile);
+    EXPECT_EQ(best.Workload, 2);
+    EXPECT_EQ(best.Machine, "AMD_64");
+    EXPECT_TRUE(best.Csv);
 }
 
 }  // namespace

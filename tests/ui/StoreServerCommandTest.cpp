@@ -46,15 +46,15 @@ TEST(StoreServerCommand, ImportAndQueryWithThePasswordFromTheEnvironmentOnly) {
     EXPECT_EQ(runs.back().Code, 0) << runs.back().Err;
     EXPECT_TRUE(Holds(runs.back().Out, "\r\nSSE2_Lab,Lab CPU,")) << runs.back().Out;
 
-    // A wrong password, and one in the URI: exit 2, the message names the store without it.
+    // A wrong password, and one in the URI: exit 1, the message names the store without it.
     QProcessEnvironment wrong = environment;
     wrong.insert("PGPASSWORD", "wrong-pass-1234");
     runs.push_back(RunProgram({"--store", store, "--machines"}, wrong));
-    EXPECT_EQ(runs.back().Code, 2);
+    EXPECT_EQ(runs.back().Code, 1);
     EXPECT_TRUE(Holds(runs.back().Err, "password authentication failed")) << runs.back().Err;
     const std::string withPassword = "postgresql://lab:" + password + "@" + location.substr(std::string("postgresql://").size());
     runs.push_back(RunProgram({"--store", QString::fromStdString(withPassword), "--machines"}, environment));
-    EXPECT_EQ(runs.back().Code, 2);
+    EXPECT_EQ(runs.back().Code, 1);
     EXPECT_TRUE(Holds(runs.back().Err, "carries a password")) << runs.back().Err;
     for (const Ran& ran : runs) {
         EXPECT_FALSE(Holds(ran.Out + ran.Err, password)) << ran.Out << ran.Err;

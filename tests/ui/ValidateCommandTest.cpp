@@ -15,6 +15,7 @@
 #include "platform/Error.h"
 #include "support/ProgramRun.h"
 #include "ui/BatchMode.h"
+#include "ui/CommandLine.h"
 #include "sysinfo/VectorSupport.h"
 
 namespace casewright {
@@ -26,20 +27,23 @@ const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
 std::string ErrorOf(const std::vector<std::string>& parameters) {
     try {
-        ParseValidateRequest(parameters);
-    } catch (const Error& error) {
+        ReadCommandLine(parameters);
+    } catch (const UsageError& error) {
         return error.what();
     }
     return "(no error)";
 }
 
 TEST(ValidateCommand, ParametersOfAValidation) {
-    EXPECT_FALSE(ParseValidateRequest({}).has_value());
-    EXPECT_FALSE(ParseValidateRequest({"-v"}).has_value());
-    EXPECT_EQ(ParseValidateRequest({"--validate", "all+extra"}), "all+extra");
-    EXPECT_EQ(ErrorOf({"--validate"}), "--validate needs a value (see --help)");
+    EXPECT_EQ(ReadCommandLine({"-v"}).Command, "");
+    const CommandLine line = ReadCommandLine({"--validate", "all+extra"});
+    EXPECT_EQ(line.Command, ValidateOption);
+    EXPECT_EQ(line.Values, std::vector<std::string>{"all+extra"});
+    EXPECT_EQ(ReadCommandLine({"--validate=extra", "--memory-manager", "glibc"}).Values, std::vector<std::string>{"extra"});
+    EXPECT_EQ(ErrorOf({"--validate"}), "--validate needs SET (see --help)");
     EXPECT_EQ(ErrorOf({"--validate", "extra", "--validate", "all"}), "--validate is given twice");
-    EXPECT_EQ(ErrorOf({"--validate", "extra", "-b"}), "unknown parameter -b with --validate (see --help)");
+    EXPECT_EQ(ErrorOf({"--validate", "extra", "-b"}), "--validate and -b ask for two things at once (see --help)");
+    EXPECT_EQ(ErrorOf({"--validate", "extra", "-x"}), "unknown parameter -x with --validate (see --help)");
     EXPECT_EQ(ErrorOf({"--validate", "nothing"}),
               "--validate nothing: \"nothing\" is no candidate (the set is all, extra, all+extra, copies:NAME or NAME,NAME,...)");
 }
