@@ -78,6 +78,8 @@ int RunApplication(int argc, char** argv, std::vector<std::string>& parameters) 
     casewright::RequireAddressSpace(QtStartUpRoom);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Casewright");
+    // The installed desktop entry's name, so that a Wayland desktop matches the window to it.
+    QGuiApplication::setDesktopFileName("casewright");
     QThreadPool::globalInstance()->setMaxThreadCount(QtPoolThreads);
     QThreadPool::globalInstance()->setStackSize(QtPoolStackBytes);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <map>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -13,6 +16,8 @@
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
 #include "harness/Workloads.h"
+#include "results/BenchmarkJson.h"
+#include "results/ChartData.h"
 #include "platform/Error.h"
 #include "platform/ThreadPriority.h"
 #include "strings/CandidateStep.h"
@@ -28,6 +33,42 @@ void BenchmarkAsStep(TMainForm& form) {
     form.CandidateDone();
 }
 
+// Each item's share of a Benchmark All's time: its workload time in the newest benchmark JSON
+// file beside the result file (calls times nanoseconds per call, all repetitions); an item
+// the file lacks gets the mean of the others. None without such a file.
+std::vector<double> ItemWeights(const TMainForm& form) {
+    const std::filesystem::path resultFile(form.BenchmarkFileName);
+    std::vector<double> weights;
+    try {
+        const std::vector<std::string> files =
+            LatestJsonFiles(resultFile.has_parent_path() ? resultFile.parent_path().string() : std::string("."),
+                            resultFile.filename().string());
+        if (files.empty()) return {};
+        std::map<std::string, double> seconds;
+        for (const CandidateResult& candidate : ReadBenchmarkJson(files.back()).Candidates) {
+            double sum = 0;
+            for (Workload w : AllWorkloads) {
+                if (!candidate.Workloads[w]) continue;
+                const WorkloadFigures& f = candidate.Workloads[w]->Figures;
+                for (double ns : f.RepetitionNs) sum += ns * static_cast<double>(f.CallsPerRepetition) * 1e-9;
+            }
+            if (sum > 0) seconds[candidate.Name] = sum;
+        }
+        if (seconds.empty()) return {};
+        double mean = 0;
+        for (const auto& [name, value] : seconds) mean += value / static_cast<double>(seconds.size());
+        const RadioGroup& list = form.FunctionSelectionRadioGroup;
+        for (int i = 0; i < list.ItemCount(); ++i) {
+            const auto found = seconds.find(list.Item(i));
+            weights.push_back(found == seconds.end() ? mean : found->second);
+        }
+    } catch (const std::exception&) {
+        // An unreadable file only costs the estimate its weights.
+        return {};
+    }
+    return weights;
+}
+
 }  // namespace
 
 void BenchmarkButtonClick(TMainForm& form) {
@@ -37,7 +78,7 @@ void BenchmarkButtonClick(TMainForm& form) {
     const CommandScope run(form, form.BenchmarkButton.DesignCaption(), 1);
     PerWorkload<std::optional<WorkloadRun>> runs;
     std::string line, error;
-    CandidateStep([&] {
+    const bool ran = CandidateStep([&] {
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
         form.BenchmarkButton.SetCaption(RunningCaption);
@@ -53,20 +94,25 @@ void BenchmarkButtonClick(TMainForm& form) {
         form.RuntimeEdit.SetText(std::to_string(total));
         line = BenchmarkLine(name, digit, bench1, bench2, total);
         form.ReportRichEdit.Add(line);
-        SortResults(form);
-        ShowSpread(form);
-        ShowAlignmentSpread(form);
-        form.BenchmarkButton.RestoreCaption();
     }, [&](const std::exception& failure) {
-        std::string failureLine = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
-        // An error of the analysis after the result line leaves the figures with the result line.
-        if (line.empty()) {
-            line = failureLine;
-            error = ErrorMessage(failure);
-        }
-        form.ReportRichEdit.Add(std::move(failureLine));
+        line = BenchmarkFailureLine(form.SelectedName(), form.SelectedDigit());
+        error = ErrorMessage(failure);
+        form.ReportRichEdit.Add(line);
     });
+    // The analysis is not the candidate's: an error of it goes to the status line, and the
+    // candidate keeps its one result line.
+    std::string analysisError;
+    if (ran) {
+        CandidateStep([&] {
+            SortResults(form);
+            ShowSpread(form);
+            ShowAlignmentSpread(form);
+        }, [&](const std::exception& failure) { analysisError = ErrorMessage(failure); });
+        form.BenchmarkButton.RestoreCaption();
+    }
     RecordBenchmark(form, line, runs, error);
+    if (!analysisError.empty())
+        form.Figures.ShowStatus("The sort and the spreads stopped after " + form.SelectedName() + ": " + analysisError);
     if (alone) form.CandidateDone();
 }
 
@@ -77,6 +123,7 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
+    if (!form.RunActive()) form.SetNextRunWeights(ItemWeights(form));
     const CommandScope run(form, form.BenchmarkAllButton.DesignCaption(), count);
     RecordedRun recording(form, run);
     for (int i = 0; i < count; ++i) {

@@ -1,9 +1,11 @@
 #include "benchmark/RankSession.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
 #include "benchmark/RankWorker.h"
+#include "platform/Error.h"
 #include "platform/RunContext.h"
 #include "results/BenchmarkJson.h"
 #include "results/ChartData.h"
@@ -31,21 +33,59 @@ std::string DirectoryOf(const std::string& fileName) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// The benchmark JSON files of this machine beside its benchmark result file, newest first.
+std::vector<std::string> BenchmarkJsonFilesNewestFirst(const std::string& benchmarkFileName) {
+    const std::string directory = DirectoryOf(benchmarkFileName);
+    const std::string resultName = std::filesystem::path(benchmarkFileName).filename().string();
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = item.path().filename().string();
+        if (IsBenchmarkJsonFileName(name, resultName) && item.is_regular_file(error)) names.push_back(name);
+    }
+    // The stamp yyyymmdd-hhmmss sorts by time as text.
+    std::sort(names.rbegin(), names.rend());
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back((std::filesystem::path(directory) / name).string());
+    return paths;
+}
+
 }  // namespace
 
 std::vector<RankMember> GatherRankMembers(const RankSet& set, const std::string& benchmarkFileName,
-                                          const RankRunSettings& scan, RankMembersSource* source) {
+                                          const RankRunSettings& scan, RankMembersSource* source,
+                                          const std::function<bool()>& stopRequested) {
     if (set.Kind != RankSetKind::Fastest) return MembersOfSet(set);
-    const std::vector<std::string> files =
-        LatestJsonFiles(DirectoryOf(benchmarkFileName), std::filesystem::path(benchmarkFileName).filename().string());
-    if (!files.empty()) {
-        if (source) source->File = files.back();
-        return FastestMembers(FastestNamesOfFile(files.back()), set.Count);
+    RankMembersSource found;
+    for (const std::string& file : BenchmarkJsonFilesNewestFirst(benchmarkFileName)) {
+        try {
+            std::vector<std::string> names = FastestNamesOfFile(file);
+            if (names.empty()) throw Error("it holds no candidate");
+            found.File = file;
+            if (source) *source = found;
+            return FastestMembers(names, set.Count);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            // A file cut short by a full disk or a kill, or damaged otherwise, does not stop
+            // the Rank: the next older one orders the candidates.
+            std::error_code sizeError;
+            const std::string message = ErrorMessage(error);
+            const char* what = std::filesystem::file_size(file, sizeError) == 0 && !sizeError ? "it is empty"
+                               : message.rfind("Cannot ", 0) == 0                          ? "it cannot be read"
+                                                                                           : "it is damaged";
+            found.PassedOver.push_back("passed over " + file + ": " + what);
+        }
     }
-    if (source) source->File.clear();
+    if (source) *source = found;
     RankRunSettings once = scan;
     once.MaxRounds = 1;
-    return FastestMembers(FastestNamesOfRank(RunRank(MembersOfSet(RankSet{}), once)), set.Count);
+    const std::vector<RankMember> all = MembersOfSet(RankSet{});
+    RankCallbacks callbacks;
+    callbacks.StopRequested = stopRequested;
+    std::optional<WorkerRoundTimer> workers;
+    if (!scan.Worker.empty()) workers.emplace(scan.Worker, all, once, stopRequested);
+    return FastestMembers(FastestNamesOfRank(RunRank(all, once, callbacks, workers ? &*workers : nullptr)), set.Count);
 }
 
 RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunSettings& settings,
@@ -55,7 +95,7 @@ RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunS
     RunContext context = StartRunContext(RealSystemReadings(), CounterFrequency,
                                          StringBytes(ProgramVersionText().Get()), false);
     std::optional<WorkerRoundTimer> workers;
-    if (!settings.Worker.empty()) workers.emplace(settings.Worker, members, settings);
+    if (!settings.Worker.empty()) workers.emplace(settings.Worker, members, settings, callbacks.StopRequested);
     RankOutcome outcome{RunRank(members, settings, callbacks, workers ? &*workers : nullptr), {}};
     FinishRunContext(context, RealSystemReadings());
     context.Warnings = RunContextWarnings(context);
@@ -64,6 +104,16 @@ RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunS
     exportContext.CpuDescription = StringBytes(CpuDescriptionText().Get());
     outcome.JsonFile = WriteRankJsonBeside(benchmarkFileName, outcome.Rank, exportContext);
     return outcome;
+}
+
+std::string RankFaultNote(const RankResult& rank) {
+    std::string note;
+    for (const std::string& fault : rank.WorkerFaults) note += "Worker fault: " + fault + ".\n";
+    if (rank.End == RankEnd::WorkerFailed)
+        note += "The Rank ended after " + std::to_string(rank.WorkerFaults.size()) +
+                " worker faults; the table holds the " + std::to_string(rank.Rounds) +
+                (rank.Rounds == 1 ? " round" : " rounds") + " done before.\n";
+    return note;
 }
 
 void RecordSessionRank(const RankResult& rank) {

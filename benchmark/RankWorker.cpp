@@ -1,6 +1,10 @@
 #include "benchmark/RankWorker.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <sys/wait.h>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -11,10 +15,18 @@
 #include "platform/ChildProcess.h"
 #include "platform/Error.h"
 #include "results/RankReport.h"
+#include "strings/MemoryManager.h"
 
 namespace casewright {
 
 namespace {
+
+// "12", "1.5", "0.25": seconds in a fault's text.
+std::string ShortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
 
 std::string Number(double value) {
     char text[32];
@@ -114,47 +126,120 @@ int RunRankWorker(std::istream& in, std::ostream& out) {
 }
 
 WorkerRoundTimer::WorkerRoundTimer(std::string executable, const std::vector<RankMember>& members,
-                                   const RankRunSettings& settings)
-    : executable_(std::move(executable)), header_(RankWorkerHeader(members, settings)), members_(members.size()) {}
+                                   const RankRunSettings& settings, std::function<bool()> stopRequested,
+                                   WorkerDeadlines deadlines)
+    : executable_(std::move(executable)),
+      arguments_{RankWorkerOption},
+      header_(RankWorkerHeader(members, settings)),
+      members_(members.size()),
+      stopRequested_(std::move(stopRequested)),
+      deadlines_(deadlines) {
+    // The worker allocates its strings with the manager this program was started with (the
+    // program's --memory-manager option, taken out before the worker's own option is read).
+    if (const std::string manager = ChosenMemoryManagerName(); !manager.empty()) {
+        arguments_.push_back("--memory-manager");
+        arguments_.push_back(manager);
+    }
+}
 
 WorkerRoundTimer::~WorkerRoundTimer() = default;
 
+pid_t WorkerRoundTimer::WorkerId() const { return worker_ ? worker_->Id() : -1; }
+
+void WorkerRoundTimer::Lose(const std::string& what, std::uint64_t round) {
+    worker_.reset();
+    throw RoundLost("worker " + std::to_string(started_) + " " + what +
+                    (round == 0 ? std::string(" before the first round") : " after round " + std::to_string(round)));
+}
+
 RoundTimes WorkerRoundTimer::Time(std::uint64_t round) {
+    using Clock = ChildProcess::Clock;
     if (!worker_) {
-        worker_ = std::make_unique<ChildProcess>(executable_, std::vector<std::string>{RankWorkerOption});
-        worker_->WriteLine(header_);
+        ++started_;
+        firstRound_ = true;
+        try {
+            worker_ = std::make_unique<ChildProcess>(executable_, arguments_);
+        } catch (const std::exception& error) {
+            Lose("could not be started (" + ErrorMessage(error) + ")", round);
+        }
     }
-    std::optional<std::string> answer;
+    const Clock::time_point sent = Clock::now();
     try {
+        if (firstRound_) worker_->WriteLine(header_);
         worker_->WriteLine("round " + std::to_string(round));
-        answer = worker_->ReadLine();
     } catch (const Error&) {
-        answer.reset();
+        // It no longer reads: what ended it shows in its status below.
     }
-    if (!answer) {
-        const int status = worker_->Finish();
+    // The deadline: a multiple of the longest round of its kind answered so far.
+    const double expected = firstRound_ ? longestFirst_ : std::max(longestRound_, longestFirst_);
+    const double allowed = expected > 0 ? std::max(deadlines_.FloorSeconds, deadlines_.Multiple * expected)
+                                        : std::max(deadlines_.FloorSeconds, deadlines_.StartSeconds);
+    const auto after = [](double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    Clock::time_point deadline = sent + after(allowed);
+    bool stopping = false;
+    std::string answer;
+    for (;;) {
+        if (!stopping && stopRequested_ && stopRequested_()) {
+            // A stop waits for the round under way for a few seconds only: a worker that does
+            // not answer (stopped by a signal, say) does not hold the Rank.
+            stopping = true;
+            deadline = std::min(deadline, Clock::now() + after(deadlines_.StopGraceSeconds));
+        }
+        // The stop request is looked at every tenth of a second.
+        const Clock::time_point until = stopRequested_ && !stopping
+                                            ? std::min(deadline, Clock::now() + std::chrono::milliseconds(100))
+                                            : deadline;
+        const ChildProcess::LineRead read = worker_->ReadLineUntil(until);
+        if (read.What == ChildProcess::LineRead::Kind::Line) {
+            answer = read.Text;
+            break;
+        }
+        if (read.What == ChildProcess::LineRead::Kind::Ended) {
+            const int status = worker_->Finish(std::chrono::seconds(1));
+            Lose((WIFSIGNALED(status) ? "killed by " : "ended with ") + WaitStatusText(status), round);
+        }
+        if (Clock::now() >= deadline) {
+            worker_->Kill();
+            const double waited = stopping ? deadlines_.StopGraceSeconds : allowed;
+            Lose("gave no answer within " + ShortNumber(waited) + " s" + (stopping ? " of the stop" : "") + ", killed",
+                 round);
+        }
+    }
+    if (answer.rfind("error ", 0) == 0) {
+        worker_->Finish(std::chrono::seconds(1));
         worker_.reset();
-        throw Error("The Rank's worker process ended before its round (" + WaitStatusText(status) + ")");
+        throw Error(answer.substr(6));
     }
-    if (answer->rfind("error ", 0) == 0) {
-        worker_->Finish();
-        worker_.reset();
-        throw Error(answer->substr(6));
-    }
-    std::istringstream words(*answer);
-    std::string keyword;
-    words >> keyword;
-    if (keyword != "times") throw Error("The Rank's worker process answered " + *answer);
     RoundTimes times;
-    times.Members.resize(members_);
-    for (PerWorkload<double>& member : times.Members)
-        for (Workload w : AllWorkloads) member[w] = Parse<double>(words, "time");
-    for (Workload w : AllWorkloads) times.Baseline[w] = Parse<double>(words, "time");
+    try {
+        std::istringstream words(answer);
+        std::string keyword;
+        words >> keyword;
+        if (keyword != "times") throw Error(answer);
+        times.Members.resize(members_);
+        for (PerWorkload<double>& member : times.Members)
+            for (Workload w : AllWorkloads) member[w] = Parse<double>(words, "time");
+        for (Workload w : AllWorkloads) times.Baseline[w] = Parse<double>(words, "time");
+        if (words >> std::ws, !words.eof()) throw Error(answer);
+    } catch (const Error&) {
+        worker_->Kill();
+        Lose("answered what is no round (\"" + answer.substr(0, 60) + "\"), killed", round);
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - sent).count();
+    double& longest = firstRound_ ? longestFirst_ : longestRound_;
+    longest = std::max(longest, took);
+    firstRound_ = false;
     return times;
 }
 
 void WorkerRoundTimer::EndBlock() {
-    if (worker_) worker_->Finish();
+    // A worker ends at the end of its input; one that does not (stopped meanwhile) is killed.
+    const bool stopping = stopRequested_ && stopRequested_();
+    if (worker_)
+        worker_->Finish(std::chrono::milliseconds(
+            static_cast<std::int64_t>(1000 * (stopping ? deadlines_.StopGraceSeconds : deadlines_.FloorSeconds))));
     worker_.reset();
 }
 

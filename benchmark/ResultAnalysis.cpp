@@ -1,7 +1,9 @@
 #include "benchmark/ResultAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "form/MainForm.h"
@@ -34,20 +36,29 @@ std::string FormatPercentage(double value) {
 }
 
 void SortResults(TMainForm& form) {
+    // The benchmark outcomes are ordered among themselves by total, equal totals keeping their
+    // order; every other line keeps its place.
     ReportPane& report = form.ReportRichEdit;
-    if (report.Count() < 2) return;
-    bool swapped;
-    do {
-        swapped = false;
-        for (int i = 0; i + 1 < report.Count(); ++i) {
-            const double first = SortValue(report.Line(i));
-            const double second = SortValue(report.Line(i + 1));
-            if (second < first) {
-                report.Exchange(i);
-                swapped = true;
-            }
-        }
-    } while (swapped);
+    std::vector<std::size_t> places;
+    std::vector<std::pair<double, std::string>> results;
+    for (int i = 0; i < report.Count(); ++i) {
+        const std::string& line = report.Line(i);
+        if (!IsBenchmarkResult(line)) continue;
+        places.push_back(static_cast<std::size_t>(i));
+        results.emplace_back(SortValue(line), line);
+    }
+    if (results.size() < 2) return;
+    std::stable_sort(results.begin(), results.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> lines = report.Lines();
+    bool moved = false;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        std::string& at = lines[places[k]];
+        if (at == results[k].second) continue;
+        at = std::move(results[k].second);
+        moved = true;
+    }
+    if (moved) report.SetLines(std::move(lines));
 }
 
 namespace {
@@ -59,10 +70,11 @@ void ShowLargestSpread(TMainForm& form, Qualifies qualifies, Shown shown) {
     const ReportPane& report = form.ReportRichEdit;
     double largest = 0.0;
     for (int i = 0; i < report.Count(); ++i) {
+        if (!IsBenchmarkResult(report.Line(i))) continue;
         for (int j = i + 1; j < report.Count(); ++j) {
             const std::string& first = report.Line(i);
             const std::string& second = report.Line(j);
-            if (!qualifies(first, second)) continue;
+            if (!IsBenchmarkResult(second) || !qualifies(first, second)) continue;
             const double s = Spread(SpreadValue(first), SpreadValue(second));
             if (s > largest) {
                 largest = s;
@@ -73,10 +85,18 @@ void ShowLargestSpread(TMainForm& form, Qualifies qualifies, Shown shown) {
     }
 }
 
+// Fewer than two benchmark outcomes leave the spread fields as they are.
+bool TwoResults(const ReportPane& report) {
+    int results = 0;
+    for (const std::string& line : report.Lines())
+        if (IsBenchmarkResult(line) && ++results == 2) return true;
+    return false;
+}
+
 }  // namespace
 
 void ShowSpread(TMainForm& form) {
-    if (form.ReportRichEdit.Count() < 2) return;
+    if (!TwoResults(form.ReportRichEdit)) return;
     form.SpreadBench1Edit.SetText("");
     form.SpreadBench2Edit.SetText("");
     form.FunctionNameEdit.SetText("");
@@ -100,7 +120,7 @@ void ShowSpread(TMainForm& form) {
 }
 
 void ShowAlignmentSpread(TMainForm& form) {
-    if (form.ReportRichEdit.Count() < 2) return;
+    if (!TwoResults(form.ReportRichEdit)) return;
     form.AlignSpreadBench1Edit.SetText("");
     form.AlignSpreadBench2Edit.SetText("");
     form.AlignMaxSpreadBenchPercentageEdit.SetText("");
@@ -124,11 +144,11 @@ void ShowAlignmentSpread(TMainForm& form) {
 void RemoveDuplicateResults(TMainForm& form) {
     ReportPane& report = form.ReportRichEdit;
     for (int i = 0; i < report.Count(); ++i) {
-        if (!HasTab(report.Line(i))) continue;
+        if (!IsBenchmarkResult(report.Line(i))) continue;
         const std::string name(LineName(report.Line(i)));
         for (int j = i + 1; j < report.Count();) {
             const std::string& later = report.Line(j);
-            if (HasTab(later) && LineName(later) == name) {
+            if (IsBenchmarkResult(later) && LineName(later) == name) {
                 report.Delete(j);
             } else {
                 ++j;

@@ -2,9 +2,10 @@
 // repeated results of a candidate, the largest run-to-run and alignment spreads, and the check
 // of the copies' entry offsets.
 //
-// Lines without a TAB have no name, digit or value: the sort fails on them as on any line whose
-// value is not a number, the spread walks never pair them, Clean Results keeps them all, and
-// Align Check neither collects nor flags them.
+// The sort, the spreads and Clean Results read the benchmark outcomes only (IsBenchmarkResult:
+// result and failure lines); validation lines, Align Check's listing lines and typed text keep
+// their places and take no part. Align Check reads every line with a TAB; lines without one
+// have no name or digit, and it neither collects nor flags them.
 #pragma once
 
 #include <string>

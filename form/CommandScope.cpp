@@ -16,6 +16,9 @@ CommandScope::CommandScope(TMainForm& form, const std::string& command, int tota
     form_.runScope_ = this;
     form_.progress_ = RunProgress{command, 0, total, "", false};
     form_.runStart_ = form_.toolkit_.Now();
+    form_.firstCandidateStart_.reset();
+    form_.runWeights_ = std::move(form_.nextRunWeights_);
+    form_.nextRunWeights_.clear();
     form_.toolkit_.ShowProgress(form_.progress_);
 }
 

@@ -8,6 +8,15 @@ void FiguresDisplay::Show(const std::string& reportLine, std::string figures) {
     if (OnFigures) OnFigures(last_);
 }
 
+void FiguresDisplay::ShowStatus(std::string text) {
+    status_ = std::move(text);
+    if (OnStatus) OnStatus(status_);
+}
+
+void FiguresDisplay::KeepForLine(const std::string& reportLine, std::string text) {
+    byLine_[reportLine] = std::move(text);
+}
+
 std::string FiguresDisplay::OfLine(const std::string& reportLine) const {
     const auto found = byLine_.find(reportLine);
     return found == byLine_.end() ? std::string() : found->second;

@@ -20,6 +20,13 @@ public:
     // The figures kept for a report line; empty when the line has none.
     std::string OfLine(const std::string& reportLine) const;
 
+    // A note in the status line in place of the figures, kept for no line: what a command
+    // has to say beyond its report lines (how many passed, an error of the analysis).
+    const std::string& Status() const { return status_; }
+    void ShowStatus(std::string text);
+    // Kept as the tooltip of a report line without showing it (a validation's reason).
+    void KeepForLine(const std::string& reportLine, std::string text);
+
     const std::vector<std::string>& Warnings() const { return warnings_; }
     // Replaces the warnings; OnWarnings runs only when they differ from those shown.
     void SetWarnings(std::vector<std::string> warnings);
@@ -27,9 +34,12 @@ public:
     // After Show, with its figures.
     std::function<void(const std::string&)> OnFigures;
     std::function<void()> OnWarnings;
+    // After ShowStatus, with its text.
+    std::function<void(const std::string&)> OnStatus;
 
 private:
     std::string last_;
+    std::string status_;
     std::unordered_map<std::string, std::string> byLine_;
     std::vector<std::string> warnings_;
 };

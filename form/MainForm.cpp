@@ -1,5 +1,6 @@
 #include "form/MainForm.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -46,6 +47,16 @@ int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, 
     const long long taken = std::chrono::duration_cast<Milliseconds>(elapsed).count();
     const long long left = taken * (total - done) / done;  // milliseconds
     return static_cast<int>((left + 999) / 1000);
+}
+
+int WeightedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, const std::vector<double>& weights) {
+    const int total = static_cast<int>(weights.size());
+    if (done < 1 || done >= total || elapsed < EstimateAfter) return -1;
+    double weightDone = 0, weightLeft = 0;
+    for (int i = 0; i < total; ++i) (i < done ? weightDone : weightLeft) += weights[static_cast<std::size_t>(i)];
+    if (!(weightDone > 0) || !(weightLeft >= 0)) return -1;
+    const double seconds = std::chrono::duration<double>(elapsed).count() * weightLeft / weightDone;
+    return static_cast<int>(std::ceil(seconds));
 }
 
 TMainForm::TMainForm(Toolkit& toolkit)
@@ -128,6 +139,7 @@ std::string TMainForm::ChosenName() const {
 void TMainForm::CandidateStarting(const std::string& name) {
     if (!RunActive()) return;
     progress_.Running = name;
+    if (!firstCandidateStart_) firstCandidateStart_ = toolkit_.Now();
     toolkit_.ShowProgress(progress_);
 }
 
@@ -141,8 +153,10 @@ void TMainForm::CandidateDone() {
     if (!RunActive()) return;
     ++progress_.Done;
     progress_.Running.clear();
-    progress_.SecondsLeft =
-        EstimatedSecondsLeft(toolkit_.Now() - runStart_, progress_.Done, progress_.Total);
+    const auto elapsed = toolkit_.Now() - firstCandidateStart_.value_or(runStart_);
+    progress_.SecondsLeft = static_cast<int>(runWeights_.size()) == progress_.Total
+                                ? WeightedSecondsLeft(elapsed, progress_.Done, runWeights_)
+                                : EstimatedSecondsLeft(elapsed, progress_.Done, progress_.Total);
     toolkit_.ShowProgress(progress_);
 }
 

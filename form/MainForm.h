@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ std::string ProgressText(const RunProgress& progress);
 // pace of one quick candidate says little); -1 before that and when none are left.
 inline constexpr std::chrono::seconds EstimateAfter{2};
 int EstimatedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, int total);
+// The same where each step of the run has a weight, its expected share of the time (the
+// candidate's workload time in an earlier run): the time so far scaled by the weight left
+// over the weight done. Candidates differ several times over in their time, and the list
+// runs them by family, so the plain pace of the first tenth is far off; their weights are not.
+int WeightedSecondsLeft(std::chrono::steady_clock::duration elapsed, int done, const std::vector<double>& weights);
 
 class TMainForm {
 public:
@@ -127,6 +133,10 @@ public:
     // Stopping a run: the loops ask before each candidate; when a stop was requested the run
     // is marked stopped and goes no further. Commands made of runs (Bench Test 1 and 2) ask
     // RunStopped after each part.
+    // The weights of the next run's steps (see WeightedSecondsLeft), taken by the run that
+    // starts next; a run without them estimates by its pace.
+    void SetNextRunWeights(std::vector<double> weights) { nextRunWeights_ = std::move(weights); }
+
     StopRequest Stop;
     bool StopBeforeNextCandidate();
     bool RunStopped() const { return progress_.Stopped; }
@@ -137,6 +147,10 @@ private:
     std::vector<Control*> controls_;
     RunProgress progress_;
     std::chrono::steady_clock::time_point runStart_{};  // of the run, by the toolkit's clock
+    // When the run's first candidate started: the time before it (the file check, the
+    // baseline) does not recur, and the estimate leaves it out.
+    std::optional<std::chrono::steady_clock::time_point> firstCandidateStart_;
+    std::vector<double> runWeights_, nextRunWeights_;
     int commandDepth_ = 0;                 // command scopes open, nested
     const CommandScope* runScope_ = nullptr;  // the scope that carries the run, if any
 

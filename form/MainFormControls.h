@@ -26,11 +26,11 @@ namespace casewright {
       "The tool bar: save, print, About, Rank and the charts; beside them the last benchmarked candidate's "    \
       "figures and the run's warnings")                                                                   \
     X(Button, SaveReportSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 0).Size(23, 22),        \
-      NoOption, "Save the report to a text file")                                                         \
+      NoOption, "Save the report to a text file (Ctrl+S)")                                                         \
     X(Button, PrintReportSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 1).Size(23, 22),       \
-      NoOption, "Print the report")                                                                       \
+      NoOption, "Print the report (Ctrl+P)")                                                                       \
     X(Button, AboutSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 2).Size(23, 22), NoOption,   \
-      "About Casewright: version, processor and operating system")                                        \
+      "About Casewright: version, processor and operating system (F1: help)")                                        \
     X(Button, RankSpeedButton, SpeedButton, "", At(ControlArea::ToolBar, 0, 3).Size(23, 22), NoOption,    \
       "Rank a set of candidates in interleaved rounds, with intervals and tie groups, for a time "        \
       "budget (60 s unless chosen otherwise; Esc stops after the current round)")                         \

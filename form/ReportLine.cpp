@@ -143,6 +143,12 @@ double SpreadValue(std::string_view line) {
     return ReadDecimal(SpreadValueText(line)).value_or(0.0);
 }
 
+bool IsBenchmarkResult(std::string_view line) {
+    int tabs = 0;
+    for (char c : line) tabs += c == Tab;
+    return tabs == 4 && ReadDecimal(LineValueText(line)).has_value();
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

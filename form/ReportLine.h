@@ -39,6 +39,10 @@ std::optional<double> ReadDecimal(std::string_view text);
 double SortValue(std::string_view line);
 // The spread value; 0 when it is not a number.
 double SpreadValue(std::string_view line);
+// Whether the line is a benchmark's outcome, the only lines the sort and the spreads read: five
+// fields, the last a number (a result line or a failure line). Validation lines, Align Check's
+// listing lines and typed text are not.
+bool IsBenchmarkResult(std::string_view line);
 
 // The lines of a text: a line ends at CR, at LF or at CR LF; a final break adds no empty line.
 std::vector<std::string> SplitLines(const std::string& text);

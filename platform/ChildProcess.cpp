@@ -1,9 +1,13 @@
 #include "platform/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <thread>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,13 +102,17 @@ void ChildProcess::WriteLine(const std::string& line) {
     if (failed) throw Error("the child process no longer reads its input");
 }
 
+std::optional<std::string> ChildProcess::TakeLine() {
+    const std::size_t end = buffer_.find('\n');
+    if (end == std::string::npos) return std::nullopt;
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    return line;
+}
+
 std::optional<std::string> ChildProcess::ReadLine() {
     for (;;) {
-        if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-            std::string line = buffer_.substr(0, end);
-            buffer_.erase(0, end + 1);
-            return line;
-        }
+        if (std::optional<std::string> line = TakeLine()) return line;
         if (out_ < 0) return std::nullopt;
         char chunk[4096];
         const ssize_t n = ::read(out_, chunk, sizeof chunk);
@@ -120,6 +128,31 @@ std::optional<std::string> ChildProcess::ReadLine() {
     }
 }
 
+ChildProcess::LineRead ChildProcess::ReadLineUntil(Clock::time_point deadline) {
+    for (;;) {
+        if (std::optional<std::string> line = TakeLine()) return {LineRead::Kind::Line, std::move(*line)};
+        if (out_ < 0) return {};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return {LineRead::Kind::TimedOut, {}};
+        pollfd watched{out_, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+        if (ready < 0 && errno != EINTR) throw SystemError(errno);
+        if (ready <= 0) continue;  // a signal, or the time is up: the loop looks again
+        // Readable or hung up: the read does not wait.
+        char chunk[4096];
+        const ssize_t n = ::read(out_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            CloseQuietly(out_);
+            if (buffer_.empty()) return {};
+            std::string line;
+            line.swap(buffer_);
+            return {LineRead::Kind::Line, std::move(line)};
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
 void ChildProcess::Reap() {
     if (pid_ < 0) return;
     int status = 0;
@@ -129,18 +162,35 @@ void ChildProcess::Reap() {
     pid_ = -1;
 }
 
-int ChildProcess::Finish() {
+int ChildProcess::Finish(std::chrono::milliseconds grace) {
     CloseQuietly(in_);
     CloseQuietly(out_);
-    Reap();
-    return status_;
+    if (pid_ < 0) return status_;
+    // The child ends at the end of its input; one that does not within the grace is killed.
+    const Clock::time_point deadline = Clock::now() + grace;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            status_ = status;
+            pid_ = -1;
+            return status_;
+        }
+        if (ended < 0 && errno != EINTR) break;
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    return Kill();
 }
 
-void ChildProcess::Kill() {
+int ChildProcess::Kill() {
     if (pid_ >= 0) ::kill(pid_, SIGKILL);
     CloseQuietly(in_);
     CloseQuietly(out_);
     Reap();
+    return status_;
 }
 
 std::string WaitStatusText(int status) {

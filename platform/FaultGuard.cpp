@@ -28,8 +28,17 @@ struct GuardFrame {
 
 // The innermost guard of this thread; null outside any guard.
 thread_local GuardFrame* activeGuard = nullptr;
-thread_local bool altStackInstalled = false;
-thread_local std::vector<char> altStack;
+// This thread's signal stack. The one it replaced is put back when the thread ends: the
+// sanitizers' runtime releases the stack it finds then as its own.
+struct AltStack {
+    std::vector<char> Memory;
+    stack_t Former{};
+    bool Installed = false;
+    ~AltStack() {
+        if (Installed) sigaltstack(&Former, nullptr);
+    }
+};
+thread_local AltStack altStack;
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
@@ -48,13 +57,13 @@ void Handler(int signal, siginfo_t* info, void* context) {
 }
 
 void InstallAltStack() {
-    if (altStackInstalled) return;
-    altStack.resize(64 * 1024);
+    if (altStack.Installed) return;
+    altStack.Memory.resize(64 * 1024);
     stack_t stack{};
-    stack.ss_sp = altStack.data();
-    stack.ss_size = altStack.size();
-    if (sigaltstack(&stack, nullptr) != 0) throw Error("Cannot install the signal stack");
-    altStackInstalled = true;
+    stack.ss_sp = altStack.Memory.data();
+    stack.ss_size = altStack.Memory.size();
+    if (sigaltstack(&stack, &altStack.Former) != 0) throw Error("Cannot install the signal stack");
+    altStack.Installed = true;
 }
 
 std::once_flag handlersOnce;

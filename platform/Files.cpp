@@ -683,13 +683,33 @@ std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
-bool ClaimNewFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) return false;
-        CannotCreate(path, errno);
+bool CreateNewFile(const std::string& path, const std::string& content, const FileReplaceOptions& options) {
+    struct stat existing{};
+    if (::lstat(path.c_str(), &existing) == 0) return false;
+    const std::string directory = DirectoryPart(path);
+    const std::string name = NamePart(path);
+    RemoveStaleTemporaries(directory, name);
+    Temporary temporary;
+    if (const int error = CreateTemporary(directory, name, options.UnnamedTemporary, temporary))
+        CannotCreate(path, error);
+    int error = WriteAll(temporary.File.Get(), content);
+    if (error == 0 && ::fsync(temporary.File.Get()) != 0) error = errno;
+    if (error != 0) CannotCreate(path, error);
+    if (temporary.Unnamed) temporary.Path = LinkTemporary(temporary.File.Get(), directory, name, path);
+    if (const int closed = temporary.File.Close()) CannotCreate(path, closed);
+    // A second name for the written file: it fails where a file has the name and never
+    // replaces one. The temporary name goes when `temporary` does.
+    if (::link(temporary.Path.c_str(), path.c_str()) != 0) {
+        const int linkError = errno;
+        if (linkError == EEXIST) return false;
+        // A file system without hard links: a rename that does not replace either.
+        if (::renameat2(AT_FDCWD, temporary.Path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) return false;
+            CannotCreate(path, linkError);
+        }
+        temporary.Placed = true;
     }
-    ::close(fd);
+    SyncDirectory(directory, path);
     return true;
 }
 

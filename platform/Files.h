@@ -79,9 +79,10 @@ void ReplaceFile(const std::string& path, const std::string& content,
 // Cannot read file "path". <reason>
 std::string ReadWholeFile(const std::string& path);
 
-// Creates the file, empty, when no file of that name exists, and says whether it did; a writer
-// that names files for the moment claims its name so that another writer of the same second
-// takes the next. Other failures: Cannot create file "path". <reason>
-bool ClaimNewFile(const std::string& path);
+// Creates the file with the content when no file of that name exists, and says whether it did.
+// The content is written and flushed beside it first and then given the name, so that the name
+// never holds an empty or partial file: a full disk, a kill or a file-size limit leaves no file
+// of that name (and nothing else). Other failures: Cannot create file "path". <reason>
+bool CreateNewFile(const std::string& path, const std::string& content, const FileReplaceOptions& options = {});
 
 }  // namespace casewright

@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "results/JsonEntryHead.h"
 #include "results/RunDrift.h"
+#include "strings/MemoryManager.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace casewright {
@@ -46,6 +47,7 @@ Json ContextJson(const ExportContext& c) {
     context["load_avg"] = LoadJson(run.LoadAtStart);
     context["library_build_type"] = c.LibraryBuildType;
     context["cpu_description"] = c.CpuDescription;
+    context["memory_manager"] = c.MemoryManager;
     context["program_version"] = run.ProgramVersion;
     context["logical_cpus"] = run.LogicalCpus;
     context["affinity"] = CpuListText(run.Affinity);
@@ -176,8 +178,8 @@ std::string WriteStampedFile(const std::function<std::string(const std::tm&)>& n
         localtime_r(&stamp, &local);
         const std::string path = nameAt(local);
         if (first.empty()) first = path;
-        if (!ClaimNewFile(path)) continue;
-        ReplaceFile(path, text);
+        // Written beside and then named: the name never holds an empty or partial file.
+        if (!CreateNewFile(path, text)) continue;
         return path;
     }
     throw Error("Cannot create file \"" + first + "\". The names of the hour that follows are taken too.");
@@ -283,6 +285,7 @@ ExportContext CurrentExportContext(const std::string& executablePath, const RunC
     context.LibraryBuildType = "debug";
 #endif
     context.Run = run;
+    if (const std::string manager = ChosenMemoryManagerName(); !manager.empty()) context.MemoryManager = manager;
     return context;
 }
 

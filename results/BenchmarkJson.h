@@ -29,6 +29,8 @@ struct ExportContext {
     double MhzPerCpu = 0;
     std::string LibraryBuildType;  // "release" or "debug"
     std::string CpuDescription;
+    // The string memory manager the run allocated with: "default", "glibc" or "mimalloc".
+    std::string MemoryManager = "default";
     RunContext Run;
     RunKind Kind = RunKind::Benchmark;
     // A Benchmark run's baseline best ns per call of each measurement, in run order; the file

@@ -14,12 +14,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// How the Rank ended, as readers of the file (the store's import) tell its kinds apart: every
+// neighbour pair resolved before the budget, the budget used up (a round limit is a budget of
+// rounds), a stop by the user or a signal, or workers that failed until it could not go on.
 const char* EndText(RankEnd end) {
     switch (end) {
-        case RankEnd::Budget: return "time budget";
-        case RankEnd::Resolved: return "every pair resolved";
+        case RankEnd::Budget: return "budget";
+        case RankEnd::Resolved: return "resolved";
         case RankEnd::Stopped: return "stopped";
-        case RankEnd::Rounds: return "round limit";
+        case RankEnd::Rounds: return "budget";
+        case RankEnd::WorkerFailed: return "worker_failed";
     }
     return "";
 }
@@ -75,6 +79,7 @@ std::string RankJsonText(const RankResult& rank, const ExportContext& context) {
     contextJson["blocks"] = rank.Blocks;
     contextJson["rank_seconds"] = rank.ElapsedSeconds;
     contextJson["rank_end"] = EndText(rank.End);
+    contextJson["worker_faults"] = rank.WorkerFaults;
     const double bench1 = rank.Workloads[Workload::Bench1].ResolutionPercent;
     const double bench2 = rank.Workloads[Workload::Bench2].ResolutionPercent;
     contextJson["resolution_pct"] = std::max(bench1, bench2);

@@ -70,6 +70,7 @@ const char* EndPhrase(RankEnd end) {
         case RankEnd::Resolved: return "ended with every pair resolved";
         case RankEnd::Stopped: return "stopped";
         case RankEnd::Rounds: return "ended at its round limit";
+        case RankEnd::WorkerFailed: return "ended when its worker processes failed";
     }
     return "";
 }

@@ -170,11 +170,41 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     double firstRoundEnd = start;
     const double firstBlockSeconds = settings.BudgetSeconds / static_cast<double>(RankRunBlocks);
 
+    std::vector<std::string> faults;
+    const auto stopRequested = [&] { return callbacks.StopRequested && callbacks.StopRequested(); };
+
     for (int round = 0;; ++round) {
         const double roundStart = seconds();
+        RoundTimes times;
+        try {
+            times = timer ? timer->Time(static_cast<std::uint64_t>(round))
+                          : TimeRankRound(members, settings, static_cast<std::uint64_t>(round));
+        } catch (const RoundLost& lost) {
+            // The worker's block ends with the rounds it answered; a new worker times the same
+            // round again, unless a stop came or the workers failed too often.
+            faults.push_back(lost.what());
+            if (blockRounds > 0) {
+                ++blockSettings.Statistics.Blocks;
+                blockRounds = 0;
+            }
+            blockStart = seconds();
+            elapsed = blockStart - start;
+            if (stopRequested()) {
+                end = RankEnd::Stopped;
+                break;
+            }
+            if (faults.size() > static_cast<std::size_t>(RankWorkerFaultsTolerated)) {
+                end = RankEnd::WorkerFailed;
+                break;
+            }
+            if (elapsed + lastRound > settings.BudgetSeconds) {
+                end = RankEnd::Budget;
+                break;
+            }
+            --round;
+            continue;
+        }
         if (settings.Place) placements.push_back(PlacementOf(settings.Seed, static_cast<std::uint64_t>(round)));
-        const RoundTimes times = timer ? timer->Time(static_cast<std::uint64_t>(round))
-                                       : TimeRankRound(members, settings, static_cast<std::uint64_t>(round));
         for (std::size_t m = 0; m < n; ++m)
             for (Workload w : AllWorkloads) roundNs[m][w].push_back(times.Members[m][w]);
         for (Workload w : AllWorkloads) baselineNs[w].push_back(times.Baseline[w]);
@@ -195,12 +225,17 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
             }
             callbacks.Progress(progress);
         }
-        if (callbacks.StopRequested && callbacks.StopRequested()) {
+        if (stopRequested()) {
             end = RankEnd::Stopped;
             break;
         }
         if (settings.MaxRounds > 0 && rounds >= settings.MaxRounds) {
             end = RankEnd::Rounds;
+            break;
+        }
+        // A single member has no pair to resolve: a few rounds give its figures.
+        if (n == 1 && rounds >= std::max(settings.MinRounds, 1)) {
+            end = RankEnd::Resolved;
             break;
         }
         // What the checks below see: the statistics over blocks run, or every round.
@@ -245,11 +280,18 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
         timer->EndBlock();
         ++blockSettings.Statistics.Blocks;
     }
-    RankResult result = end == RankEnd::Resolved ? std::move(*checked)
-                                                 : RankRounds(members, roundNs, baselineNs, timer ? blockSettings : settings);
+    if (baselineNs[Workload::Bench1].empty()) {
+        std::string message = "The Rank could not time a round:";
+        for (std::size_t i = 0; i < faults.size(); ++i) message += (i == 0 ? " " : "; ") + faults[i];
+        throw Error(message);
+    }
+    RankResult result = end == RankEnd::Resolved && checked
+                            ? std::move(*checked)
+                            : RankRounds(members, roundNs, baselineNs, timer ? blockSettings : settings);
     result.ElapsedSeconds = elapsed;
     result.End = end;
     result.Placements = std::move(placements);
+    result.WorkerFaults = std::move(faults);
     return result;
 }
 

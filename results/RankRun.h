@@ -17,6 +17,7 @@
 
 #include "candidates/UpperCaseFunction.h"
 #include "harness/Workloads.h"
+#include "platform/Error.h"
 #include "results/RankStatistics.h"
 #include "results/RunFigures.h"
 
@@ -30,6 +31,10 @@ namespace casewright {
 // ran) resolved 0.36 to 1.45 %, at 32 (25 to 32 ran) 0.35 to 0.64 %; in both, no pair that two
 // runs resolved was ordered the opposite way.
 inline constexpr int RankRunBlocks = 32;
+
+// The longest time budget a Rank takes, in seconds: an hour (the command line and the dialog
+// refuse more).
+inline constexpr double RankMaxBudgetSeconds = 3600;
 
 // Passes of one sample, per workload; see RankRunSettings::Passes.
 inline constexpr int RankBench1Passes = 2500;
@@ -77,8 +82,20 @@ struct RoundTimes {
     PerWorkload<double> Baseline;
 };
 
+// A round that its place could not time: the worker process died, gave no answer in time, or
+// was ended by a stop while it timed. The message says which, for the Rank's record:
+// "worker 3 killed by signal 9 (Killed) after round 41".
+class RoundLost : public Error {
+public:
+    using Error::Error;
+};
+
+// Worker faults a Rank goes on after, each time with a new worker; the next one ends it.
+inline constexpr int RankWorkerFaultsTolerated = 2;
+
 // Where a run by blocks times its rounds: a block is a run of consecutive rounds in one place
-// (a worker process, see benchmark/RankWorker.h). Time raises the member's error as RunRank.
+// (a worker process, see benchmark/RankWorker.h). Time raises the member's error as RunRank,
+// and RoundLost when the place failed; the next Time then starts a new place.
 class RoundTimer {
 public:
     virtual ~RoundTimer() = default;
@@ -126,7 +143,10 @@ struct WorkloadRanking {
     std::int64_t CallsPerSample = 0;
 };
 
-enum class RankEnd { Budget, Resolved, Stopped, Rounds };
+// How a Rank ended: at its time budget, with every neighbour pair resolved (a one-member Rank
+// after a few rounds: it has nothing to resolve), by a stop request, at its round limit, or
+// when its worker processes failed more often than it tolerates.
+enum class RankEnd { Budget, Resolved, Stopped, Rounds, WorkerFailed };
 
 // Where a round's samples of each workload lie, modulo 4 KiB: the set's first string and the
 // depth of the stack (harness/StringPlacement.h). Every member of the round gets the same.
@@ -147,11 +167,18 @@ struct RankResult {
     // Blocks of consecutive rounds the pairs were compared over: the blocks a run by blocks
     // ran, else the statistics' own count.
     std::size_t Blocks = 0;
+    // What went wrong with the worker processes, one text per lost round (RoundLost).
+    std::vector<std::string> WorkerFaults;
 };
 
 // Runs rounds until the budget, MaxRounds, every adjacent pair of both rankings resolved (checked
-// after MinRounds and then every CheckEvery rounds), or a stop request; at least one round
-// runs, and a stop keeps what the rounds gathered. Needs the string sets and CounterFrequency.
+// after MinRounds and then every CheckEvery rounds; a single member ends there, by blocks at
+// the end of the block that holds its MinRounds-th round), or a stop request; at least one
+// round runs, and a stop keeps what the rounds gathered. A round lost with its worker
+// (RoundLost) is recorded in WorkerFaults and timed again by a new worker; after
+// RankWorkerFaultsTolerated such faults the next ends the Rank (WorkerFailed), and one during
+// a stop ends it as stopped: either way with the rounds done. Without any round done the
+// faults are raised as an Error. Needs the string sets and CounterFrequency.
 // Errors: "QueryPerformanceFrequency failed" without a frequency, "No candidates to rank"
 // without members, and a member's own error, named: "UpperCase_X_1_a: Access violation ...".
 //

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "strings/CountedString.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "ui/resources/casewright.xpm"
 
 // The resource lives in a static library, so it is registered by name (outside any namespace).
@@ -46,6 +50,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     panelLayout->addWidget(ProgramIcon, 0, Qt::AlignLeft);
     panelLayout->addSpacing(12);
     panelLayout->addWidget(ProductName);
+    Details = new QLabel(panel);
+    Details->setObjectName("Details");
+    Details->setWordWrap(true);
+    Details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // As wide as about 48 characters: long processor texts wrap instead of widening it.
+    Details->setFixedWidth(std::max(209, Details->fontMetrics().averageCharWidth() * 48));
+    panelLayout->addSpacing(6);
+    panelLayout->addWidget(Details);
     panelLayout->addStretch();
 
     OKButton = new QPushButton("OK", this);
@@ -64,6 +76,15 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     panel->setMinimumSize(209, 161);
+}
+
+void TAboutForm::showEvent(QShowEvent* event) {
+    if (Details->text().isEmpty()) {
+        const auto text = [](const StringVar& s) { return QString::fromLatin1(StringBytes(s.Get()).c_str()); };
+        Details->setText("Version: " + text(ProgramVersionText()) + "\nProcessor: " + text(CpuDescriptionText()) +
+                         "\nSystem: " + text(OsVersionText()));
+    }
+    QDialog::showEvent(event);
 }
 
 }  // namespace casewright

@@ -72,8 +72,8 @@ std::pair<std::string_view, std::optional<std::string_view>> Split(std::string_v
 std::string TakenBy(std::string_view option) {
     std::string names;
     for (const CommandSpec& command : CommandTable())
-        if (std::find(command.Options.begin(), command.Options.end(), option) != command.Options.end())
-        {
+        if (!command.Hidden &&
+            std::find(command.Options.begin(), command.Options.end(), option) != command.Options.end()) {
             if (!names.empty()) names += ", ";
             names += command.Name;
         }
@@ -99,7 +99,7 @@ const std::vector<OptionSpec>& OptionTable() {
                             "as FILE, .png or .svg", &CheckPicture},
         {"--memory-manager", "NAME", "the strings' memory manager: default (the program's own), glibc or mimalloc",
          &CheckMemoryManager},
-        {"--rank-time", "SECONDS", "the Rank's time budget (default 60)", &CheckRankSeconds},
+        {"--rank-time", "SECONDS", "the Rank's time budget, at most 3600 (default 60)", &CheckRankSeconds},
         {"--rank-seed", "N", "the seed of the Rank's round order and placements (default: a new one, printed)",
          &CheckRankSeed},
         {"--store", "FILE|URI", "the results store: an SQLite file (default casewright-results.sqlite here, created\n"
@@ -170,7 +170,8 @@ const std::vector<CommandSpec>& CommandTable() {
          .Options = {"--store", "--workload", "--chart", "--csv"}},
         {.Name = "--help", .Help = "show this text and exit", .Alias = "-h", .Usage = "-"},
         {.Name = "--version", .Help = "show the program's version and exit", .Usage = "-"},
-        {.Name = "--rank-worker", .Hidden = true},
+        // A Rank's worker process allocates with the manager of the Rank that started it.
+        {.Name = "--rank-worker", .Options = {"--memory-manager"}, .Hidden = true},
     };
     return commands;
 }

@@ -81,8 +81,10 @@ void StatusLine::resizeEvent(QResizeEvent* event) {
 void StatusLine::Arrange() {
     const bool warned = warnings_->isVisible();
     const int gap = warned ? fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 3 : 0;
-    // A warning keeps room for its first word at least, so it is never out of sight entirely.
-    const int warningRoom = warned ? std::min(warnings_->WholeWidth(), fontMetrics().horizontalAdvance("Warning\u2026")) : 0;
+    // A warning keeps two fifths of the line (its first words, the whole tooltip), and at
+    // least room for its first word, so it is never out of sight; the figures have the rest.
+    const int firstWord = fontMetrics().horizontalAdvance("Warning\u2026");
+    const int warningRoom = warned ? std::min(warnings_->WholeWidth(), std::max(firstWord, width() * 2 / 5)) : 0;
     const int figures = std::max(0, std::min(figures_->WholeWidth(), width() - gap - warningRoom));
     figures_->setGeometry(0, 0, warned ? figures : width(), height());
     const int left = std::min(figures + gap, width());
@@ -107,6 +109,12 @@ void BindFiguresDisplay(FiguresDisplay& display, QLabel* figures, QLabel* warnin
         figures->setToolTip(Text(line));
         if (auto* status = dynamic_cast<StatusLine*>(figures->parentWidget())) status->Arrange();
         if (batchRunning()) std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    // A command's note takes the figures' place until the next benchmark's figures.
+    display.OnStatus = [figures](const std::string& text) {
+        figures->setText(Text(text));
+        figures->setToolTip(Text(text));
+        if (auto* status = dynamic_cast<StatusLine*>(figures->parentWidget())) status->Arrange();
     };
     display.OnWarnings = [&display, warnings, batchRunning] {
         QStringList all;

@@ -32,9 +32,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The status line: the figures first, then the warnings in the room the figures leave. The
-// figures get their whole width where the line has it, so a warning never pushes them out
-// of sight; each part is elided where it does not fit.
+// The status line: the figures first, then the warnings. The warnings keep two fifths of the
+// line where they need it, the figures the rest (their whole width where the line has it);
+// each part is elided where it does not fit, its whole text its tooltip.
 class StatusLine : public QWidget {
 public:
     explicit StatusLine(QWidget* parent);

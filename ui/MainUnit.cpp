@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -21,6 +22,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QDir>
 #include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTextOption>
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "benchmark/BenchmarkRecords.h"
@@ -46,6 +51,7 @@
 #include "results/ChartData.h"
 #include "results/RankReport.h"
 #include "ui/FiguresStatus.h"
+#include "ui/HelpWindow.h"
 #include "ui/RankDialog.h"
 #include "ui/StopSignals.h"
 #include "validation/ValidationRuns.h"
@@ -58,6 +64,10 @@ namespace {
 // a run paints only with this much address space to spare, and memory running out ends it with
 // "Out of memory" instead.
 constexpr std::size_t PaintRoom = 6u << 20;
+
+// The stack of the thread a Rank of the window runs on: it ranks rounds and, without worker
+// processes, times them, which needs a few pages of stack beside the strings' placement.
+constexpr std::size_t RankThreadStackBytes = 1u << 20;
 
 QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
@@ -125,6 +135,51 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     about_ = new TAboutForm(this);
     charts_ = new SessionCharts(this);
     BindFiguresAndCharts();
+    BindShortcuts();
+}
+
+void TMainWindow::BindShortcuts() {
+    // Each key presses its tool bar button (through the button, so it runs as a click does and
+    // is dropped while a command runs); the buttons' tooltips name the keys.
+    const struct {
+        QKeySequence Key;
+        QAbstractButton* Button;
+    } keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_S), widgets_.SaveReportSpeedButton},
+                {QKeySequence(Qt::CTRL | Qt::Key_P), widgets_.PrintReportSpeedButton}};
+    for (const auto& key : keys) {
+        auto* shortcut = new QShortcut(key.Key, this);
+        QAbstractButton* button = key.Button;
+        connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+    }
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(); });
+}
+
+void TMainWindow::ShowHelp() {
+    if (help_ == nullptr) {
+        help_ = new HelpWindow(this);
+        // Over the middle of the main window, inside the screen's free room.
+        const QRect room = screen()->availableGeometry();
+        const QSize outside = help_->size() + FrameMargins();
+        const QPoint centre = frameGeometry().center();
+        help_->move(std::clamp(centre.x() - outside.width() / 2, room.x(), std::max(room.x(), room.right() + 1 - outside.width())),
+                    std::clamp(centre.y() - outside.height() / 2, room.y(), std::max(room.y(), room.bottom() + 1 - outside.height())));
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+QWidget* TMainWindow::HelpPage() const { return help_; }
+
+bool TMainWindow::RemembersPlace() const { return parameters_.empty(); }
+
+void TMainWindow::SavePlace() {
+    if (!RemembersPlace()) return;
+    if (isMaximized() || isFullScreen()) return;
+    const std::unique_ptr<QSettings> settings = WindowSettings();
+    settings->setValue("MainWindow/size", size());
+    settings->setValue("MainWindow/position", pos());
 }
 
 TMainWindow::~TMainWindow() { form_->FormDestroy(); }
@@ -162,8 +217,23 @@ QSize TMainWindow::FrameMargins() const {
 }
 
 void TMainWindow::PlaceOnScreen() {
-    // The design's size, or what the contents ask for where a larger font needs more, but no
-    // more than the screen's free room has for the window with its frame; centred there.
+    // The size and place the window had when it was last closed, inside the screen's free room.
+    const std::unique_ptr<QSettings> settings = WindowSettings();
+    const QSize size = settings->value("MainWindow/size").toSize();
+    if (RemembersPlace() && size.isValid() && settings->contains("MainWindow/position")) {
+        const QPoint place = settings->value("MainWindow/position").toPoint();
+        const QRect room = screen()->availableGeometry();
+        const QSize frame = FrameMargins();
+        const QSize fitted = size.boundedTo(room.size() - frame).expandedTo(minimumSizeHint());
+        resize(fitted);
+        const QSize outside = fitted + frame;
+        // pos() and move() name the frame's corner.
+        move(std::clamp(place.x(), room.x(), std::max(room.x(), room.right() + 1 - outside.width())),
+             std::clamp(place.y(), room.y(), std::max(room.y(), room.bottom() + 1 - outside.height())));
+        return;
+    }
+    // Else the design's size, or what the contents ask for where a larger font needs more, but
+    // no more than the screen's free room has for the window with its frame; centred there.
     const QRect room = screen()->availableGeometry();
     const QSize frame = FrameMargins();
     const QSize wanted = QSize(1009, 644).expandedTo(sizeHint());
@@ -360,6 +430,13 @@ void TMainWindow::RankSpeedButtonClick() {
     std::vector<std::string> names;
     for (const std::string& item : form_->FunctionSelectionRadioGroup.Items()) names.push_back(item);
     RankDialog dialog(this, names, form_->FunctionSelectionRadioGroup.ItemIndex(), std::random_device{}());
+    // What "the fastest N" takes its order from: the newest benchmark JSON file beside the
+    // benchmark result file, or one round of all candidates when there is none.
+    const std::filesystem::path benchmarkFile(form_->BenchmarkFileName);
+    const std::vector<std::string> latest =
+        LatestJsonFiles(benchmarkFile.has_parent_path() ? benchmarkFile.parent_path().string() : std::string("."),
+                        benchmarkFile.filename().string());
+    dialog.SetFastestSource(latest.empty() ? std::string() : latest.back());
     if (dialog.exec() != QDialog::Accepted) return;
     RunRankChoice(dialog.Choice());
 }
@@ -390,13 +467,46 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
         }
     } running(*this);
     ShowRankProgress(RankProgress{}, settings.BudgetSeconds);
+    Repaint();
+
+    // The Rank runs on a thread of its own, which talks to the worker processes and ranks
+    // their rounds; this thread's loop goes on meanwhile: the window repaints, shows each
+    // round and reads Escape and a close request, which stop the Rank after its round (a
+    // worker that does not answer then is killed within seconds).
+    const double budget = settings.BudgetSeconds;
+    const std::string benchmarkFileName = form_->BenchmarkFileName;
+    const std::string executable = ExecutableFileName();
+    StopRequest& stop = form_->Stop;
     RankMembersSource source;
-    const std::vector<RankMember> members = GatherRankMembers(set, form_->BenchmarkFileName, settings, &source);
-    RankCallbacks callbacks;
-    callbacks.StopRequested = [this] { return form_->Stop.Requested(); };
-    callbacks.Progress = [this, &settings](const RankProgress& p) { ShowRankProgress(p, settings.BudgetSeconds); };
-    const RankOutcome outcome =
-        RunRankBeside(members, settings, callbacks, form_->BenchmarkFileName, ExecutableFileName());
+    std::optional<RankOutcome> result;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            RankCallbacks callbacks;
+            callbacks.StopRequested = [&stop] { return stop.Requested(); };
+            // Every round is shown before the next starts, as the window shows each candidate
+            // of a run; the rounds are timed in the workers, so the wait costs no measurement.
+            callbacks.Progress = [this, budget](const RankProgress& p) {
+                QMetaObject::invokeMethod(this, [this, &p, budget] { ShowRankProgress(p, budget); },
+                                          Qt::BlockingQueuedConnection);
+            };
+            const std::vector<RankMember> members =
+                GatherRankMembers(set, benchmarkFileName, settings, &source, callbacks.StopRequested);
+            result.emplace(RunRankBeside(members, settings, callbacks, benchmarkFileName, executable));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // After every call the thread queued: the window has shown all of them when it ends.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    thread->setStackSize(RankThreadStackBytes);
+    RequireAddressSpace(RankThreadStackBytes + PaintRoom);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    if (failure) std::rethrow_exception(failure);
+    const RankOutcome& outcome = *result;
     RecordSessionRank(outcome.Rank);
 
     const char separator = LocaleDecimalSeparator();
@@ -407,6 +517,9 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
         text += "\nThe fastest " + std::to_string(set.Count) + " by " +
                 (source.File.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
                                      : source.File) + ".\n";
+    for (const std::string& line : source.PassedOver) text += "\nP" + line.substr(1) + ".";
+    if (!source.PassedOver.empty()) text += "\n";
+    if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) text += "\n" + note;
     text += "\nWritten to " + outcome.JsonFile + "\n";
     QProgressBar* bar = widgets_.Progress;
     bar->setValue(bar->maximum());
@@ -436,8 +549,6 @@ void TMainWindow::ShowRankProgress(const RankProgress& progress, double budgetSe
                                                        : Text("fastest " + bench1 + " / " + bench2));
     widgets_.ProgressLabel->setToolTip(
         bench1.empty() ? QString() : Text("The fastest so far: " + bench1 + " in Bench 1, " + bench2 + " in Bench 2"));
-    // The window shows the round and reads Escape and a close request before the next round.
-    Repaint();
 }
 
 QWidget* TMainWindow::RankResultWindow() const { return rankText_ ? rankText_->window() : nullptr; }
@@ -460,6 +571,9 @@ void TMainWindow::ShowRankResult(const std::string& text) {
         rankText_->setFont(fixed);
         layout->addWidget(rankText_, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+        buttons->button(QDialogButtonBox::Close)->setText("&Close");
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        connect(escape, &QShortcut::activated, window, &QWidget::close);
         QPushButton* chart = buttons->addButton("Show Chart...", QDialogButtonBox::ActionRole);
         chart->setObjectName("RankShowChartButton");
         chart->setToolTip("The Rank view of the chart window: each candidate's median and interval");
@@ -596,6 +710,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SavePlace();
     QMainWindow::closeEvent(event);
 }
 
@@ -672,12 +787,20 @@ std::optional<SaveDialogAnswer> TMainWindow::AskSaveFileName(const SaveDialogReq
 
 void TMainWindow::PrintReport(const std::vector<std::string>& lines, const std::string& documentTitle) {
     QPrinter printer(QPrinter::HighResolution);
-    if (printOutputFile_.isEmpty()) {
-        if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
-            throw Error("There is no default printer currently selected");
-    } else {
+    QString pdfFile = printOutputFile_;
+    if (pdfFile.isEmpty() && QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer: the job goes to a PDF file the user names.
+        SaveDialogRequest request;
+        request.Filters = {{"PDF files (*.pdf)", "*.pdf"}};
+        request.InitialDirectory = Bytes(QDir::currentPath());
+        request.FileName = documentTitle + ".pdf";
+        const std::optional<SaveDialogAnswer> answer = AskSaveFileName(request);
+        if (!answer) return;
+        pdfFile = Text(answer->FileName);
+    }
+    if (!pdfFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printOutputFile_);
+        printer.setOutputFileName(pdfFile);
     }
     printer.setDocName(Text(documentTitle));
     printer.setCreator("Casewright");
@@ -729,6 +852,7 @@ void TMainWindow::ShowProgress(const RunProgress& progress) {
     bar->setValue(std::min(progress.Done, std::max(progress.Total, 1)));
     bar->setFormat(Text(ProgressText(progress)).replace('%', "%%"));
     widgets_.ProgressLabel->setText(progress.Finished ? QString() : Text(progress.Running));
+    widgets_.ProgressLabel->setToolTip(widgets_.ProgressLabel->text());
     // The field names the candidate from its start, also in runs that repaint only after it.
     if (!progress.Running.empty()) {
         bar->repaint();

@@ -51,7 +51,11 @@ public:
     QWidget* RankResultWindow() const;
     QPlainTextEdit* RankResultText() const { return rankText_; }
 
-    // Where Print sends its job: empty for the current printer, else a PDF file (tests).
+    // The help page (F1); null before it was first asked for.
+    QWidget* HelpPage() const;
+
+    // Where Print sends its job: empty for the current printer (or, without one, a PDF file the
+    // user names), else a PDF file (tests).
     void SetPrintOutputFile(const QString& path) { printOutputFile_ = path; }
 
     // Whether no person can answer a message box (no display, offscreen platform).
@@ -109,6 +113,12 @@ private:
     void ReportEditedByUser(ReportPane& model, QPlainTextEdit* pane);
     void ApplyTabStops(const ReportPane& model, QPlainTextEdit* pane);
     void AboutSpeedButtonClick();
+    // Ctrl+S, Ctrl+P and F1.
+    void BindShortcuts();
+    void ShowHelp();
+    // The window's size and place are remembered between starts (not for batch runs).
+    bool RemembersPlace() const;
+    void SavePlace();
     // Rank...: the dialog, then the Rank of its choice.
     void RankSpeedButtonClick();
     void RunRankChoice(const RankChoice& choice);
@@ -133,7 +143,8 @@ private:
     bool batchRunning_ = false;
     bool rankRunning_ = false;  // Escape and a close request stop it after its round
     RankRunSettings rankSettings_;
-    QPlainTextEdit* rankText_ = nullptr;  // in the Rank's result window, made on first use
+    QPlainTextEdit* rankText_ = nullptr;
+    QWidget* help_ = nullptr;  // in the Rank's result window, made on first use
     bool unattendedBatch_ = false;  // a batch switch given and no person to answer a message box
     int exitCode_ = -1;
     QString printOutputFile_;

@@ -1,17 +1,21 @@
 #include "ui/MainWidgets.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <type_traits>
 
+#include "form/MainForm.h"
 #include "ui/FiguresStatus.h"
 
 namespace casewright {
@@ -108,6 +112,40 @@ private:
     int wantedWidth_ = 0;
 };
 
+// Home, End, Page Up and Page Down on an item of the candidate list choose the first, the last,
+// or the item a page of the list's rows above or below, as the arrow keys choose the next one.
+class ListKeys : public QObject {
+public:
+    ListKeys(QObject* parent, QButtonGroup* buttons, QScrollArea* scroll, int count)
+        : QObject(parent), buttons_(buttons), scroll_(scroll), count_(count) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        const int at = buttons_->id(static_cast<QAbstractButton*>(watched));
+        const int rowHeight = std::max(1, static_cast<QWidget*>(watched)->height());
+        const int page = std::max(1, scroll_->viewport()->height() / rowHeight - 1);
+        int target = at;
+        switch (key->key()) {
+        case Qt::Key_Home: target = 0; break;
+        case Qt::Key_End: target = count_ - 1; break;
+        case Qt::Key_PageUp: target = std::max(0, at - page); break;
+        case Qt::Key_PageDown: target = std::min(count_ - 1, at + page); break;
+        default: return false;
+        }
+        if (QAbstractButton* item = buttons_->button(target); item != nullptr && target != at) {
+            item->setFocus(Qt::OtherFocusReason);
+            item->click();
+        }
+        return true;
+    }
+
+private:
+    QButtonGroup* buttons_;
+    QScrollArea* scroll_;
+    int count_;
+};
+
 // The candidate list: a group box holding a scroll area with one radio button per name. The
 // group asks for the width of all its columns and makes do with one.
 QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std::vector<QString>& names,
@@ -139,6 +177,8 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std:
     auto* columns = new ItemColumns(scroll->viewport(), grid, widgets.FunctionSelectionItems,
                                     entry.Has(TwoColumns) ? 2 : 1);
     scroll->viewport()->installEventFilter(columns);
+    auto* keys = new ListKeys(group, buttons, scroll, static_cast<int>(names.size()));
+    for (QRadioButton* item : widgets.FunctionSelectionItems) item->installEventFilter(keys);
     scroll->setWidget(items);
     groupLayout->addWidget(scroll);
     widgets.FunctionSelectionScroll = scroll;
@@ -150,14 +190,27 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const ControlEntry& entry, const std:
     return group;
 }
 
-// The report asks for the design's width only: the window's spare width goes to it after the
-// candidate list has the width of its columns.
+// The report asks for the design's width, and at least the width a result line needs: its
+// total's tab stop and five digits after it, so the total column is never cut. The
+// window's spare width goes to it after the candidate list has the width of its columns.
 class ReportEdit : public QPlainTextEdit {
 public:
     ReportEdit(QWidget* parent, int width) : QPlainTextEdit(parent), width_(width) {}
-    QSize sizeHint() const override { return QSize(width_, QPlainTextEdit::sizeHint().height()); }
+    QSize sizeHint() const override { return QSize(std::max(width_, LineWidth()), QPlainTextEdit::sizeHint().height()); }
+    QSize minimumSizeHint() const override {
+        return QSize(LineWidth(), QPlainTextEdit::minimumSizeHint().height());
+    }
 
 private:
+    int LineWidth() const {
+        const QFontMetricsF metrics(font());
+        // A result line's five fields: the total starts at the fourth tab stop.
+        static_assert(std::size(ReportTabStops) >= 4);
+        const double totalStop = ReportTabStops[3];
+        const double text = totalStop * logicalDpiX() / 72.0 + metrics.horizontalAdvance("99999") +
+                            2 * document()->documentMargin();
+        return static_cast<int>(std::ceil(text)) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2;
+    }
     int width_;
 };
 
@@ -259,6 +312,10 @@ public:
 
 }  // namespace
 
+std::unique_ptr<QSettings> WindowSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "casewright", "casewright");
+}
+
 void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNames) {
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -269,8 +326,8 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     // and the report give way when the window is small (they scroll), so every button and field
     // keeps its size and the window fits a small screen even with a large font.
     auto* body = new QGridLayout;
-    body->setContentsMargins(8, 4, 8, 4);
-    body->setHorizontalSpacing(8);
+    body->setContentsMargins(6, 4, 6, 4);
+    body->setHorizontalSpacing(6);
     body->setVerticalSpacing(4);
     auto* toolBar = new QHBoxLayout;
     auto* toolButtons = new QGridLayout;
@@ -345,7 +402,9 @@ void MainWidgets::Build(QWidget* window, const std::vector<QString>& candidateNa
     body->setRowStretch(1, 1);
 
     auto* progressRow = new QHBoxLayout;
-    ProgressLabel = new QLabel(window);
+    // The running candidate, or the Rank's leaders: cut where the row has no room for them
+    // (the whole text is the tooltip), never under the Close button beside the row.
+    ProgressLabel = new ElidedLabel(window);
     ProgressLabel->setObjectName("ProgressLabel");
     Progress = new QProgressBar(window);
     Progress->setObjectName("Progress");

@@ -13,7 +13,10 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
+
+class QSettings;
 
 #include "form/MainFormControls.h"
 #include "ui/ControlWidgets.h"
@@ -21,6 +24,10 @@
 namespace casewright {
 
 class StatusLine;
+
+// The window's remembered choices: its size and place, the Rank dialog's set, budget and seed
+// choice. A file in the user's configuration directory (casewright/casewright.conf).
+std::unique_ptr<QSettings> WindowSettings();
 
 struct MainWidgets {
     // Builds every control of the list inside `window` (its central widget), laid out by the

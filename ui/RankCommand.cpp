@@ -33,6 +33,9 @@ double ParseRankSeconds(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds <= 0)
         throw Error(std::string(RankTimeOption) + " " + std::string(text) + ": SECONDS must be a number above 0");
+    if (seconds > RankMaxBudgetSeconds)
+        throw Error(std::string(RankTimeOption) + " " + std::string(text) + ": SECONDS must be at most " +
+                    std::to_string(static_cast<int>(RankMaxBudgetSeconds)) + " (an hour)");
     return seconds;
 }
 
@@ -65,17 +68,20 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         settings.Seed = seed;
         settings.BudgetSeconds = request.Seconds;
         settings.Worker = ExecutablePath();
+        StopRequest stop;
+        const StopSignals signals(stop);
         RankMembersSource source;
-        const std::vector<RankMember> members = GatherRankMembers(set, benchmarkFileName, settings, &source);
+        const std::vector<RankMember> members =
+            GatherRankMembers(set, benchmarkFileName, settings, &source, [&] { return stop.Requested(); });
+        for (const std::string& line : source.PassedOver) err << "casewright: " << line << "\n";
         if (set.Kind == RankSetKind::Fastest) {
             if (source.File.empty())
-                err << "casewright: no benchmark JSON file of this machine here; one round of all candidates orders them\n";
+                err << "casewright: no " << (source.PassedOver.empty() ? "" : "readable ")
+                    << "benchmark JSON file of this machine here; one round of all candidates orders them\n";
             else
                 err << "casewright: the fastest " << set.Count << " of " << source.File << "\n";
         }
 
-        StopRequest stop;
-        const StopSignals signals(stop);
         RankCallbacks callbacks;
         callbacks.StopRequested = [&] { return stop.Requested(); };
         // A line a second at most: a round of a few members takes milliseconds.
@@ -92,11 +98,13 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         out << RankTableText(outcome.Rank, separator);
         if (set.Kind == RankSetKind::Copies)
             out << "\n" << AlignmentSentence(outcome.Rank, settings.Statistics, separator) << "\n";
+        if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) out << "\n" << note;
         out.flush();
         err << "casewright: wrote " << outcome.JsonFile << "\n";
         ReleaseBenchmarkStrings();
         const int signal = StopSignals::Received();
-        return signal != 0 ? 128 + signal : 0;
+        if (signal != 0) return 128 + signal;
+        return outcome.Rank.End == RankEnd::WorkerFailed ? 1 : 0;
     } catch (const std::exception& error) {
         ReleaseBenchmarkStrings();
         err << "casewright: " << ErrorMessage(error) << "\n";

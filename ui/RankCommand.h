@@ -31,8 +31,10 @@ std::uint64_t ParseRankSeed(std::string_view text);
 
 // Runs the Rank of a parsed request: the modules must be started. Prints the table (and for
 // copies:NAME the sentence on code alignment) to `out`, progress, the file written and
-// errors to `err`. Returns 0; 1 when the Rank failed; 128 + the signal when SIGINT or SIGTERM
-// stopped it after a round (what was gathered is still printed and written).
+// errors to `err`. Returns 0; 1 when the Rank failed, or when its worker processes failed until
+// it ended (the rounds done are still printed and written, with a line per fault); 128 + the
+// signal when SIGINT or SIGTERM stopped it after a round (what was gathered is still printed
+// and written).
 int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace casewright

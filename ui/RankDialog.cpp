@@ -1,6 +1,9 @@
 #include "ui/RankDialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QSettings>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+
+#include "results/RankRun.h"
+#include "ui/MainWidgets.h"
 
 namespace casewright {
 
@@ -59,6 +65,12 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     fastestRow->addWidget(new QLabel("of the latest Benchmark All"));
     fastestRow->addStretch();
     setLayout->addLayout(fastestRow);
+    // Where their order comes from, said before the Rank starts.
+    fastestSource_ = new QLabel;
+    fastestSource_->setObjectName("RankFastestSource");
+    fastestSource_->setWordWrap(true);
+    fastestSource_->setIndent(2 * fontMetrics().averageCharWidth());
+    setLayout->addWidget(fastestSource_);
     const std::string algorithm = Algorithm();
     copies_ = new QRadioButton(algorithm.empty() ? QString("The four copies of the chosen candidate's algorithm")
                                                  : "The four copies of " + Text(algorithm));
@@ -74,7 +86,7 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     auto* form = new QFormLayout;
     budget_ = new QSpinBox;
     budget_->setObjectName("RankBudgetSeconds");
-    budget_->setRange(1, 24 * 3600);
+    budget_->setRange(1, static_cast<int>(RankMaxBudgetSeconds));
     budget_->setValue(RankDefaultSeconds);
     budget_->setSuffix(" s");
     budget_->setToolTip("No round starts that would end after this time; the Rank ends sooner when every "
@@ -85,6 +97,10 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     seed_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,20}"), seed_));
     seed_->setToolTip("The seed of the rounds' order and of the placements; the same seed repeats a Rank's order");
     form->addRow("Seed:", seed_);
+    keepSeed_ = new QCheckBox("Keep this seed for the next Rank");
+    keepSeed_->setObjectName("RankKeepSeed");
+    keepSeed_->setToolTip("Unticked, each Rank gets a new seed");
+    form->addRow("", keepSeed_);
     left->addLayout(form);
     left->addStretch();
 
@@ -106,6 +122,8 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     fastest_->setChecked(true);
+    SetFastestSource({});
+    Recall(seed);
     for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
         connect(radio, &QRadioButton::toggled, this, [this] { Update(); });
     connect(list_, &QListWidget::itemChanged, this, [this] { Update(); });
@@ -118,6 +136,66 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     const QScreen* shown = parent ? parent->screen() : screen();
     resize(shown ? wanted.boundedTo(shown->availableGeometry().size() - QSize(16, 3 * fontMetrics().height()))
                  : wanted);
+}
+
+void RankDialog::SetFastestSource(const std::string& file) {
+    if (file.empty()) {
+        fastestSource_->setText("There is no Benchmark All of this machine yet: one quick round of all " +
+                                QString::number(names_.size()) + " candidates picks the fastest first.");
+    } else {
+        fastestSource_->setText("By " + QFileInfo(Text(file)).fileName());
+    }
+    fastestSource_->setToolTip(file.empty() ? QString() : Text(file));
+}
+
+namespace {
+
+// The remembered set by its radio button's name.
+constexpr const char* SetKey = "Rank/set";
+constexpr const char* CountKey = "Rank/fastest";
+constexpr const char* CheckedKey = "Rank/checked";
+constexpr const char* BudgetKey = "Rank/budget";
+constexpr const char* KeepSeedKey = "Rank/keepSeed";
+constexpr const char* SeedKey = "Rank/seed";
+
+}  // namespace
+
+void RankDialog::Recall(std::uint64_t seed) {
+    const std::unique_ptr<QSettings> settings = WindowSettings();
+    const QString set = settings->value(SetKey).toString();
+    for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
+        if (radio->objectName() == set && radio->isEnabled()) radio->setChecked(true);
+    if (settings->contains(CountKey)) count_->setValue(settings->value(CountKey).toInt());
+    if (settings->contains(BudgetKey)) budget_->setValue(settings->value(BudgetKey).toInt());
+    if (settings->contains(CheckedKey)) {
+        const QStringList checked = settings->value(CheckedKey).toStringList();
+        for (int i = 0; i < list_->count(); ++i)
+            list_->item(i)->setCheckState(checked.contains(list_->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+    }
+    const bool keep = settings->value(KeepSeedKey, false).toBool();
+    keepSeed_->setChecked(keep);
+    std::uint64_t kept = 0;
+    seed_->setText(keep && ParseSeed(settings->value(SeedKey).toString(), kept) ? QString::number(kept)
+                                                                                 : QString::number(seed));
+}
+
+void RankDialog::Remember() const {
+    const std::unique_ptr<QSettings> settings = WindowSettings();
+    for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
+        if (radio->isChecked()) settings->setValue(SetKey, radio->objectName());
+    settings->setValue(CountKey, count_->value());
+    settings->setValue(BudgetKey, budget_->value());
+    QStringList checked;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->checkState() == Qt::Checked) checked << list_->item(i)->text();
+    settings->setValue(CheckedKey, checked);
+    settings->setValue(KeepSeedKey, keepSeed_->isChecked());
+    settings->setValue(SeedKey, seed_->text());
+}
+
+void RankDialog::accept() {
+    Remember();
+    QDialog::accept();
 }
 
 std::string RankDialog::Algorithm() const {

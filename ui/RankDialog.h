@@ -1,6 +1,7 @@
 // The dialog of Rank...: which candidates (all, the N fastest of the latest Benchmark All, the
 // four copies of the chosen candidate's algorithm, or those checked in a list), the time
-// budget and the seed (one drawn, shown and editable, so a Rank can be repeated).
+// budget and the seed (one drawn, shown and editable, so a Rank can be repeated). The set, the
+// budget and whether to keep the seed are remembered from the last Rank (WindowSettings).
 #pragma once
 
 #include <QDialog>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -37,7 +40,16 @@ public:
     // The choice; valid while OK is enabled.
     RankChoice Choice() const;
 
+    // What "the fastest N" is taken from: the newest benchmark JSON file, or empty when there
+    // is none (then one quick round of all candidates orders them, and the dialog says so).
+    void SetFastestSource(const std::string& file);
+
+    // Accepting remembers the choice for the next dialog.
+    void accept() override;
+
 private:
+    void Remember() const;
+    void Recall(std::uint64_t seed);
     void Update();
     std::string CheckedNames() const;
     std::string Algorithm() const;
@@ -49,6 +61,8 @@ private:
     QRadioButton* copies_ = nullptr;
     QRadioButton* checked_ = nullptr;
     QSpinBox* count_ = nullptr;
+    QLabel* fastestSource_ = nullptr;
+    QCheckBox* keepSeed_ = nullptr;
     QListWidget* list_ = nullptr;
     QSpinBox* budget_ = nullptr;
     QLineEdit* seed_ = nullptr;

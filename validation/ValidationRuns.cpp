@@ -1,11 +1,14 @@
 #include "validation/ValidationRuns.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "form/CommandScope.h"
 #include "form/MainForm.h"
 #include "form/ReportLine.h"
 #include "form/ReportLog.h"
+#include "platform/Error.h"
 #include "platform/ThreadPriority.h"
 #include "strings/CandidateStep.h"
 
@@ -17,27 +20,62 @@ void FormValidationHost::ShowMessage(const std::string& text, const std::string&
     form_.Host().ShowMessage(text, caption);
 }
 
-void ValidateButtonClick(TMainForm& form) {
+namespace {
+
+// The suite's host that also notes the test a candidate failed.
+class RecordingHost : public FormValidationHost {
+public:
+    using FormValidationHost::FormValidationHost;
+    void TestFinished(const ValidationTest& test, bool passed) override {
+        if (!passed) failed_ = &test;
+    }
+    const ValidationTest* Failed() const { return failed_; }
+
+private:
+    const ValidationTest* failed_ = nullptr;
+};
+
+std::string FailedTestText(const ValidationTest& test) {
+    std::string text = test.Name;
+    if (test.Number > 0) text += " (Validate" + std::to_string(test.Number) + ")";
+    return text;
+}
+
+// Validates the selected candidate and adds its line; why it failed (kept as its line's
+// tooltip), or empty when it passed.
+std::string ValidateSelected(TMainForm& form) {
     // On its own a Validate names its candidate in the progress display from the start.
     const bool alone = !form.RunActive();
     const CommandScope run(form, form.ValidateButton.DesignCaption(), 1);
     if (alone) form.CandidateStarting(form.ChosenName());
+    std::string reason;
+    std::string line;
     CandidateStep([&] {
         form.ValidateButton.SetCaption(RunningCaption);
         form.ValidationEdit.SetColour(EditColour::Blue);
         form.Repaint();
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
-        FormValidationHost host(form);
+        RecordingHost host(form);
         const bool passed = RunValidationSuite(host);
+        if (!passed) reason = host.Failed() ? "failed " + FailedTestText(*host.Failed()) : "failed";
         form.ValidationEdit.SetColour(passed ? EditColour::Green : EditColour::Red);
-        form.ReportRichEdit.Add(ValidationLine(name, digit, passed));
+        line = ValidationLine(name, digit, passed);
+        form.ReportRichEdit.Add(line);
         form.ValidateButton.RestoreCaption();
-    }, [&](const std::exception&) {
-        form.ReportRichEdit.Add(ValidationLine(form.SelectedName(), form.SelectedDigit(), false));
+    }, [&](const std::exception& failure) {
+        reason = "failed with an error: " + ErrorMessage(failure);
+        line = ValidationLine(form.SelectedName(), form.SelectedDigit(), false);
+        form.ReportRichEdit.Add(line);
     });
+    if (!reason.empty()) form.Figures.KeepForLine(line, std::string(LineName(line)) + " " + reason);
     if (alone) form.CandidateDone();
+    return reason;
 }
+
+}  // namespace
+
+void ValidateButtonClick(TMainForm& form) { ValidateSelected(form); }
 
 void ValidateAllButtonClick(TMainForm& form) {
     CheckResultFileWritable(form.ValidationFileName);
@@ -46,17 +84,26 @@ void ValidateAllButtonClick(TMainForm& form) {
     SetCurrentThreadPriority(ThreadPriority::BelowNormal);
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
+    int validated = 0;
+    std::vector<std::string> failed;
     {
         const CommandScope run(form, form.ValidateAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);
             form.CandidateStarting(list.Item(i));
-            ValidateButtonClick(form);
+            const std::string reason = ValidateSelected(form);
+            ++validated;
+            if (!reason.empty()) failed.push_back(list.Item(i) + " " + reason);
             form.CandidateDone();
             form.Repaint();
         }
     }
+    // The Validation field shows the last candidate's verdict; the status line tells them all.
+    std::string status = "Validate All: " + std::to_string(validated - static_cast<int>(failed.size())) + " of " +
+                         std::to_string(validated) + " passed";
+    for (std::size_t k = 0; k < failed.size(); ++k) status += (k == 0 ? "; " : ", ") + failed[k];
+    form.Figures.ShowStatus(status);
     form.ValidateAllButton.RestoreCaption();
     // A stopped run keeps its lines in the report and writes no block.
     if (form.RunStopped()) return;

@@ -382,7 +382,9 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
     head.Kind = rank ? "rank" : "benchmark json";
     head.Date = results.Context.Date;
     head.ProgramVersion = TextIn(context, "program_version");
-    if (const std::string manager = TextIn(context, "memory_manager"); !manager.empty()) head.MemoryManager = manager;
+    // As the result files do, the store names only a manager chosen instead of the default.
+    if (const std::string manager = TextIn(context, "memory_manager"); !manager.empty() && manager != "default")
+        head.MemoryManager = manager;
     head.ContextJson = context.dump();
     if (context.contains("warnings")) head.WarningsJson = context["warnings"].dump();
     head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];

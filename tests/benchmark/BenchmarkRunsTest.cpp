@@ -1,5 +1,5 @@
 // The benchmark commands through the recording toolkit: result and failure lines, the sort
-// failing on a validation line, Benchmark All with every candidate failing, the sequences,
+// passing over lines that are no results, Benchmark All with every candidate failing, the sequences,
 // priority and progress.
 #include "benchmark/BenchmarkRuns.h"
 
@@ -11,6 +11,7 @@
 #include "benchmark/ResultAnalysis.h"
 #include "candidates/CandidateTable.h"
 #include "form/ReportLog.h"
+#include "results/BenchmarkJson.h"
 #include "tests/form/FormFixture.h"
 
 namespace casewright::testing {
@@ -55,17 +56,50 @@ TEST_F(BenchmarkRuns, ASingleBenchmarkShowsItsCaptionAndCandidateBeforeTheWorklo
     EXPECT_EQ(toolkit.ProgressReports().back(), (RunProgress{"Benchmark", 1, 1, "", true}));
 }
 
-TEST_F(BenchmarkRuns, AValidationLineMakesTheSortFailAfterTheResultLine) {
-    form->ReportRichEdit.Add("UpperCase_RTL_IA32_1\t8\tFailed");
+// Lines that are no benchmark result stay where they are; the candidate gets its one result
+// line and no failure line.
+TEST_F(BenchmarkRuns, OtherLinesInTheReportGiveNoFailureLine) {
     SelectedFunction = &DoNothingCandidate;
     const std::string digit = AlignmentDigit(&DoNothingCandidate);
+    const std::string result = "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133";
+    const struct {
+        const char* Name;
+        std::vector<std::string> Before;
+    } cases[] = {
+        {"a validation line", {"UpperCase_RTL_IA32_1\t8\tFailed"}},
+        {"listing lines", {"UpperCase_RTL_IA32_1\t8", "UpperCase_RUK_SSE2_4_d\tC"}},
+        {"typed text", {"a note", "", "x\ty"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        form->ReportRichEdit.SetLines(c.Before);
+        form->BenchmarkButton.Click();
+        std::vector<std::string> expected = c.Before;
+        expected.push_back(result);
+        EXPECT_EQ(Report(), expected);
+        EXPECT_EQ(form->RuntimeEdit.Text(), "133");
+        EXPECT_EQ(form->BenchmarkButton.Caption(), "Benchmark");
+        EXPECT_EQ(form->Figures.Status(), "");
+    }
+    // An earlier, slower result moves behind the new one, past the lines that keep their places.
+    form->ReportRichEdit.SetLines({"UpperCase_RTL_GEN_a\t4\t100\t100\t200", "a note"});
     form->BenchmarkButton.Click();
-    EXPECT_EQ(Report(), (std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed",
-                                                  "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133",
-                                                  "UpperCase_RTL_IA32_1\t" + digit +
-                                                      "\tFailed\t9999\t9999"}));
-    EXPECT_EQ(form->RuntimeEdit.Text(), "133");
-    EXPECT_EQ(form->BenchmarkButton.Caption(), "Running");
+    EXPECT_EQ(Report(), (std::vector<std::string>{result, "a note", "UpperCase_RTL_GEN_a\t4\t100\t100\t200"}));
+}
+
+// An error of the analysis itself is shown in the status line; the candidate keeps its result.
+TEST_F(BenchmarkRuns, AnAnalysisErrorGoesToTheStatusLineNotToTheCandidate) {
+    SelectedFunction = &DoNothingCandidate;
+    const std::string digit = AlignmentDigit(&DoNothingCandidate);
+    // A result of the same name with the value 0 gives a spread of 0 and a value of 133: no
+    // error; two results 0 and 0 before it stop the spread walk.
+    form->ReportRichEdit.SetLines({"UpperCase_RTL_GEN_a\t4\t0\t0\t0", "UpperCase_RTL_GEN_a\t4\t0\t0\t0"});
+    form->BenchmarkButton.Click();
+    EXPECT_EQ(Report(), (std::vector<std::string>{"UpperCase_RTL_GEN_a\t4\t0\t0\t0", "UpperCase_RTL_GEN_a\t4\t0\t0\t0",
+                                                  "UpperCase_RTL_IA32_1\t" + digit + "\t56\t77\t133"}));
+    EXPECT_EQ(form->BenchmarkButton.Caption(), "Benchmark");
+    EXPECT_EQ(form->Figures.Status(),
+              "The sort and the spreads stopped after UpperCase_RTL_IA32_1: Invalid floating point operation");
 }
 
 TEST_F(BenchmarkRuns, AFailingWorkloadAddsOnlyTheFailureLineAndKeepsTheTotal) {
@@ -121,6 +155,37 @@ TEST_F(BenchmarkRuns, BenchmarkAllWithEveryCandidateFailingStillAppendsABlock) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), (RunProgress{"Benchmark All", 0, CandidateCount, "", false}));
     EXPECT_EQ(progress.back(), (RunProgress{"Benchmark All", CandidateCount, CandidateCount, "", true}));
+}
+
+// With a benchmark JSON file beside the result file, Benchmark All weighs each candidate by its
+// workload time there (one it lacks by their mean) for the time left.
+TEST_F(BenchmarkRuns, BenchmarkAllEstimatesItsTimeLeftByTheNewestJsonFilesTimes) {
+    using namespace std::chrono_literals;
+    RunResults earlier;
+    const auto candidate = [](const char* name, double seconds) {
+        CandidateResult c;
+        c.Name = name;
+        for (Workload w : AllWorkloads) {
+            WorkloadResult r;
+            r.Score = 1;
+            r.Figures.CallsPerRepetition = 1'000'000'000;
+            r.Figures.RepetitionNs = {seconds / 2};
+            r.Figures.BestNs = r.Figures.MedianNs = seconds / 2;
+            c.Workloads[w] = r;
+        }
+        return c;
+    };
+    earlier.Candidates = {candidate("UpperCase_RTL_IA32_1", 1), candidate("UpperCase_RTL_GEN_a", 3)};
+    WriteBenchmarkJsonBeside(form->BenchmarkFileName, earlier);
+    counter.FailReads = true;
+    int leftAfterFirst = -2;
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (!p.Running.empty()) toolkit.AdvanceClock(2s);
+        if (p.Done == 1 && p.Running.empty()) leftAfterFirst = p.SecondsLeft;
+    };
+    form->BenchmarkAllButton.Click();
+    // 2 s for a weight of 1 s: the rest, 3 s and 119 times their mean of 2 s, takes 482 s.
+    EXPECT_EQ(leftAfterFirst, 2 * (3 + 2 * (CandidateCount - 2)));
 }
 
 TEST_F(BenchmarkRuns, SpreadTestOnAFailingCandidateAddsTwentyFailureLines) {

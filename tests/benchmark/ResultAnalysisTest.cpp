@@ -1,4 +1,4 @@
-// Result analysis on the report: the stable sort and its failure, both
+// Result analysis on the report: the stable sort over the benchmark outcomes only, both
 // spreads with their colours and the division by zero, Clean Results, Align Check, the copy.
 #include "benchmark/ResultAnalysis.h"
 
@@ -43,14 +43,28 @@ TEST_F(Analysis, SortIsStableAndPutsFailuresBehindSmallerTotals) {
                                                   "A_a\t0\tFailed\t9999\t9999"}));
 }
 
-TEST_F(Analysis, SortFailsAtTheFirstPairWithAnUnreadableValueKeepingEarlierExchanges) {
-    for (const char* line : {"A\t0\t1\t2\t30", "B\t0\t1\t2\t20", "V\t8\tPassed", "C\t0\t1\t2\t10"}) {
-        form->ReportRichEdit.Add(line);
+// Lines that are no benchmark outcome keep their places; the outcomes around them are ordered
+// among themselves.
+TEST_F(Analysis, SortPassesOverLinesThatAreNoBenchmarkResults) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Before, After;
+    } cases[] = {
+        {"validation lines",
+         {"A	0	1	2	30", "B	0	1	2	20", "V	8	Passed", "C	0	1	2	10", "W	8	Failed"},
+         {"C	0	1	2	10", "B	0	1	2	20", "V	8	Passed", "A	0	1	2	30", "W	8	Failed"}},
+        {"listing lines with a letter digit",
+         {"L_a	C", "A	0	Failed	9999	9999", "L_b	4", "B	4	1	2	20"},
+         {"L_a	C", "B	4	1	2	20", "L_b	4", "A	0	Failed	9999	9999"}},
+        {"typed text", {"note", "A	0	1	2	30", "x	y	z", "", "B	0	1	2	20", "t	1	2	3	fast"},
+         {"note", "B	0	1	2	20", "x	y	z", "", "A	0	1	2	30", "t	1	2	3	fast"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        form->ReportRichEdit.SetLines(c.Before);
+        EXPECT_NO_THROW(SortResults(*form));
+        EXPECT_EQ(Report(), c.After);
     }
-    EXPECT_THROW(SortResults(*form), Error);
-    // Pair 0/1 was exchanged, pair 1/2 holds the validation line and stops the sort.
-    EXPECT_EQ(Report(), (std::vector<std::string>{"B\t0\t1\t2\t20", "A\t0\t1\t2\t30",
-                                                  "V\t8\tPassed", "C\t0\t1\t2\t10"}));
 }
 
 TEST_F(Analysis, SpreadExamples) {
@@ -64,7 +78,7 @@ TEST_F(Analysis, SpreadExamples) {
         {"120", "120", "", EditColour::TooltipBackground},
         {"100", "102", "2.0", EditColour::Green},
         {"100", "106", "5.8", EditColour::Red},
-        {"Passed", "50", "200.0", EditColour::Red},  // unreadable counts as 0
+        {"1.5e+3", "50", "200.0", EditColour::Red},  // an unreadable first five characters count as 0
     };
     for (const Case& c : cases) {
         form->ReportRichEdit.Clear();
@@ -91,16 +105,36 @@ TEST_F(Analysis, OneLineLeavesTheFieldsAndTwoZerosStopTheAnalysis) {
     EXPECT_EQ(form->SpreadBench1Edit.Text(), "kept");
     EXPECT_EQ(form->AlignSpreadBench1Edit.Text(), "kept");
 
+    // Validation lines of one name are no pair, and Clean Results keeps them.
     form->ReportRichEdit.Clear();
     form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\tPassed");
     form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\tFailed");
-    try {
-        CleanResultsButtonClick(*form);  // removes the second line: no pair left
-    } catch (const Error& e) {
-        ADD_FAILURE() << e.what();
-    }
-    form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\tFailed");
+    form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\t1\t2\t120");
+    EXPECT_NO_THROW(CleanResultsButtonClick(*form));
+    EXPECT_EQ(form->ReportRichEdit.Count(), 3);
+    EXPECT_EQ(form->SpreadBench1Edit.Text(), "kept");
+
+    // Two results of one name whose values add up to 0 stop the analysis.
+    form->ReportRichEdit.Clear();
+    form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\t0\t0\t0");
+    form->ReportRichEdit.Add("UpperCase_RTL_GEN_a\t4\t0\t0\t0");
     EXPECT_THROW(ShowSpread(*form), Error);
+}
+
+// A validation line of the same name stands between results: the spreads pair the results
+// only, and Clean Results removes only the later result.
+TEST_F(Analysis, SpreadsAndCleanResultsReadOnlyTheResults) {
+    for (const char* line : {"UpperCase_TEP_Gen_1_a\t0\tPassed", "UpperCase_TEP_Gen_1_a\t0\t1\t2\t100",
+                             "UpperCase_TEP_Gen_1_a\t0", "UpperCase_TEP_Gen_1_a\t0\t1\t2\t110"}) {
+        form->ReportRichEdit.Add(line);
+    }
+    ShowSpread(*form);
+    EXPECT_EQ(form->MaxSpreadBenchPercentageEdit.Text(), FormatPercentage(Spread(100, 110)));
+    EXPECT_EQ(form->SpreadBench1Edit.Text(), "100");
+    form->CleanResultsButton.Click();
+    EXPECT_EQ(Report(), (std::vector<std::string>{"UpperCase_TEP_Gen_1_a\t0\tPassed",
+                                                  "UpperCase_TEP_Gen_1_a\t0\t1\t2\t100",
+                                                  "UpperCase_TEP_Gen_1_a\t0"}));
 }
 
 TEST_F(Analysis, AlignmentSpreadPairsCopiesButNeverTheReference) {
@@ -142,7 +176,7 @@ TEST_F(Analysis, CleanResultsKeepsTheFirstLineOfEachName) {
     EXPECT_EQ(form->AlignMaxSpreadBenchPercentageEdit.Text(), FormatPercentage(Spread(100, 104)));
 }
 
-TEST_F(Analysis, AlignCheckOnceAndTwiceAndTheSortFailingAfterwards) {
+TEST_F(Analysis, AlignCheckOnceAndTwiceAndTheSortAfterwards) {
     form->AlignCheckButton.Click();
     ASSERT_EQ(form->ReportRichEdit.Count(), CandidateCount);
     for (int i = 0; i < CandidateCount; ++i) {
@@ -168,8 +202,10 @@ TEST_F(Analysis, AlignCheckOnceAndTwiceAndTheSortFailingAfterwards) {
         EXPECT_EQ(form->AlignCheckEdit.Colour(), EditColour::Red);
     }
 
-    // Listing lines end in their digit; the letter digit "C" is not a number.
-    EXPECT_THROW(SortResults(*form), Error);
+    // Listing lines end in their digit, the letter "C" too: the sort passes over them all.
+    const std::vector<std::string> listed = Report();
+    EXPECT_NO_THROW(SortResults(*form));
+    EXPECT_EQ(Report(), listed);
 }
 
 TEST_F(Analysis, AlignCheckFlagsTwoCopiesAtOneOffset) {

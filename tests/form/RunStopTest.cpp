@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cmath>
 #include <map>
 
 #include "candidates/CandidateTable.h"
@@ -130,6 +131,63 @@ TEST(RunTimeLeft, EstimatedFromThePaceOfTheCandidatesDone) {
         EXPECT_EQ(EstimatedSecondsLeft(c.elapsed, c.done, c.total), c.expected)
             << std::chrono::duration_cast<std::chrono::milliseconds>(c.elapsed).count() << " ms, "
             << c.done << " of " << c.total;
+    }
+}
+
+TEST(RunTimeLeft, WeightedByEachStepsShareOfTheTime) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::steady_clock::duration elapsed;
+        int done;
+        std::vector<double> weights;
+        int expected;
+    } cases[] = {
+        {2s, 2, {1, 1, 2, 4}, 6},
+        {9s, 1, {3, 1, 1, 1}, 9},      // a slow first step says little of the rest
+        {1999ms, 1, {1, 1}, -1},       // too soon
+        {5s, 0, {1, 1}, -1},           // nothing done yet
+        {5s, 2, {1, 1}, -1},           // none left
+        {2500ms, 1, {2, 1}, 2},        // 1.25 s, rounded up
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WeightedSecondsLeft(c.elapsed, c.done, c.weights), c.expected) << c.done << " done";
+}
+
+// Candidates of one run differ in their time (the list runs them by family): with each
+// step's weight the estimate holds from the first tenth, and the time before the first
+// candidate (the file check, the baseline) counts for neither estimate.
+TEST_F(RunStopRequest, TheTimeLeftFollowsTheStepsWeightsAndLeavesOutTheRunsStart) {
+    using namespace std::chrono_literals;
+    RadioGroup& list = form->FunctionSelectionRadioGroup;
+    list.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
+    SelectedFunction = &DoNothingCandidate;
+    // The first 30 candidates take 4 s each, the others 1 s; the run's start 60 s.
+    std::vector<double> seconds(CandidateCount, 1.0);
+    for (int i = 0; i < 30; ++i) seconds[static_cast<std::size_t>(i)] = 4.0;
+    for (const bool weighted : {true, false}) {
+        SCOPED_TRACE(weighted ? "weighted" : "by its pace");
+        if (weighted) form->SetNextRunWeights(seconds);
+        std::map<int, int> left;  // seconds left once that many are done
+        toolkit.OnProgress = [&](const RunProgress& p) {
+            if (p.Done == 0 && p.Running.empty() && !p.Finished) toolkit.AdvanceClock(60s);
+            if (!p.Running.empty())
+                toolkit.AdvanceClock(std::chrono::milliseconds(static_cast<int>(1000 * seconds[static_cast<std::size_t>(p.Done)])));
+            if (p.Running.empty() && !p.Finished) left[p.Done] = p.SecondsLeft;
+        };
+        form->ValidateAllButton.Click();
+        double real = 0;
+        for (int i = CandidateCount; i-- > 12;) real += seconds[static_cast<std::size_t>(i)];
+        if (weighted) {
+            for (int done : {1, 12, 60, 120}) {
+                double rest = 0;
+                for (int i = done; i < CandidateCount; ++i) rest += seconds[static_cast<std::size_t>(i)];
+                EXPECT_EQ(left[done], static_cast<int>(std::ceil(rest))) << done;
+            }
+        } else {
+            // By the pace of the first 4 s candidates, without the start's 60 s.
+            EXPECT_EQ(left[12], 4 * (CandidateCount - 12));
+            EXPECT_GT(left[12], real);
+        }
     }
 }
 

@@ -4,12 +4,18 @@
 #include "results/RankJson.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/Error.h"
+#include "platform/Files.h"
 #include "support/TemporaryFiles.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/results/ScriptedExport.h"
@@ -54,7 +60,9 @@ TEST(RankJson, EntriesAndContextInGoogleBenchmarksSchema) {
     EXPECT_EQ(context.at("run_kind"), "rank");
     EXPECT_EQ(context.at("seed"), 77);
     EXPECT_EQ(context.at("rounds"), 5);
-    EXPECT_EQ(context.at("rank_end"), "time budget");
+    EXPECT_EQ(context.at("rank_end"), "budget");
+    EXPECT_EQ(context.at("worker_faults"), nlohmann::json::array());
+    EXPECT_EQ(context.at("memory_manager"), "default");
     EXPECT_EQ(context.at("warnings"), nlohmann::json::array({"The load was high."}));
     EXPECT_EQ(context.at("rank_passes_bench1"), RankBench1Passes);
     EXPECT_EQ(context.at("rank_passes_bench2"), RankBench2Passes);
@@ -98,6 +106,82 @@ TEST(RankJson, EntriesAndContextInGoogleBenchmarksSchema) {
     // Five rounds, all slower: the exact test's p = 2/32 = 0.0625, so the two are not told apart.
     EXPECT_EQ(slow.at("rank_group"), 1);
     EXPECT_NEAR(slow.at("slower_pct").get<double>(), (12.2 / 10.25 - 1) * 100, 1e-9);
+}
+
+TEST(RankJson, TheContextSaysHowTheRankEndedAndWhatHappenedToItsWorkers) {
+    const struct {
+        RankEnd end;
+        const char* text;
+    } ends[] = {
+        {RankEnd::Resolved, "resolved"},
+        {RankEnd::Budget, "budget"},
+        {RankEnd::Rounds, "budget"},
+        {RankEnd::Stopped, "stopped"},
+        {RankEnd::WorkerFailed, "worker_failed"},
+    };
+    for (const auto& c : ends) {
+        RankResult rank = ScriptedRank(1.0);
+        rank.End = c.end;
+        rank.Blocks = 3;
+        rank.WorkerFaults = {"worker 2 killed by signal 9 (Killed) after round 4",
+                             "worker 3 gave no answer within 10 s, killed after round 4"};
+        ExportContext context = Context();
+        context.MemoryManager = "mimalloc";
+        const nlohmann::json written = nlohmann::json::parse(RankJsonText(rank, context)).at("context");
+        EXPECT_EQ(written.at("rank_end"), c.text);
+        EXPECT_EQ(written.at("blocks"), 3);
+        EXPECT_EQ(written.at("worker_faults"), nlohmann::json(rank.WorkerFaults));
+        EXPECT_EQ(written.at("memory_manager"), "mimalloc");
+    }
+    // A Benchmark file's context names its manager too.
+    RunResults run = ScriptedExport(1.0);
+    run.Context.MemoryManager = "glibc";
+    EXPECT_EQ(nlohmann::json::parse(BenchmarkJsonText(run)).at("context").at("memory_manager"), "glibc");
+}
+
+TEST(RankJson, AFullDiskLeavesTheFormerFilesAndNoEmptyOrPartialOne) {
+    // Both kinds of stamped file: a first one is written, then a child process whose files may
+    // not grow past 1000 bytes (a disk that fills up) writes a second beside it.
+    const struct {
+        const char* kind;
+        std::function<std::string(const std::string&)> write;
+    } kinds[] = {
+        {"Rank", [](const std::string& resultFile) { return WriteRankJsonBeside(resultFile, ScriptedRank(1.0), Context()); }},
+        {"Benchmark", [](const std::string& resultFile) { return WriteBenchmarkJsonBeside(resultFile, ScriptedExport(1.0)); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        TemporaryDirectory directory;
+        const std::string resultFile = directory.File("UpperCase_3.6.5_Benchmark_Prescott.txt");
+        const std::string former = k.write(resultFile);
+        const std::string formerText = ReadWholeFile(former);
+        ASSERT_GT(formerText.size(), 1000u);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Past the limit a write fails with EFBIG instead of ending the process.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(5);
+            try {
+                k.write(resultFile);
+                ::_exit(0);
+            } catch (const Error& error) {
+                ::_exit(std::string(error.what()).rfind("Cannot create file \"", 0) == 0 ? 3 : 4);
+            } catch (...) {
+                ::_exit(6);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "the write fails and names the file";
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.Path()))
+            entries.push_back(entry.path().string());
+        EXPECT_EQ(entries, std::vector<std::string>{former}) << "no empty, partial or temporary file beside it";
+        EXPECT_EQ(ReadWholeFile(former), formerText);
+    }
 }
 
 TEST(RankJson, TheProgramsReaderTakesItAsARunOfPerRoundSamples) {

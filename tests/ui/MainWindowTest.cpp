@@ -273,12 +273,14 @@ TEST_F(MainWindowTest, AClickOnTheLargestSpreadCopiesItToTheClipboard) {
 }
 
 TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
-    QString product;
+    QString product, details;
     bool wasModal = false, okDefault = false;
     {
         const auto answer = WhenModalShows([&](QWidget* modal) {
             wasModal = modal == &window->About();
             product = window->About().ProductName->text();
+            details = window->About().Details->text();
+            window->About().grab().save(CASEWRIGHT_BINARY_DIR "/about-window.png");
             okDefault = window->About().OKButton->isDefault();
             window->About().OKButton->click();
         });
@@ -286,6 +288,11 @@ TEST_F(MainWindowTest, TheAboutWindowIsModalWithOkAsDefault) {
     }
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(product, "Product Name: Casewright");
+    // What the About button's tooltip promises: the version, the processor and the system.
+    EXPECT_EQ(details, QString::fromStdString("Version: " + StringBytes(StringVar(ProgramVersionText()).Get()) +
+                                              "\nProcessor: " + StringBytes(StringVar(CpuDescriptionText()).Get()) +
+                                              "\nSystem: " + StringBytes(StringVar(OsVersionText()).Get())));
+    EXPECT_NE(W().AboutSpeedButton->toolTip().indexOf("version, processor and operating system"), -1);
     EXPECT_TRUE(okDefault);
     EXPECT_EQ(window->About().windowTitle(), "About");
     EXPECT_FALSE(window->About().isVisible());

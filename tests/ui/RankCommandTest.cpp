@@ -13,12 +13,16 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/Modules.h"
 #include "benchmark/RankWorker.h"
+#include "harness/Workloads.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "results/BenchmarkJson.h"
 #include "results/RankReport.h"
 #include "sysinfo/WindowTitle.h"
@@ -60,6 +64,7 @@ TEST(RankCommand, ParametersOfARank) {
     EXPECT_EQ(full->Set, "fastest:20");
     EXPECT_EQ(full->Seconds, 0.25);
     EXPECT_EQ(full->Seed, 18446744073709551615u);
+    EXPECT_EQ(RequestOf({"--rank", "all", "--rank-time", "3600"}).Seconds, 3600) << "an hour at most";
 }
 
 TEST(RankCommand, BadParametersSayWhatIsWrong) {
@@ -76,6 +81,8 @@ TEST(RankCommand, BadParametersSayWhatIsWrong) {
         {{"--rank", "all", "--rank-time", "-1"}, "--rank-time -1: SECONDS must be a number above 0"},
         {{"--rank", "all", "--rank-time", "5s"}, "--rank-time 5s: SECONDS must be a number above 0"},
         {{"--rank", "all", "--rank-time", "inf"}, "--rank-time inf: SECONDS must be a number above 0"},
+        {{"--rank", "all", "--rank-time", "1e9"}, "--rank-time 1e9: SECONDS must be at most 3600 (an hour)"},
+        {{"--rank", "all", "--rank-time", "3600.5"}, "--rank-time 3600.5: SECONDS must be at most 3600 (an hour)"},
         {{"--rank", "all", "--rank-seed", "-1"},
          "--rank-seed -1: N must be a whole number from 0 to 18446744073709551615"},
         {{"--rank", "all", "--rank-seed", "18446744073709551616"},
@@ -129,6 +136,11 @@ protected:
 };
 
 ResultFileNames RankCommandRun::names;
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
 
 TEST_F(RankCommandRun, RanksNamedCandidatesPrintsTheTableAndWritesItsFileOnly) {
     ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "0.05", "--rank-seed", "9"}), 0)
@@ -274,9 +286,189 @@ TEST_F(RankCommandRun, AWorkerAnswersEachRoundAndSaysWhatIsWrong) {
     try {
         gone.Time(0);
         ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), "The Rank's worker process ended before its round (exit code 1)");
+    } catch (const RoundLost& error) {
+        EXPECT_STREQ(error.what(), "worker 1 ended with exit code 1 before the first round");
     }
+}
+
+// The worker of the program that a Rank runs, found among the program's children.
+pid_t WorkerOf(pid_t program) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // pid (comm) state ppid ...: the command may hold spaces, the last parenthesis ends it.
+            std::istringstream rest(line.substr(line.rfind(')') + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == program) return static_cast<pid_t>(std::stol(name));
+        }
+        QThread::msleep(10);
+    }
+    return -1;
+}
+
+nlohmann::json ContextOf(const std::string& file) { return nlohmann::json::parse(ReadWholeFile(file)).at("context"); }
+
+TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsItsRounds) {
+    // A worker killed goes, a new one takes its round and the Rank goes on; a worker stopped
+    // holds the first SIGINT for a few seconds at most. Either way the table and the JSON
+    // file hold the rounds done and say what happened.
+    // The worker allocates with the memory manager the program was given, and the file names it
+    // (the sanitizer build's own manager is the C library's: a choice of it is no other one).
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const named = nullptr;
+#else
+    const char* const named = "glibc";
+#endif
+    const struct {
+        int signal;
+        const char* fault;
+        const char* manager;  // given to the program; none for nullptr
+        const char* named;    // passed on to the worker; none for nullptr
+    } cases[] = {
+        {SIGKILL, " killed by signal 9 (Killed) after round ", nullptr, nullptr},
+        {SIGSTOP, " gave no answer within 3 s of the stop, killed after round ", "glibc", named},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        QTemporaryDir here;
+        QProcess rank;
+        rank.setWorkingDirectory(here.path());
+        QStringList parameters{"--rank", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--rank-time", "60"};
+        if (c.manager) parameters << "--memory-manager" << c.manager;
+        rank.start(Program, parameters);
+        ASSERT_TRUE(rank.waitForStarted());
+        rank.setReadChannel(QProcess::StandardError);
+        ASSERT_TRUE(rank.waitForReadyRead(30000)) << "a progress line after the first round";
+        const pid_t worker = WorkerOf(static_cast<pid_t>(rank.processId()));
+        ASSERT_GT(worker, 0);
+        std::ifstream commandLine("/proc/" + std::to_string(worker) + "/cmdline", std::ios::binary);
+        const std::string words((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+        const std::string expected = !c.named ? std::string(RankWorkerOption) + '\0'
+                                              : std::string(RankWorkerOption) + '\0' + "--memory-manager" + '\0' +
+                                                    c.named + '\0';
+        EXPECT_EQ(words.substr(words.find('\0') + 1), expected);
+        ASSERT_EQ(::kill(worker, c.signal), 0);
+        QThread::msleep(500);
+        ASSERT_EQ(::kill(static_cast<pid_t>(rank.processId()), SIGINT), 0);
+        ASSERT_TRUE(rank.waitForFinished(30000));
+        const std::string printed = rank.readAllStandardOutput().toStdString();
+        const std::string errors = rank.readAllStandardError().toStdString();
+        EXPECT_EQ(rank.exitCode(), 128 + SIGINT) << errors;
+        EXPECT_NE(printed.find("\nBench 2\n"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("\nWorker fault: worker "), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.fault), std::string::npos) << printed;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(here.path().toStdString())) files.push_back(entry.path().string());
+        ASSERT_EQ(files.size(), 1u) << errors;
+        const nlohmann::json context = ContextOf(files[0]);
+        EXPECT_EQ(context.at("rank_end"), "stopped");
+        ASSERT_EQ(context.at("worker_faults").size(), 1u) << context.dump();
+        EXPECT_NE(context.at("worker_faults")[0].get<std::string>().find(c.fault), std::string::npos) << context.dump();
+        EXPECT_GE(context.at("rounds").get<int>(), 1);
+        EXPECT_GE(context.at("blocks").get<int>(), 1);
+        EXPECT_EQ(context.at("memory_manager"), c.named ? c.named : "default");
+    }
+}
+
+TEST_F(RankCommandRun, WorkersThatDieOrHangAreKilledAndNamedAndTheRankGoesOnOrEnds) {
+    // Through the worker API: the Rank's progress signals the worker of the block under way
+    // after round 3 (and, where the workers fail every time, each new one after its round).
+    ReadCounterFrequency();
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c"));
+    RankRunSettings settings;
+    settings.Seed = 5;
+    settings.Passes = {{20, 2}};
+    settings.BudgetSeconds = 32;  // a first block of a second, which round 3 is well inside
+    settings.MinRounds = 1000000;
+    // A deadline of a second whatever the rounds took.
+    const WorkerDeadlines deadlines{0.001, 1, 30, 3};
+    const struct {
+        const char* name;
+        int signal;
+        bool everyWorker;
+        RankEnd end;
+        std::vector<std::string> faults;
+    } cases[] = {
+        {"killed", SIGKILL, false, RankEnd::Stopped, {"worker 1 killed by signal 9 (Killed) after round 3"}},
+        {"stopped", SIGSTOP, false, RankEnd::Stopped, {"worker 1 gave no answer within 1 s, killed after round 3"}},
+        {"killed every time",
+         SIGKILL,
+         true,
+         RankEnd::WorkerFailed,
+         {"worker 1 killed by signal 9 (Killed) after round 3", "worker 2 killed by signal 9 (Killed) after round 4",
+          "worker 3 killed by signal 9 (Killed) after round 5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rounds = 0;
+        std::unique_ptr<WorkerRoundTimer> timer;
+        RankCallbacks callbacks;
+        // Ended a few rounds after a new worker took over.
+        callbacks.StopRequested = [&] { return timer->Workers() >= 2 && rounds >= 8; };
+        callbacks.Progress = [&](const RankProgress& p) {
+            rounds = p.Round;
+            if (p.Round == 3 || (c.everyWorker && p.Round > 3)) ::kill(timer->WorkerId(), c.signal);
+        };
+        timer = std::make_unique<WorkerRoundTimer>(Program, members, settings, callbacks.StopRequested, deadlines);
+        const RankResult rank = RunRank(members, settings, callbacks, timer.get());
+        EXPECT_EQ(rank.End, c.end);
+        EXPECT_EQ(rank.WorkerFaults, c.faults);
+        EXPECT_EQ(rank.Rounds, c.everyWorker ? 5 : 8);
+        EXPECT_EQ(rank.Blocks, c.everyWorker ? 3u : 2u) << "the block of each worker that answered";
+        for (Workload w : AllWorkloads) EXPECT_EQ(rank.Members[1].Workloads[w].RoundNs.size(), std::size_t(rank.Rounds));
+        EXPECT_EQ(timer->Workers(), c.everyWorker ? 3 : 2);
+    }
+
+    // Workers that never answer a round: nothing to rank, and the error says why.
+    WorkerRoundTimer none("/bin/false", members, settings);
+    try {
+        RunRank(members, settings, {}, &none);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(),
+                     "The Rank could not time a round: worker 1 ended with exit code 1 before the first round; "
+                     "worker 2 ended with exit code 1 before the first round; "
+                     "worker 3 ended with exit code 1 before the first round");
+    }
+}
+
+TEST_F(RankCommandRun, AOneMemberRankEndsAfterAFewRounds) {
+    ASSERT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_a", "--rank-time", "3600"}), 0) << err;
+    EXPECT_NE(out.find("ended with every pair resolved"), std::string::npos) << out;
+    const std::vector<std::string> files = RankFiles();
+    ASSERT_EQ(files.size(), 1u) << err;
+    const nlohmann::json context = ContextOf(files[0]);
+    EXPECT_EQ(context.at("rank_end"), "resolved");
+    EXPECT_EQ(context.at("rounds"), RankRunSettings{}.MinRounds);
+}
+
+TEST_F(RankCommandRun, ADamagedBenchmarkJsonFileIsPassedOverWithALine) {
+    // The newest files are empty and cut short; the one before them orders the fastest.
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mday = 1;
+    const std::string good = BenchmarkJsonFileName(names.Benchmark, local);
+    WriteBenchmarkJson(directory.filePath(QString::fromStdString(good)).toStdString(), testing::ScriptedExport(1.0));
+    const std::string text = ReadWholeFile(directory.filePath(QString::fromStdString(good)).toStdString());
+    local.tm_mday = 2;
+    const std::string empty = BenchmarkJsonFileName(names.Benchmark, local);
+    WriteText(directory.filePath(QString::fromStdString(empty)).toStdString(), "");
+    local.tm_mday = 3;
+    const std::string cut = BenchmarkJsonFileName(names.Benchmark, local);
+    WriteText(directory.filePath(QString::fromStdString(cut)).toStdString(), text.substr(0, text.size() / 2));
+    ASSERT_EQ(Run({"--rank", "fastest:2", "--rank-time", "0.05"}), 0) << err;
+    EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_a"), std::string::npos) << out;
+    EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_c"), std::string::npos) << out;
+    EXPECT_NE(err.find("casewright: passed over ./" + cut + ": it is damaged\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("casewright: passed over ./" + empty + ": it is empty\n"), std::string::npos) << err;
+    EXPECT_LT(err.find("passed over ./" + cut), err.find("passed over ./" + empty)) << "newest first";
+    EXPECT_NE(err.find("the fastest 2 of ./" + good), std::string::npos) << err;
 }
 
 }  // namespace

@@ -21,8 +21,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -232,6 +235,69 @@ TEST_F(RankWindowTest, WithTheProgramAsItsWorkerTheRoundsAreTimedInWorkerProcess
             }
     const std::string text = window->RankResultText()->toPlainText().toStdString();
     EXPECT_NE(text.find("3 candidates, 3 rounds in "), std::string::npos) << text;
+}
+
+// The worker process a Rank of this process runs, once it has one.
+pid_t WorkerOfThisProcess() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid()) return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
+}
+
+TEST_F(RankWindowTest, TheWindowAnswersWhileAWorkerGivesNoAnswerAndEscapeStopsTheRankWithinSeconds) {
+    // A real worker, stopped by a signal after the Rank's second round: the window's own
+    // timer keeps running and the progress stays on show while no round comes; Escape then
+    // ends the Rank, which kills the worker after the stop's grace and keeps the rounds done.
+    window->RankSettings().Worker = CASEWRIGHT_BINARY_DIR "/app/casewright";
+    window->RankSettings().MaxRounds = 0;
+    window->show();
+    pid_t worker = -1;
+    int ticksWhileStopped = 0;
+    QString progressWhileStopped;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (worker < 0) {
+            if (!W().Progress->format().startsWith("Rank: round 2")) return;
+            worker = WorkerOfThisProcess();
+            if (worker > 0) ::kill(worker, SIGSTOP);
+            return;
+        }
+        if (++ticksWhileStopped == 10) {
+            progressWhileStopped = W().Progress->format();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &key);
+        }
+    });
+    {
+        const ModalAnswer answer = ChooseThree([&] { ticker.start(); });
+        W().RankSpeedButton->click();
+    }
+    ticker.stop();
+    ASSERT_GT(worker, 0) << "the Rank reached its second round in a worker";
+    EXPECT_GE(ticksWhileStopped, 10) << "the window's timer ran while the worker gave no answer";
+    EXPECT_TRUE(progressWhileStopped.startsWith("Rank: round ")) << progressWhileStopped.toStdString();
+    ASSERT_TRUE(LatestSessionRank().has_value());
+    const RankResult& rank = *LatestSessionRank();
+    EXPECT_EQ(rank.End, RankEnd::Stopped);
+    EXPECT_GE(rank.Rounds, 2);
+    ASSERT_EQ(rank.WorkerFaults.size(), 1u);
+    EXPECT_EQ(rank.WorkerFaults[0], "worker 1 gave no answer within 3 s of the stop, killed after round " +
+                                        std::to_string(rank.Rounds));
+    const std::string text = window->RankResultText()->toPlainText().toStdString();
+    EXPECT_NE(text.find("\nWorker fault: " + rank.WorkerFaults[0] + ".\n"), std::string::npos) << text;
+    EXPECT_EQ(W().Progress->format().left(QString("Rank: stopped after ").size()), "Rank: stopped after ");
+    EXPECT_NE(::kill(worker, 0), 0) << "the stopped worker is gone";
 }
 
 TEST_F(RankWindowTest, TheFastestComeFromTheNewestBenchmarkJsonFileBesideTheResultFile) {

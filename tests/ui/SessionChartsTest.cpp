@@ -59,19 +59,17 @@ TEST_F(SessionChartsTest, ABenchmarksFiguresShowInTheStatusLineAndAsItsReportLin
     window->Form().ReportRichEdit.Clear();
     window->Form().ReportRichEdit.Add("UpperCase\t0\tPassed");
     QTest::mouseClick(W().BenchmarkButton, Qt::LeftButton);
-    // The validation line makes the sort fail: a failure line follows the result line.
-    ASSERT_EQ(window->Form().ReportRichEdit.Count(), 3);
+    // The validation line keeps its place; the result line follows it, and no failure line.
+    ASSERT_EQ(window->Form().ReportRichEdit.Count(), 2);
     // 500 000 ticks at 1 000 000 a second per repetition, for the candidate and the baseline.
     const QString figures = "UpperCase_RTL_IA32_1  Bench 1: 37.04 ns/call, median 37.04, err 0.0 %, net 0.00 ns"
                             "  Bench 2: 55.58 ns/call, median 55.58, err 0.0 %, net 0.00 ns";
     EXPECT_EQ(W().FiguresLabel->text(), figures);
     EXPECT_EQ(TooltipAt(LinePoint(1)), figures);
-    // The validation line and the analysis' failure line have no figures, nor has the empty
-    // space below the lines.
+    // The validation line has no figures, nor has the empty space below the lines.
     const auto tooltip = [&](QPoint at) { return ReportTooltipAt(window->Form().Figures, *W().ReportRichEdit, at); };
     EXPECT_EQ(tooltip(LinePoint(1)), figures);
     EXPECT_EQ(tooltip(LinePoint(0)), "");
-    EXPECT_EQ(tooltip(LinePoint(2)), "");
     EXPECT_EQ(tooltip(QPoint(20, W().ReportRichEdit->viewport()->height() - 5)), "");
     // The status line never widens the window.
     EXPECT_LE(window->minimumSizeHint().width(), 1009);

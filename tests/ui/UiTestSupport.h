@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSettings>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,12 +29,23 @@
 
 namespace casewright::testing {
 
+// The window's remembered settings go to a directory of this test process, emptied for each
+// window test, so no test reads what another one (or the user) left.
+inline void UseTemporarySettings() {
+    static QTemporaryDir directory;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, directory.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, directory.path());
+    qputenv("XDG_CONFIG_HOME", directory.path().toUtf8());
+    WindowSettings()->clear();
+}
+
 inline QApplication& TestApplication() {
     static int argc = 1;
     static char name[] = "casewright-test";
     static char* argv[] = {name, nullptr};
     static QApplication* application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseTemporarySettings();
         auto* app = new QApplication(argc, argv);
         StartModules();
         return app;
@@ -114,6 +126,7 @@ class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApplication();
+        UseTemporarySettings();
         ASSERT_TRUE(directory.isValid());
         previous = std::filesystem::current_path();
         std::filesystem::current_path(directory.path().toStdString());

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <memory>
@@ -42,6 +46,9 @@
 #include <vector>
 
 #include "app/Modules.h"
+#include "candidates/CandidateTable.h"
+#include "ui/FiguresStatus.h"
+#include "ui/RankDialog.h"
 #include "ui/MainUnit.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -220,6 +227,7 @@ protected:
         StartApplication();
     }
     void StartApplication() {
+        testing::UseTemporarySettings();
         application = std::make_unique<QApplication>(argc, argv);
         static const bool started = [] {
             StartModules();
@@ -314,6 +322,41 @@ protected:
         EXPECT_GE(w.ReportRichEdit->viewport()->height(), 5 * lineHeight);
     }
 
+    // The window as a user sees it during a run: a result line with a five-digit total, the
+    // figures and a warning in the status line, the progress with its candidate.
+    void ShowARun() {
+        TMainForm& form = window->Form();
+        form.ReportRichEdit.Add("UpperCase_RUK_SSE2_4_d\tC\t45678\t45678\t91356");
+        form.Figures.Show(form.ReportRichEdit.Line(0),
+                          "UpperCase_RUK_SSE2_4_d  Bench 1: 3.70 ns/call, median 3.71, err 0.3 %, net 2.10 ns"
+                          "  Bench 2: 5.56 ns/call, median 5.58, err 0.4 %, net 3.20 ns");
+        form.Figures.SetWarnings({"The load average was 3.2 at the start (above 1): other work may have disturbed the times."});
+        window->ShowProgress(RunProgress{"Benchmark All", 12, 121, "UpperCase_VAM_SSE2_MMX_72_c", false, false, 250});
+        QCoreApplication::processEvents();
+    }
+
+    // What the run shows can be read: the report's total whole, the progress text inside its
+    // field and clear of the Close button, the warning's first words.
+    void ExpectTheRunReadable(const std::string& when) {
+        SCOPED_TRACE(when);
+        MainWidgets& w = window->Widgets();
+        QPlainTextEdit* report = w.ReportRichEdit;
+        const QTextBlock line = report->document()->firstBlock();
+        const QTextLine laid = line.layout()->lineAt(0);
+        const qreal end = laid.cursorToX(line.length() - 1) + report->document()->documentMargin() -
+                          report->horizontalScrollBar()->value();
+        EXPECT_LE(end, report->viewport()->width()) << "the total is cut: the line ends at " << end;
+        QLabel* progress = w.ProgressLabel;
+        const bool elided = progress->fontMetrics().horizontalAdvance(progress->text()) > progress->contentsRect().width();
+        EXPECT_TRUE(!elided || progress->toolTip() == progress->text()) << progress->text().toStdString();
+        const QRect label(progress->mapTo(window.get(), QPoint(0, 0)), progress->size());
+        const QRect close(w.BitBtn1->mapTo(window.get(), QPoint(0, 0)), w.BitBtn1->size());
+        EXPECT_FALSE(label.intersects(close));
+        auto* warnings = static_cast<ElidedLabel*>(w.WarningsLabel);
+        EXPECT_TRUE(warnings->ShownText().startsWith("The load average was 3.2"))
+            << warnings->ShownText().toStdString();
+    }
+
     void Render(const std::string& when) {
         const std::string picture =
             std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-" + GetParam().Name + "-" + when + ".png";
@@ -345,6 +388,9 @@ TEST_P(WindowFit, EveryControlLiesInsideTheWindowOnTheScreen) {
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     ExpectEveryControlInside("as opened");
     Render("opened");
+    ShowARun();
+    ExpectTheRunReadable("as opened, during a run");
+    Render("run");
 
     // Its smallest size leaves room for a title bar and a panel.
     const QSize smallest = DevicePixels(window->minimumSizeHint());
@@ -362,6 +408,36 @@ TEST_P(WindowFit, EveryControlLiesInsideTheWindowOnTheScreen) {
     QCoreApplication::processEvents();
     ExpectEveryControlInside("filling the screen");
     Render("screen");
+}
+
+// The size and place the window was closed with come back at the next start, inside the
+// screen; a place off the screen (a screen that has gone, say) comes back inside it.
+TEST_P(WindowFit, TheWindowOpensWithTheSizeAndPlaceItWasClosedWith) {
+    if (!InChild()) {
+        RunInChild();
+        return;
+    }
+    const QRect room = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize size = (window->minimumSizeHint() + QSize(20, 10)).boundedTo(room.size() - frame);
+    window->resize(size);
+    window->move(room.x() + std::max(0, room.width() - size.width()) / 3, room.y() + 5);
+    QCoreApplication::processEvents();
+    const QRect closedAt = window->geometry();
+    window->close();
+    window = testing::CreateShownWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), closedAt);
+
+    window->resize(room.size() * 2);
+    window->move(room.right() + 500, room.bottom() + 500);
+    window->close();
+    window = testing::CreateShownWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    ExpectEveryControlInside("restored from a place off the screen");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -436,6 +512,46 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
                                        << ", reaches outside the free room " << room.width() << "x"
                                        << room.height();
     ExpectEveryControlInside("framed by the window manager");
+    ShowARun();
+    ExpectTheRunReadable("framed, during a run");
+    QTest::qWait(200);
+    EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
+        std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-run.png")));
+
+    // The window's other windows as they open on this screen: each inside the free room.
+    std::vector<std::string> names;
+    for (const CandidateRow& row : CandidateTable()) names.push_back(row.Name);
+    RankDialog rank(window.get(), names, 5, 12345);
+    const struct {
+        const char* Name;
+        std::function<QWidget*()> Open;
+    } others[] = {
+        {"about", [&]() -> QWidget* { window->About().show(); return &window->About(); }},
+        {"help", [&]() -> QWidget* {
+             window->raise();
+             window->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000)) << "the main window did not become active";
+             QTest::keyClick(window.get(), Qt::Key_F1);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return window->HelpPage() != nullptr; }, 10000)) << "F1 opened no help page";
+             return window->HelpPage();
+         }},
+        {"rank-dialog", [&]() -> QWidget* { rank.show(); return &rank; }},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.Name);
+        QWidget* shown = other.Open();
+        ASSERT_NE(shown, nullptr);
+        QElapsedTimer framing;
+        framing.start();
+        while (shown->frameGeometry().height() <= shown->height() && framing.elapsed() < 20000) QTest::qWait(20);
+        QTest::qWait(300);
+        EXPECT_TRUE(room.contains(shown->frameGeometry()))
+            << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
+            << shown->frameGeometry().width() << "x" << shown->frameGeometry().height();
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
+            std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-" + other.Name + ".png")));
+        shown->close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
