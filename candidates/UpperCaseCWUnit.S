@@ -89,6 +89,24 @@ L(done):
     vmovdqu [rdi + \p], ymm0
 .endm
 
+/* The four 32-byte blocks at p, p + 32, p + 64 and p + 96, each in a pair of registers of its
+   own (ymm0/1, ymm2/3, ymm8/9, ymm10/11), so that the four conversions overlap; loaded with
+   `load`, stored unaligned. */
+.macro CW_CONVERT_YMM_FOUR_BLOCKS p, load=vmovdqu
+    \load   ymm0, [rbx + \p]
+    \load   ymm2, [rbx + \p + 32]
+    \load   ymm8, [rbx + \p + 64]
+    \load   ymm10, [rbx + \p + 96]
+    CW_CONVERT_YMM ymm0, ymm1
+    CW_CONVERT_YMM ymm2, ymm3
+    CW_CONVERT_YMM ymm8, ymm9
+    CW_CONVERT_YMM ymm10, ymm11
+    vmovdqu [rdi + \p], ymm0
+    vmovdqu [rdi + \p + 32], ymm2
+    vmovdqu [rdi + \p + 64], ymm8
+    vmovdqu [rdi + \p + 96], ymm10
+.endm
+
 /* The piece of `bytes` (16, 8, 4, 2 or 1) at position rdx, converted in xmm0; the 2- and
    1-byte pieces travel through eax. Exactly these bytes are read and written. */
 .macro CW_CONVERT_PIECE bytes
@@ -135,7 +153,8 @@ L(done):
    3. The constants; position p = 0.
    4. Head: h = the bytes up to the source's next 32-byte boundary, at most L, as the pieces of
       h's bits from 1 up to 16 bytes, so that each piece lies on a boundary of its own size.
-   5. Middle: while 32 or more bytes are left, one aligned 32-byte source block per pass.
+   5. Middle: while 128 or more bytes are left, four aligned 32-byte source blocks per pass;
+      then, while 32 or more are left, one per pass.
    6. Tail: the r < 32 bytes left, as the pieces of r's bits from 16 down to 1 byte.
    7. vzeroupper, return.
    Every load and store covers characters only: nothing in front of position 0 or from position
@@ -159,9 +178,22 @@ COPY_ENTRY(\name, \offset)
     CW_PIECE_IF_BIT r8d, 8
     CW_PIECE_IF_BIT r8d, 16
 
-    /* Middle: r = L - p bytes left; aligned source blocks while r >= 32. */
+    /* Middle: r = L - p bytes left; none of it when r < 32, one block per pass when r < 128,
+       else four aligned source blocks per pass while r >= 128 ... */
     mov     r8, r13
     sub     r8, rdx
+    cmp     r8, 32
+    jb      L(tail)
+    cmp     r8, 128
+    jb      L(block_loop)
+L(four_blocks_loop):
+    CW_CONVERT_YMM_FOUR_BLOCKS rdx, vmovdqa
+    add     rdx, 128
+    sub     r8, 128
+    cmp     r8, 128
+    jae     L(four_blocks_loop)
+
+    /* ... then one aligned source block per pass while r >= 32 (at most three). */
     cmp     r8, 32
     jb      L(tail)
 L(block_loop):
@@ -186,7 +218,9 @@ COPY_END(\name)
    1.-2. The frame (CW_RESIZED_UNLESS_EMPTY).
    3. The constants.
    4. L >= 32: 32-byte blocks at p = 0, 32, .. while p < L - 32, then the last block at L - 32,
-      which overlaps the one before it unless L is a multiple of 32.
+      which overlaps the one before it unless L is a multiple of 32. The blocks before the last
+      go four per pass while the fourth of them still lies before L - 32 (p < L - 128), then
+      one per pass.
    5. L < 32: the same rule one width down: two pieces of 16, 8, 4 or 2 bytes at 0 and at
       L - width for the widest width not above L (the same piece once when L equals it), and
       for L = 1 the one byte.
@@ -201,9 +235,19 @@ COPY_ENTRY(\name, \offset)
     cmp     r13, 32
     jb      L(short)
 
-    /* Blocks at p while p < L - 32, then the one at L - 32. */
+    /* Four blocks at p while p < L - 128 (for L <= 128 not once). */
     xor     edx, edx
     lea     r8, [r13 - 32]
+    cmp     r13, 128
+    jbe     L(block_test)
+    lea     r9, [r13 - 128]
+L(four_blocks_loop):
+    CW_CONVERT_YMM_FOUR_BLOCKS rdx
+    add     rdx, 128
+    cmp     rdx, r9
+    jb      L(four_blocks_loop)
+
+    /* Then one block at p while p < L - 32, then the one at L - 32. */
     jmp     L(block_test)
 L(block_loop):
     CW_CONVERT_YMM_BLOCK rdx

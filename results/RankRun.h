@@ -65,7 +65,10 @@ struct RankRunSettings {
     int MinRounds = 5;   // rounds before the first check whether every pair is resolved
     int CheckEvery = 5;  // rounds at least between such checks, and at least a quarter of those done
     int MaxRounds = 0;   // 0: no limit but the budget
-    bool Place = true;  // a new placement of the sets and of the stack every round
+    // A new placement of the sets and of the stack every round (copies of the sets at seeded
+    // offsets, the sample's frame at a seeded depth). Off, every sample runs the workload's own
+    // strings through Benchmark All's call; measured, that lost power (docs/DESIGN.md, Ranking).
+    bool Place = true;
     RankSettings Statistics;   // resamples and level; the bootstrap seed is Seed
     // The program that times blocks of rounds in processes of their own (benchmark/RankWorker.h)
     // where the caller runs by blocks; empty: every round in this process.

@@ -104,6 +104,7 @@ std::vector<RankMember> Members(std::initializer_list<std::pair<const char*, Upp
 
 TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
     settings.MaxRounds = 6;
+    settings.Place = true;
     std::vector<RankProgress> progress;
     RankCallbacks callbacks;
     callbacks.Progress = [&](const RankProgress& p) {
@@ -214,6 +215,21 @@ TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
         const std::size_t offset = PlacementOf(42, round).Strings[Workload::Bench2];
         EXPECT_GE(headerAt, offset) << i;
         EXPECT_LT(headerAt, offset + 16) << i;
+    }
+}
+
+TEST_F(RankRun, WithoutPlacementEverySampleRunsTheWorkloadsOwnStringsAsBenchmarkAllDoes) {
+    settings.MaxRounds = 4;
+    settings.Place = false;
+    const RankResult result = RunRank(Members({{"Ten", &CostsTen}, {"Fifteen", &CostsFifteen}}), settings);
+    EXPECT_TRUE(result.Placements.empty());
+    // Per member and round, Bench 1 then Bench 2: the workload's own first string, and the
+    // result variable at one depth of the stack in every sample.
+    ASSERT_EQ(firstSources.size(), 4u * 2 * 2);
+    for (std::size_t i = 0; i < firstSources.size(); ++i) {
+        const Workload w = i % 2 == 0 ? Workload::Bench1 : Workload::Bench2;
+        EXPECT_EQ(firstSources[i], WorkloadStrings(w).front()) << i;
+        EXPECT_EQ(firstResults[i], firstResults[i % 2]) << i;
     }
 }
 
