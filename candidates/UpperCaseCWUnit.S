@@ -214,6 +214,18 @@ L(tail):
 COPY_END(\name)
 .endm
 
+/* The pieces of `width` bytes at 0 and at L - width, for width <= L < 2 * width: both loaded
+   before either is stored, so their overlap is converted from the source bytes; `move` is the
+   load and store of that width (vmovdqu, vmovq, vmovd) and `size` its operand size. */
+.macro CW_CONVERT_TWO_PIECES move, size, width
+    \move   xmm0, \size ptr [rbx]
+    \move   xmm2, \size ptr [rbx + r13 - \width]
+    CW_CONVERT_XMM xmm0, xmm1
+    CW_CONVERT_XMM xmm2, xmm3
+    \move   \size ptr [rdi], xmm0
+    \move   \size ptr [rdi + r13 - \width], xmm2
+.endm
+
 /* UpperCase_CW_AVX2_2 (AVX2), unaligned blocks with the tail as an overlapping last block:
    1.-2. The frame (CW_RESIZED_UNLESS_EMPTY).
    3. The constants.
@@ -262,34 +274,19 @@ L(short):
     /* 16..31: the 16-byte pieces at 0 and at L - 16. */
     cmp     r13, 16
     jb      L(below_16)
-    vmovdqu xmm0, [rbx]
-    vmovdqu xmm2, [rbx + r13 - 16]
-    CW_CONVERT_XMM xmm0, xmm1
-    CW_CONVERT_XMM xmm2, xmm3
-    vmovdqu [rdi], xmm0
-    vmovdqu [rdi + r13 - 16], xmm2
+    CW_CONVERT_TWO_PIECES vmovdqu, xmmword, 16
     jmp     L(done)
 L(below_16):
     /* 8..15: the 8-byte pieces at 0 and at L - 8. */
     cmp     r13, 8
     jb      L(below_8)
-    vmovq   xmm0, qword ptr [rbx]
-    vmovq   xmm2, qword ptr [rbx + r13 - 8]
-    CW_CONVERT_XMM xmm0, xmm1
-    CW_CONVERT_XMM xmm2, xmm3
-    vmovq   qword ptr [rdi], xmm0
-    vmovq   qword ptr [rdi + r13 - 8], xmm2
+    CW_CONVERT_TWO_PIECES vmovq, qword, 8
     jmp     L(done)
 L(below_8):
     /* 4..7: the 4-byte pieces at 0 and at L - 4. */
     cmp     r13, 4
     jb      L(below_4)
-    vmovd   xmm0, dword ptr [rbx]
-    vmovd   xmm2, dword ptr [rbx + r13 - 4]
-    CW_CONVERT_XMM xmm0, xmm1
-    CW_CONVERT_XMM xmm2, xmm3
-    vmovd   dword ptr [rdi], xmm0
-    vmovd   dword ptr [rdi + r13 - 4], xmm2
+    CW_CONVERT_TWO_PIECES vmovd, dword, 4
     jmp     L(done)
 L(below_4):
     /* 2..3: the 2-byte pieces at 0 and at L - 2, side by side in one register. */

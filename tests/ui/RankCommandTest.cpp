@@ -28,6 +28,7 @@
 #include "sysinfo/WindowTitle.h"
 #include "ui/CommandLine.h"
 #include "tests/results/ScriptedExport.h"
+#include "support/ProcessHelpers.h"
 
 namespace casewright {
 namespace {
@@ -299,19 +300,8 @@ TEST_F(RankCommandRun, AWorkerAnswersEachRoundAndSaysWhatIsWrong) {
 // The worker of the program that a Rank runs, found among the program's children.
 pid_t WorkerOf(pid_t program) {
     for (int attempt = 0; attempt < 3000; ++attempt) {
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            // pid (comm) state ppid ...: the command may hold spaces, the last parenthesis ends it.
-            std::istringstream rest(line.substr(line.rfind(')') + 1));
-            std::string state;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            if (parent == program) return static_cast<pid_t>(std::stol(name));
-        }
+        const pid_t worker = testing::ChildProcessOf(program);
+        if (worker != -1) return worker;
         QThread::msleep(10);
     }
     return -1;

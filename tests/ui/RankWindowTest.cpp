@@ -33,6 +33,7 @@
 #include "benchmark/RankSession.h"
 #include "candidates/CandidateTable.h"
 #include "results/BenchmarkJson.h"
+#include "support/ProcessHelpers.h"
 #include "support/ScriptedCounter.h"
 #include "tests/results/ChartFixture.h"
 #include "tests/ui/UiTestSupport.h"
@@ -241,23 +242,6 @@ TEST_F(RankWindowTest, WithTheProgramAsItsWorkerTheRoundsAreTimedInWorkerProcess
     EXPECT_NE(text.find("3 candidates, 3 rounds in "), std::string::npos) << text;
 }
 
-// The worker process a Rank of this process runs, once it has one.
-pid_t WorkerOfThisProcess() {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 1));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid()) return static_cast<pid_t>(std::stol(name));
-    }
-    return -1;
-}
-
 TEST_F(RankWindowTest, TheWindowAnswersWhileAWorkerGivesNoAnswerAndEscapeStopsTheRankWithinSeconds) {
     // A real worker, stopped by a signal after the Rank's second round: the window's own
     // timer keeps running and the progress stays on show while no round comes; Escape then
@@ -273,7 +257,7 @@ TEST_F(RankWindowTest, TheWindowAnswersWhileAWorkerGivesNoAnswerAndEscapeStopsTh
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (worker < 0) {
             if (!W().Progress->format().startsWith("Rank: round 2")) return;
-            worker = WorkerOfThisProcess();
+            worker = testing::ChildProcessOf(::getpid());
             if (worker > 0) ::kill(worker, SIGSTOP);
             return;
         }
