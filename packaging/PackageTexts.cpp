@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
 #include "platform/ProjectVersion.h"
 #include "strings/MemoryManager.h"
 
@@ -255,7 +256,7 @@ std::string ValueArm(const Option& option) {
     if (values.empty()) return "";
     std::string kind;
     const std::string& first = values.front();
-    if (first == "SET") kind = "rank";
+    if (first == "SET") kind = option.Names.back() == "--validate" ? "validate" : "rank";
     else if (first == "NAME" && option.Names.back() == "--memory-manager") kind = "memory";
     else if (first.find_first_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
         kind = "words:" + first;  // literal alternatives such as 1|2
@@ -281,6 +282,13 @@ std::string Completion(const Help& help, const std::string& templ) {
         candidates.push_back(row.Name);
         if (*row.Copy != '\0' && seen.insert(row.Algorithm).second) algorithms.push_back(row.Algorithm);
     }
+    // --validate also takes the extra candidates, which no Rank's set names.
+    std::vector<std::string> extraCandidates;
+    std::vector<std::string> extraAlgorithms;
+    for (const casewright::ExtraCandidateRow& extra : casewright::ExtraCandidateTable()) {
+        extraCandidates.push_back(extra.Row.Name);
+        if (seen.insert(extra.Row.Algorithm).second) extraAlgorithms.push_back(extra.Row.Algorithm);
+    }
     std::vector<std::string> managers;
     for (const char* name : {"default", "glibc", "mimalloc"})
         if (casewright::ParseMemoryManagerChoice(name)) managers.push_back(name);
@@ -288,6 +296,8 @@ std::string Completion(const Help& help, const std::string& templ) {
                         {"VALUE_ARMS", arms},
                         {"CANDIDATES", Joined(candidates)},
                         {"ALGORITHMS", Joined(algorithms)},
+                        {"EXTRA_CANDIDATES", Joined(extraCandidates)},
+                        {"EXTRA_ALGORITHMS", Joined(extraAlgorithms)},
                         {"MEMORY_MANAGERS", Joined(managers)}});
 }
 
