@@ -10,6 +10,7 @@
 //   taskset -c 3 bench_HarnessBench --benchmark_filter='SetLengthOnly' --benchmark_repetitions=7
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -74,8 +75,8 @@ public:
 using bench::SetUpWorkloads;
 using bench::StartModules;
 
-// One workload run (eight repetitions) per iteration; the score and the best repetition's
-// time per candidate call are reported.
+// One workload run (eight repetitions) per iteration; the score and the best and the median
+// repetition's time per candidate call are reported.
 void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload, bool mimalloc) {
     SetUpWorkloads();
     std::optional<ScopedMemoryManager> manager;
@@ -93,6 +94,12 @@ void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload
     const double calls = workload == 1 ? 75.0 * Bench1Passes : 1499.0 * Bench2Passes;
     state.counters["score"] = run.Score;
     state.counters["ns_per_call"] = static_cast<double>(best) * 1e9 / CounterFrequency / calls;
+    // The median repetition as well: what a Rank's median compares with.
+    std::vector<std::int64_t> counts = run.Counts;
+    std::sort(counts.begin(), counts.end());
+    const double middle = counts.empty() ? 0
+                                         : static_cast<double>(counts[(counts.size() - 1) / 2] + counts[counts.size() / 2]) / 2;
+    state.counters["median_ns_per_call"] = middle * 1e9 / CounterFrequency / calls;
 }
 
 void AllCommand(benchmark::State& state, bool validate) {

@@ -59,8 +59,8 @@ std::vector<RankMember> GatherRankMembers(const RankSet& set, const std::string&
     RankMembersSource found;
     for (const std::string& file : BenchmarkJsonFilesNewestFirst(benchmarkFileName)) {
         try {
-            std::vector<std::string> names = FastestNamesOfFile(file);
-            if (names.empty()) throw Error("it holds no candidate");
+            const PerWorkload<std::vector<std::string>> names = FastestNamesOfFile(file);
+            if (names[Workload::Bench1].empty() && names[Workload::Bench2].empty()) throw Error("it holds no candidate");
             found.File = file;
             if (source) *source = found;
             return FastestMembers(names, set.Count);

@@ -11,7 +11,29 @@
     .text;                                                  \
     .balign 16, 0xCC;                                       \
     .fill offset, 1, 0xCC;                                  \
-    ENTRY_HERE(name)
+    ENTRY_HERE(name);                                       \
+    INJECTED_COST(name)
+
+/* Nothing in a normal build. A build for the power bench (CMake option CASEWRIGHT_INJECT_COST)
+   gives one copy, CASEWRIGHT_INJECT_COPY, CASEWRIGHT_INJECT_UNITS units of 16 bytes at its
+   entry: each a taken branch over int3 filler, or (CASEWRIGHT_INJECT_NOPS, the reference build
+   the power bench compares with) 16 bytes of no-operations. Both builds move everything after
+   the copy's entry by the same bytes, so only the taken branches tell them apart. */
+#ifdef CASEWRIGHT_INJECT_COPY
+#ifdef CASEWRIGHT_INJECT_NOPS
+#define INJECTED_UNIT .nops 16
+#else
+#define INJECTED_UNIT jmp 7f; .fill 14, 1, 0xCC; 7:
+#endif
+#define INJECTED_COST(name)                                 \
+    .ifc name, CASEWRIGHT_INJECT_COPY;                      \
+    .rept CASEWRIGHT_INJECT_UNITS;                          \
+    INJECTED_UNIT;                                          \
+    .endr;                                                  \
+    .endif
+#else
+#define INJECTED_COST(name)
+#endif
 
 /* Ends a copy; <name>_end marks its first byte after the code, for the identity tests. */
 #define COPY_END(name)                                      \

@@ -4,7 +4,7 @@
 // the source or of the result variable (on the stack) that matches a store's low bits waits
 // for it; which addresses match differs from process to process (the stack's start is
 // randomized in 16-byte steps), and moving both per round brings that difference into the
-// spread of the rounds instead of into the difference between two runs.
+// spread of the rounds instead of into the difference between two runs (docs/DESIGN.md).
 #pragma once
 
 #include <cstddef>

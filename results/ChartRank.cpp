@@ -1,5 +1,7 @@
 #include "results/ChartRank.h"
 
+#include "results/RankReport.h"
+
 namespace casewright {
 
 std::vector<RankViewWorkload> BuildRankView(const RankResult& rank, ChartWorkload workload) {
@@ -30,9 +32,15 @@ std::string RankViewText(const std::vector<RankViewWorkload>& view, char decimal
                     ChartNumber(row.LowNs, 3, decimalSeparator) + "\t" +
                     ChartNumber(row.HighNs, 3, decimalSeparator) + "\t" +
                     ChartNumber(row.NetNs, 3, decimalSeparator) + "\t" +
-                    ChartNumber(row.SlowerPercent, 2, decimalSeparator) + "\t" + std::to_string(row.Group) + "\n";
+                    ChartNumber(row.SlowerPercent, 2, decimalSeparator) + "\t" +
+                    (row.Group > 0 ? std::to_string(row.Group) : std::string("-")) + "\n";
         }
     }
+    bool grouped = false, ungrouped = false;
+    for (const RankViewWorkload& workload : view)
+        for (const RankViewRow& row : workload.Rows) (row.Group > 0 ? grouped : ungrouped) = true;
+    if (grouped) text.append(GroupRuleText).append("\n");
+    if (ungrouped) text.append("Too few blocks of rounds to resolve anything: no groups.\n");
     return text;
 }
 

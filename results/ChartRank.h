@@ -34,7 +34,9 @@ struct RankViewWorkload {
 std::vector<RankViewWorkload> BuildRankView(const RankResult& rank, ChartWorkload workload);
 
 // "workload\trank\tcandidate\tns/call\tci low ns\tci high ns\tnet ns\tslower %\tgroup", then a
-// line per member and workload, fastest first.
+// line per member and workload, fastest first ("-" for the group of a workload that resolved
+// nothing), then what a group is (GroupRuleText) and, where a workload resolved nothing, a line
+// saying so.
 std::string RankViewText(const std::vector<RankViewWorkload>& view, char decimalSeparator);
 
 }  // namespace casewright

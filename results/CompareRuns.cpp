@@ -151,7 +151,8 @@ std::optional<double> DriftOf(const ExportContext& context, Workload w) {
     return DriftPercent(context.DriftBaselineNs[w]);
 }
 
-// Benchmark files: significant beyond both err% and the larger drift of the two runs.
+// Benchmark files: significant beyond both err%, the larger drift of the two runs and the
+// process floor, with the U test over the repetitions below the level.
 void ApplyDriftFloor(RunComparison& comparison, const RunResults& older, const RunResults& newer) {
     for (ComparedEntry& e : comparison.Entries) {
         if (const std::optional<Workload> w = WorkloadOfName(e.Name)) {
@@ -159,8 +160,106 @@ void ApplyDriftFloor(RunComparison& comparison, const RunResults& older, const R
             const std::optional<double> b = DriftOf(newer.Context, *w);
             if (a || b) e.DriftPercent = std::max(a.value_or(0), b.value_or(0));
         }
-        e.Significant = e.BeyondErr && (!e.DriftPercent || std::fabs(e.Change) * 100 > *e.DriftPercent);
+        const double change = std::fabs(e.Change) * 100;
+        e.Significant = e.BeyondErr && (!e.DriftPercent || change > *e.DriftPercent) &&
+                        change > comparison.ProcessFloorPercent && e.PValue && *e.PValue < SignificanceLevel;
     }
+}
+
+// The two-sided p value of the U test by the value of U (the pairs with the new block above
+// the shifted old one) for samples of n and m distinct values: exact as MannWhitneyPValue up to
+// ExactTestLimit values in all, else its normal approximation with continuity correction.
+std::vector<double> UTestPValues(std::size_t n, std::size_t m) {
+    const std::size_t pairs = n * m;
+    std::vector<double> p(pairs + 1, 1);
+    if (n == 0 || m == 0) return p;
+    if (n + m <= ExactTestLimit) {
+        // ways[i][j][u]: arrangements of i old and j new values with u pairs new above old,
+        // built by placing the largest value last.
+        std::vector<std::vector<std::vector<long double>>> ways(
+            n + 1, std::vector<std::vector<long double>>(m + 1, std::vector<long double>(pairs + 1, 0)));
+        for (std::size_t i = 0; i <= n; ++i) {
+            for (std::size_t j = 0; j <= m; ++j) {
+                if (i == 0 || j == 0) {
+                    ways[i][j][0] = 1;
+                    continue;
+                }
+                for (std::size_t u = 0; u <= i * j; ++u) {
+                    // The largest is new (above all i old values) or old (above no new one).
+                    long double count = ways[i - 1][j][u];
+                    if (u >= i) count += ways[i][j - 1][u - i];
+                    ways[i][j][u] = count;
+                }
+            }
+        }
+        long double all = 0;
+        for (long double w : ways[n][m]) all += w;
+        std::vector<long double> below(pairs + 1);
+        long double running = 0;
+        for (std::size_t u = 0; u <= pairs; ++u) below[u] = running += ways[n][m][u];
+        for (std::size_t u = 0; u <= pairs; ++u) {
+            const long double atMost = below[u];
+            const long double atLeast = all - (u > 0 ? below[u - 1] : 0);
+            p[u] = static_cast<double>(std::min<long double>(1, 2 * std::min(atMost, atLeast) / all));
+        }
+        return p;
+    }
+    const double mean = static_cast<double>(pairs) / 2;
+    const double sd = std::sqrt(static_cast<double>(pairs) * static_cast<double>(n + m + 1) / 12);
+    for (std::size_t u = 0; u <= pairs; ++u) {
+        const double z = std::max(0.0, std::fabs(static_cast<double>(u) - mean) - 0.5) / sd;
+        p[u] = std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+    }
+    return p;
+}
+
+// A member's blocks in both runs and its change, for finding the shift.
+struct ShiftMember {
+    std::vector<double> Old, New;
+    double Ratio = 1;
+};
+
+// Whether a member looks unchanged under the shift: its U test at the level without correction
+// (old blocks times the shift against the new), or its change beyond the shift within the floor.
+bool Unchanged(const ShiftMember& m, double shift, const std::vector<double>& pByU, double floorPercent) {
+    if (std::fabs(m.Ratio / shift - 1) * 100 <= floorPercent) return true;
+    std::size_t u = 0;
+    for (double o : m.Old)
+        for (double n : m.New) u += n > o * shift ? 1 : 0;
+    return pByU[u] >= SignificanceLevel;
+}
+
+// The shift (a factor) from the members found unchanged, and how many they are.
+std::pair<double, int> ShiftOfUnchanged(const std::vector<ShiftMember>& members, std::optional<double> baseline,
+                                        double floorPercent) {
+    const std::vector<double> pByU = UTestPValues(members[0].Old.size(), members[0].New.size());
+    const double anchor = baseline.value_or(1);
+    double bestShift = 1;
+    std::size_t bestCount = 0;
+    for (const ShiftMember& seed : members) {
+        double shift = seed.Ratio;
+        std::vector<bool> previous;
+        std::size_t count = 0;
+        for (int step = 0; step < 20; ++step) {
+            std::vector<bool> in;
+            std::vector<double> ratios;
+            for (const ShiftMember& m : members) {
+                in.push_back(Unchanged(m, shift, pByU, floorPercent));
+                if (in.back()) ratios.push_back(m.Ratio);
+            }
+            count = ratios.size();
+            if (ratios.empty() || in == previous) break;
+            previous = in;
+            shift = Median(ratios);
+        }
+        if (count == 0) continue;
+        const bool nearer = std::fabs(std::log(shift / anchor)) < std::fabs(std::log(bestShift / anchor));
+        if (count > bestCount || (count == bestCount && nearer)) {
+            bestCount = count;
+            bestShift = shift;
+        }
+    }
+    return {bestShift, static_cast<int>(bestCount)};
 }
 
 // Rank files: per workload the common shift from the members' per-round medians (each round's
@@ -206,12 +305,25 @@ void ApplyCommonShift(RunComparison& comparison, const std::map<std::string, con
         if (!memberRatios.empty()) shift.Members[w] = Median(memberRatios) - 1;
         if (baselineRatio) shift.Baseline[w] = *baselineRatio - 1;
         // Fewer than three members cannot tell the machine from themselves: the baseline's
-        // change stands for the machine then.
+        // change stands for the machine then, and without one nothing is taken out.
         double factor = 1;
-        if (memberRatios.size() >= MinimumFactorMembers || !baselineRatio) {
-            if (shift.Members[w]) factor = 1 + *shift.Members[w];
-        } else {
+        if (memberRatios.size() >= MinimumFactorMembers) {
+            std::vector<ShiftMember> members;
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                if (ratios[k] <= 0 || comparison.Entries[at[k]].Name == BaselineEntryName(w)) continue;
+                members.push_back({BlockMedians(oldRows[k], oldBlocks), BlockMedians(newRows[k], newBlocks), ratios[k]});
+            }
+            const auto [found, count] = ShiftOfUnchanged(members, baselineRatio, comparison.ResolutionFloorPercent);
+            factor = found;
+            shift.Basis[w] = ShiftBasis::Unchanged;
+            shift.UnchangedCount[w] = count;
+            shift.TakenOut[w] = factor - 1;
+        } else if (baselineRatio) {
             factor = *baselineRatio;
+            shift.Basis[w] = ShiftBasis::Baseline;
+            shift.TakenOut[w] = factor - 1;
+        } else {
+            shift.Basis[w] = ShiftBasis::None;
         }
         for (std::size_t k = 0; k < at.size(); ++k) {
             ComparedEntry& e = comparison.Entries[at[k]];
@@ -272,7 +384,7 @@ double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
     return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
 }
 
-RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
+RunComparison CompareRuns(const RunResults& older, const RunResults& newer, const CompareOptions& options) {
     const std::vector<Group> oldGroups = GroupEntries(older);
     const std::vector<Group> newGroups = GroupEntries(newer);
     std::map<std::string, const Group*> oldByName;
@@ -329,6 +441,7 @@ RunComparison CompareRuns(const RunResults& older, const RunResults& newer) {
         };
         ApplyCommonShift(comparison, oldByName, newByName, blocksOf(older), blocksOf(newer));
     } else {
+        comparison.ProcessFloorPercent = options.ProcessSpreadPercent;
         ApplyDriftFloor(comparison, older, newer);
     }
     std::stable_sort(comparison.Entries.begin(), comparison.Entries.end(),
@@ -361,9 +474,28 @@ void WriteRankTable(const RunComparison& comparison, std::size_t nameWidth, std:
     }
     out << ".\n";
     const CommonShift& shift = comparison.Shift;
-    int members = 0;
-    for (Workload w : AllWorkloads) members = std::max(members, shift.MemberCount[w]);
-    out << "Common shift (median change of the " << members << " members): " << ShiftText(shift.Members)
+    std::string taken;
+    for (Workload w : AllWorkloads) {
+        taken += std::string(taken.empty() ? "" : ", ") + ShapeOf(w).Caption + " ";
+        const int members = shift.MemberCount[w];
+        switch (shift.Basis[w]) {
+            case ShiftBasis::Unchanged:
+                taken += Percent(*shift.TakenOut[w]) + " (the median change of the " +
+                         std::to_string(shift.UnchangedCount[w]) + " of " + std::to_string(members) +
+                         " members found unchanged)";
+                break;
+            case ShiftBasis::Baseline:
+                taken += Percent(*shift.TakenOut[w]) + " (the baseline's change: " + std::to_string(members) +
+                         (members == 1 ? " member cannot" : " members cannot") + " tell the machine from " +
+                         (members == 1 ? "itself)" : "themselves)");
+                break;
+            case ShiftBasis::None:
+                taken += "none (" + std::to_string(members) + (members == 1 ? " member" : " members") +
+                         " and no baseline: nothing taken out)";
+                break;
+        }
+    }
+    out << "Common shift taken out: " << taken << "; the members' median change " << ShiftText(shift.Members)
         << "; baseline " << ShiftText(shift.Baseline) << '\n';
 
     std::vector<const ComparedEntry*> rows;
@@ -401,8 +533,11 @@ void WriteBenchmarkTable(const RunComparison& comparison, const RunResults& olde
                "though a Rank gives the median time per call and a Benchmark the best.\n";
     }
     out << "Benchmark files: a candidate's repetitions ran back to back, so its err% and the U test "
-           "describe one stretch of time, not the run; a change is significant only beyond both err% "
-           "and the runs' drift (the spread of the baseline measured over each run).\n";
+           "describe one stretch of time, not the run; a change is significant only beyond both err%, "
+           "the runs' drift (the spread of the baseline measured over each run) and what differs between "
+           "processes, with the U test's p below 0.05.\n";
+    out << "Changes below " << Number("%.1f", comparison.ProcessFloorPercent)
+        << " % cannot be told from Benchmark files; a Rank tells smaller ones.\n";
     std::string drift;
     for (Workload w : AllWorkloads) {
         const std::optional<double> a = DriftOf(older.Context, w);

@@ -31,7 +31,8 @@ struct ComparedEntry {
     // its test after Holm's correction over the members (PValue holds the uncorrected one).
     std::optional<double> ChangeBeyondShift;
     std::optional<double> AdjustedPValue;
-    // Benchmark files: beyond both err% (known for both) and beyond the drift. Rank files: an
+    // Benchmark files: beyond both err% (known for both), beyond the drift and the process
+    // floor, and a U test p below SignificanceLevel. Rank files: an
     // adjusted p below SignificanceLevel and a change beyond the shift larger than either run's
     // resolution. The baseline's entries of Rank files are never significant: they belong to
     // the shift.
@@ -40,12 +41,27 @@ struct ComparedEntry {
 
 inline constexpr double SignificanceLevel = 0.05;
 
-// What moved the whole machine between two Rank runs, per workload: the median over the
-// members of their change (new / old - 1 of their per-round medians), and the baseline's.
+// Where the shift taken out of a workload's members comes from.
+enum class ShiftBasis {
+    Unchanged,  // the median change of the members found unchanged (three members or more)
+    Baseline,   // the baseline's change: fewer than three members cannot tell the machine apart
+    None,       // fewer than three members and no baseline: nothing is taken out
+};
+
+// What moved the whole machine between two Rank runs, per workload. The shift taken out is
+// found from the members that did not move: starting from each member's own change, the
+// members whose change beyond it is not significant (the U test at 0.05 without correction, or
+// within the runs' resolution) are gathered, the shift becomes their median change, and that
+// is repeated until the set settles; the largest set wins, a tie going to the shift nearest the
+// baseline's change (nearest no change without a baseline). So when up to half of the members
+// moved, the others set the shift, where the median of all would lie between the two.
 struct CommonShift {
-    PerWorkload<std::optional<double>> Members;
+    PerWorkload<std::optional<double>> Members;  // the median change of all members, stated
     PerWorkload<int> MemberCount;
-    PerWorkload<std::optional<double>> Baseline;
+    PerWorkload<std::optional<double>> Baseline;  // the baseline's change
+    PerWorkload<std::optional<double>> TakenOut;  // the shift taken out; none with ShiftBasis::None
+    PerWorkload<ShiftBasis> Basis{{ShiftBasis::None, ShiftBasis::None}};
+    PerWorkload<int> UnchangedCount;  // members the shift came from (ShiftBasis::Unchanged)
 };
 
 // An entry of one file without a comparable partner: only in one file, or failed in one.
@@ -62,6 +78,21 @@ struct RunComparison {
     bool MixedKinds = false;  // one Rank file and one Benchmark file
     CommonShift Shift;         // Rank
     double ResolutionFloorPercent = 0;  // Rank: the larger resolution of the two runs
+    // Benchmark: the change below which Benchmark files cannot tell a candidate's change from
+    // what differs between two processes, in % (CompareOptions::ProcessSpreadPercent).
+    double ProcessFloorPercent = 0;
+};
+
+// What differs between two processes of Benchmark All for one candidate, in %: the change of
+// a candidate's best ns per call from one process to another that 95 % of such pairs stay
+// within. Measured on the build machine (AMD EPYC, load 15, one pinned core; six fast
+// candidates, both workloads, sixteen separate processes one after the other: 95 % of the
+// pairs within 12.6 % on Bench 1 and 10.9 % on Bench 2, leaving out one process that ran Bench 2
+// at half speed throughout; bench/process-spread.sh).
+inline constexpr double BenchmarkProcessSpreadPercent = 12.5;
+
+struct CompareOptions {
+    double ProcessSpreadPercent = BenchmarkProcessSpreadPercent;
 };
 
 // Entries are matched by name; several entries of one name (a Bench Test, a Spread Test)
@@ -69,7 +100,9 @@ struct RunComparison {
 // repetition times.
 // Entries are named "<candidate>/Bench1", "<candidate>/Bench2", "HarnessBaseline/Bench1", ...,
 // and the other entries of a file by their own names.
-RunComparison CompareRuns(const RunResults& older, const RunResults& newer);
+// Benchmark files: a change is significant beyond both err%, beyond the larger drift of the two
+// runs and beyond options.ProcessSpreadPercent, with the U test's p below SignificanceLevel.
+RunComparison CompareRuns(const RunResults& older, const RunResults& newer, const CompareOptions& options = {});
 
 // Two-sided p value of the Mann-Whitney U test of the two samples: exact (the distribution of
 // the rank sum over all splits of the pooled values, ties given their mean rank) up to 60

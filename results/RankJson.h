@@ -4,7 +4,8 @@
 // over the rounds, repetition_times_ns the per-round times in round order, and the counters
 // ci_low_ns, ci_high_ns (the 95 % interval), net_ns and rank_group; the baseline's entries
 // first. The context is the benchmark file's, with the seed, the rounds, resolution_pct (per
-// workload, and the larger of the two) and the run-context warnings.
+// workload, and the larger of the two), the blocks, how it ended (rank_end: resolved, budget,
+// stopped) and the run-context warnings.
 #pragma once
 
 #include <string>

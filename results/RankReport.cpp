@@ -83,6 +83,13 @@ std::string CopyLetter(const RankMember& member) {
     return *copy ? std::string(copy + 1) : "?";
 }
 
+// A fraction as a signed percentage: "+1.2", "-0.3".
+std::string SignedPercent(double fraction, char separator) {
+    const double percent = fraction * 100;
+    const std::string number = Number(std::fabs(percent), 1, separator);
+    return (percent < 0 && number.find_first_not_of(std::string("0") + separator) != std::string::npos ? "-" : "+") + number;
+}
+
 // A percentage rounded up to one decimal, so that a bound never claims finer than seen.
 double UpOneDecimal(double percent) { return std::ceil(percent * 10 - 1e-9) / 10; }
 
@@ -153,24 +160,38 @@ std::vector<RankMember> FastestMembers(const std::vector<std::string>& namesFast
     return members;
 }
 
-std::vector<std::string> FastestNamesOfFile(const std::string& path) {
-    std::vector<std::string> names;
-    for (const CandidateBar& bar : BuildCandidatesView(ReadChartRun(path), ChartWorkload::Both).Rows)
-        names.push_back(bar.Name);
+std::vector<RankMember> FastestMembers(const PerWorkload<std::vector<std::string>>& namesFastestFirst, int count) {
+    std::vector<RankMember> members;
+    std::set<std::string> taken;
+    for (Workload w : AllWorkloads)
+        for (RankMember& member : FastestMembers(namesFastestFirst[w], count))
+            if (taken.insert(member.Name).second) members.push_back(std::move(member));
+    return members;
+}
+
+PerWorkload<std::vector<std::string>> FastestNamesOfFile(const std::string& path) {
+    const CandidatesView view = BuildCandidatesView(ReadChartRun(path), ChartWorkload::Both);
+    PerWorkload<std::vector<std::string>> names;
+    for (Workload w : AllWorkloads) {
+        const ChartWorkload chart = w == Workload::Bench1 ? ChartWorkload::Bench1 : ChartWorkload::Bench2;
+        for (const CandidateBar& bar : RowsFastestFirst(view, chart)) names[w].push_back(bar.Name);
+    }
     return names;
 }
 
-std::vector<std::string> FastestNamesOfRank(const RankResult& rank) {
-    std::vector<std::size_t> order(rank.Members.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto total = [&](std::size_t m) {
-        const auto& w = rank.Members[m].Workloads;
-        return w[Workload::Bench1].Time.Median + w[Workload::Bench2].Time.Median;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return total(a) < total(b); });
-    std::vector<std::string> names;
-    for (std::size_t m : order) names.push_back(rank.Members[m].Member.Name);
+PerWorkload<std::vector<std::string>> FastestNamesOfRank(const RankResult& rank) {
+    PerWorkload<std::vector<std::string>> names;
+    for (Workload w : AllWorkloads)
+        for (std::size_t m : rank.Workloads[w].Order) names[w].push_back(rank.Members[m].Member.Name);
     return names;
+}
+
+std::string FastestSetSentence(int count, std::size_t members, const std::string& source) {
+    return "The " + std::to_string(count) + " fastest of each workload, their union: " + std::to_string(members) +
+           (members == 1 ? " candidate, by " : " candidates, by ") +
+           (source.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
+                           : source) +
+           ".";
 }
 
 std::string RankTableText(const RankResult& rank, char separator) {
@@ -181,25 +202,56 @@ std::string RankTableText(const RankResult& rank, char separator) {
     for (const std::string& warning : rank.Warnings) text += "warning: " + warning + "\n";
     std::size_t nameWidth = 9;
     for (const RankedMemberResult& m : rank.Members) nameWidth = std::max(nameWidth, m.Member.Name.size());
+    bool grouped = false;
     for (Workload w : AllWorkloads) {
         const WorkloadRanking& ranking = rank.Workloads[w];
         text += std::string("\n") + ShapeOf(w).Caption + "\n";
         text += "rank  " + Padded("candidate", nameWidth, false) +
-                "  ns/call     95 % interval    net ns   slower  group\n";
+                "  ns/call     95 % interval    net ns   slower  group  against its group's fastest\n";
         for (std::size_t m : ranking.Order) {
             const RankedWorkload& f = rank.Members[m].Workloads[w];
-            text += Padded(std::to_string(f.Place), 4, true) + "  " + Padded(rank.Members[m].Member.Name, nameWidth, false) +
-                    "  " + Padded(Number(f.Time.Median, 3, separator), 7, true) + "  " +
-                    Padded(Number(f.Time.Low, 3, separator), 7, true) + " - " +
-                    Padded(Number(f.Time.High, 3, separator), 7, true) + "  " +
-                    Padded(Number(f.NetNs, 3, separator), 7, true) + "  " +
-                    Padded(Number(f.SlowerPercent, 1, separator), 5, true) + " %  " +
-                    Padded(std::to_string(f.Group), 5, true) + "\n";
+            // An interval without width is none: a single round, or rounds all alike.
+            const bool interval = f.Time.High > f.Time.Low;
+            std::string line = Padded(std::to_string(f.Place), 4, true) + "  " +
+                               Padded(rank.Members[m].Member.Name, nameWidth, false) + "  " +
+                               Padded(Number(f.Time.Median, 3, separator), 7, true) + "  " +
+                               (interval ? Padded(Number(f.Time.Low, 3, separator), 7, true) + " - " +
+                                               Padded(Number(f.Time.High, 3, separator), 7, true)
+                                         : Padded("-", 7, true) + std::string(10, ' ')) +
+                               "  " +
+                               Padded(Number(f.NetNs, 3, separator), 7, true) + "  " +
+                               Padded(Number(f.SlowerPercent, 1, separator), 5, true) + " %  " +
+                               Padded(f.Group > 0 ? std::to_string(f.Group) : "-", 5, true);
+            if (f.Group > 0 && f.Leader != m) {
+                const MedianInterval& r = f.LeaderRatio;
+                line.append("  ").append(SignedPercent(r.Low - 1, separator));
+                if (r.High > r.Low) line.append(" to ").append(SignedPercent(r.High - 1, separator));
+                line.append(f.ApartFromLeader ? " %, apart" : " %");
+            }
+            text += line + "\n";
         }
         text += "baseline " + Number(ranking.Baseline.Median, 3, separator) + " ns/call; ";
-        text += ranking.Pairs.empty() ? std::string("one candidate: no differences to resolve\n")
-                                      : ResolutionText(ranking.ResolutionPercent, separator) + "\n";
+        if (ranking.Pairs.empty()) {
+            text += "one candidate: no differences to resolve\n";
+        } else if (!ranking.Resolvable) {
+            text += "too few blocks to resolve anything: " + std::to_string(ranking.Blocks) +
+                    (ranking.Blocks == 1 ? " block of rounds, " : " blocks of rounds, ") +
+                    std::to_string(rank.Members.size()) + " candidates need " + std::to_string(ranking.MinimumBlocks) +
+                    "; the intervals are the rounds' range, and there are no groups\n";
+        } else {
+            text += ResolutionText(ranking.ResolutionPercent, separator) + "\n";
+            grouped = true;
+        }
+        const RankDisturbance& seen = ranking.Disturbance;
+        if (seen.DisturbedRounds > 0 || seen.BaselineDriftPercent > DisturbedBaselinePercent) {
+            text += "disturbed: in " + std::to_string(seen.DisturbedRounds) + " of " + std::to_string(rank.Rounds) +
+                    " rounds the machine ran more than " + Number(DisturbedRoundPercent, 0, separator) +
+                    " % off its typical speed; the baseline's blocks spread " +
+                    Number(seen.BaselineDriftPercent, 1, separator) +
+                    " %; the intervals are over the blocks and hold what moved between them\n";
+        }
     }
+    if (grouped) text.append("\n").append(GroupRuleText).append("\n");
     return text;
 }
 
@@ -225,12 +277,23 @@ std::string AlignmentSentence(const RankResult& rank, const RankSettings& statis
         const std::size_t fastest = rank.Workloads[w].Order.front();
         for (std::size_t m : rank.Workloads[w].Order) {
             if (m == fastest) continue;
-            const PairComparison c = ComparePair(rank.Members[m].Workloads[w].RoundNs,
-                                                 rank.Members[fastest].Workloads[w].RoundNs, statistics.Bootstrap,
-                                                 rank.Blocks);
+            const std::vector<double>& slower = rank.Members[m].Workloads[w].RoundNs;
+            const std::vector<double>& faster = rank.Members[fastest].Workloads[w].RoundNs;
+            PairComparison c = ComparePair(slower, faster, statistics.Bootstrap, rank.Blocks);
+            c.Ratio = WidenedInterval(c.Ratio, BlockMedians(RoundRatios(slower, faster), rank.Blocks),
+                                      statistics.Bootstrap.Confidence);
             comparisons.push_back({w, fastest, m, c});
             pValues.push_back(c.PValue);
         }
+    }
+    const std::string copies = rank.Members.size() == 4 ? "the four copies" : "the copies";
+    for (Workload w : AllWorkloads) {
+        const WorkloadRanking& ranking = rank.Workloads[w];
+        if (!ranking.Resolvable)
+            return "Whether code alignment matters for " + algorithm + " cannot be told here: " +
+                   std::to_string(ranking.Blocks) + (ranking.Blocks == 1 ? " block of rounds, " : " blocks of rounds, ") +
+                   copies + " need " +
+                   std::to_string(ranking.MinimumBlocks) + ".";
     }
     const std::vector<double> adjusted = HolmAdjusted(pValues);
     const Comparison* largest = nullptr;
@@ -241,13 +304,17 @@ std::string AlignmentSentence(const RankResult& rank, const RankSettings& statis
         const bool resolved = adjusted[i] < statistics.Alpha && (ratio.Low > 1 || ratio.High < 1);
         if (resolved && (!largest || ratio.Median > largest->Result.Ratio.Median)) largest = &comparisons[i];
     }
-    const std::string copies = rank.Members.size() == 4 ? "the four copies" : "the copies";
     if (!largest)
         return "Code alignment does not matter for " + algorithm + " here: " + copies +
                " do not differ by more than " + Number(UpOneDecimal(bound * 100), 1, separator) + " %.";
-    const MedianInterval& r = largest->Result.Ratio;
+    // The table's own figure, the slower copy's "slower" against the workload's fastest, with
+    // the paired comparison's interval widened to hold it where the two medians differ.
+    const double slowerPercent = rank.Members[largest->Slower].Workloads[largest->Work].SlowerPercent;
+    MedianInterval r = largest->Result.Ratio;
+    r.Low = std::min(r.Low, 1 + slowerPercent / 100);
+    r.High = std::max(r.High, 1 + slowerPercent / 100);
     return "Code alignment matters for " + algorithm + " here: copy " + CopyLetter(rank.Members[largest->Slower].Member) +
-           " is " + Number((r.Median - 1) * 100, 1, separator) + " % slower than copy " +
+           " is " + Number(slowerPercent, 1, separator) + " % slower than copy " +
            CopyLetter(rank.Members[largest->Faster].Member) + " (" + Number((r.Low - 1) * 100, 1, separator) + "\u2013" +
            Number((r.High - 1) * 100, 1, separator) + " %) in " + ShapeOf(largest->Work).Caption + ".";
 }

@@ -29,29 +29,50 @@ RankMember MemberOfRow(int row);
 std::vector<RankMember> MembersOfSet(const RankSet& set);
 // The first `count` candidates of `namesFastestFirst` that are in the table, as members.
 std::vector<RankMember> FastestMembers(const std::vector<std::string>& namesFastestFirst, int count);
-// Candidates fastest first by the sum of both workloads' net time in a benchmark JSON file;
-// errors as ReadChartRun.
-std::vector<std::string> FastestNamesOfFile(const std::string& path);
-// Members fastest first by the sum of both workloads' median time in a Rank.
-std::vector<std::string> FastestNamesOfRank(const RankResult& rank);
+// fastest:N: the `count` fastest of each workload, their union: Bench 1's in its order, then
+// those of Bench 2's not among them, in its order (names not in the table passed over).
+std::vector<RankMember> FastestMembers(const PerWorkload<std::vector<std::string>>& namesFastestFirst, int count);
+// Candidates fastest first by each workload's net time in a benchmark JSON file; errors as
+// ReadChartRun.
+PerWorkload<std::vector<std::string>> FastestNamesOfFile(const std::string& path);
+// Members fastest first by each workload's median time in a Rank.
+PerWorkload<std::vector<std::string>> FastestNamesOfRank(const RankResult& rank);
+// What fastest:N took, for the table: "The 20 fastest of each workload, their union: 26
+// candidates, by FILE." (by "one round of all candidates" when `source` is empty).
+std::string FastestSetSentence(int count, std::size_t members, const std::string& source);
+
+// What a tie group is, the table's last line and the Rank view's.
+inline constexpr char GroupRuleText[] =
+    "A group is its fastest member and the members after it resolved neither from that fastest nor "
+    "from each other; the last column is the 95 % interval of a member's time against its group's "
+    "fastest (for a group's first member, against the fastest of the group before; \"apart\": resolved).";
+
+// A baseline whose blocks spread more than this (in %) is named in the table as a disturbance.
+inline constexpr double DisturbedBaselinePercent = 2;
 
 // The table of a Rank, one block per workload in its order:
 //   Bench 1
-//   rank  candidate               ns/call  95 % interval      net ns   slower  group
+//   rank  candidate               ns/call     95 % interval    net ns   slower  group  against ...
 //      1  UpperCase_VAM_SSE2_7_a    8.812    8.790 -   8.845   6.512    0.0 %      1
-//   differences of 0.8 % or more are resolved
+//      2  UpperCase_VAM_SSE2_7_b    8.901    8.850 -   8.950   6.601    1.0 %      1  +0.2 to +1.9 %
+//   baseline 2.300 ns/call; differences of 0.8 % or more are resolved
 // after a head line ("3 candidates, 25 rounds in 60.2 s, seed 1, ended at its time budget")
-// and one line per warning. Numbers with the given decimal separator.
+// and one line per warning; a workload with too few blocks to resolve anything says so in
+// place of the resolution and shows no groups; a disturbed one gets a line that says what was
+// seen; the group rule (GroupRuleText) closes a table with groups. Numbers with the given
+// decimal separator.
 std::string RankTableText(const RankResult& rank, char decimalSeparator);
 
 // For a Rank of the four copies of one algorithm: one sentence on whether code alignment
 // matters for it here. Each copy is compared with the fastest copy of each workload (paired
-// per-round ratios, Wilcoxon with Holm's correction over all these comparisons, bootstrap
-// interval). With a resolved difference, the largest: "Code alignment matters for
-// UpperCase_VAM_SSE2_7 here: copy b is 4.1 % slower than copy a (3.2–5.0 %) in Bench 2.";
-// otherwise the bound the intervals set: "Code alignment does not matter for ... here: the
-// four copies do not differ by more than 0.6 %." Raises Error when the members are not copies
-// of one algorithm.
+// per-round ratios, Wilcoxon with Holm's correction over all these comparisons, the interval
+// widened as the ranking's). With a resolved difference, the largest, in the table's own
+// "slower" figure (the paired interval widened to hold it): "Code alignment matters for UpperCase_VAM_SSE2_7 here: copy b is 4.1 %
+// slower than copy a (3.2–5.0 %) in Bench 2."; otherwise the bound the intervals set: "Code
+// alignment does not matter for ... here: the four copies do not differ by more than 0.6 %.";
+// with too few blocks to resolve anything: "Whether code alignment matters for ... cannot be
+// told here: 4 blocks of rounds, the four copies need 7." Raises Error when the members are
+// not copies of one algorithm.
 std::string AlignmentSentence(const RankResult& rank, const RankSettings& statistics, char decimalSeparator);
 
 }  // namespace casewright

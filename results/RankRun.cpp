@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "harness/HarnessBaseline.h"
@@ -54,6 +55,43 @@ bool AllResolved(const RankResult& result) {
     return true;
 }
 
+// The median over rounds of time less baseline. The baseline is timed in the same rounds, so
+// its own uncertainty is in the per-round differences: a net below 0 stands only when the
+// distribution-free 95 % interval over the blocks of those differences lies below 0 as well
+// (which needs MinimumIntervalValues blocks); else it is 0, not told from the baseline.
+double NetOf(const std::vector<double>& times, const std::vector<double>& baseline, const RankSettings& statistics) {
+    const std::vector<double> net = NetTimes(times, baseline);
+    const double median = Median(std::span<const double>(net));
+    if (median >= 0) return median;
+    const std::vector<double> blocks = BlockMedians(net, statistics.Blocks);
+    const OrderInterval interval = OrderStatisticInterval(blocks, statistics.Bootstrap.Confidence);
+    return interval.Reaches && interval.Interval.High < 0 ? median : 0;
+}
+
+RankDisturbance DisturbanceOf(const std::vector<std::vector<double>>& times, const std::vector<double>& baseline,
+                              std::size_t blocks) {
+    RankDisturbance seen;
+    if (!baseline.empty()) {
+        const std::vector<double> medians = BlockMedians(baseline, blocks);
+        const double typical = Median(std::span<const double>(medians));
+        const auto [low, high] = std::minmax_element(medians.begin(), medians.end());
+        if (typical > 0) seen.BaselineDriftPercent = (*high - *low) / typical * 100;
+    }
+    if (times.size() < MinimumFactorMembers) return seen;
+    std::vector<double> medians;
+    for (const std::vector<double>& row : times) medians.push_back(Median(std::span<const double>(row)));
+    std::vector<double> factors, relative;
+    for (std::size_t r = 0; r < times[0].size(); ++r) {
+        relative.clear();
+        for (std::size_t m = 0; m < times.size(); ++m) relative.push_back(times[m][r] / medians[m]);
+        factors.push_back(Median(std::span<const double>(relative)));
+    }
+    const double typical = Median(std::span<const double>(factors));
+    for (double f : factors)
+        if (std::fabs(f / typical - 1) * 100 > DisturbedRoundPercent) ++seen.DisturbedRounds;
+    return seen;
+}
+
 }  // namespace
 
 RoundPlacement PlacementOf(std::uint64_t seed, std::uint64_t round) {
@@ -97,6 +135,10 @@ RankResult RankRounds(const std::vector<RankMember>& members,
         const Ranking ranked = RankMembers(times, statistics);
         ranking.Pairs = ranked.Pairs;
         ranking.ResolutionPercent = ranked.ResolutionPercent;
+        ranking.Blocks = ranked.Blocks;
+        ranking.MinimumBlocks = ranked.MinimumBlocks;
+        ranking.Resolvable = ranked.Resolvable;
+        ranking.Disturbance = DisturbanceOf(times, ranking.BaselineRoundNs, statistics.Blocks);
         const double fastest = ranked.Members.front().Time.Median;
         for (std::size_t place = 0; place < ranked.Members.size(); ++place) {
             const RankedMember& r = ranked.Members[place];
@@ -104,10 +146,13 @@ RankResult RankRounds(const std::vector<RankMember>& members,
             RankedWorkload& figures = result.Members[r.Member].Workloads[w];
             figures.RoundNs = times[r.Member];
             figures.Time = r.Time;
-            figures.NetNs = Median(std::span<const double>(NetTimes(figures.RoundNs, ranking.BaselineRoundNs)));
+            figures.NetNs = NetOf(figures.RoundNs, ranking.BaselineRoundNs, statistics);
             figures.Place = place + 1;
             figures.Group = r.Group;
             figures.SlowerPercent = fastest > 0 ? (r.Time.Median / fastest - 1) * 100 : 0;
+            figures.Leader = r.Leader;
+            figures.LeaderRatio = r.VersusLeader.Ratio;
+            figures.ApartFromLeader = r.ApartFromLeader;
         }
     }
     return result;
@@ -130,7 +175,11 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
         for (Workload w : AllWorkloads) {
             std::int64_t count = 0;
             try {
-                count = TimeStringsAtDepth(placement.Stack[w], function, sets.Of(w), settings.Passes[w], 1).front();
+                // Without a placement, the call Benchmark All makes: the workload's own strings
+                // where the memory manager put them, the frame where the caller's puts it.
+                count = settings.Place
+                            ? TimeStringsAtDepth(placement.Stack[w], function, sets.Of(w), settings.Passes[w], 1).front()
+                            : TimeWorkload(function, w, settings.Passes[w], 1).front();
             } catch (const std::exception& error) {
                 throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
             }
@@ -257,6 +306,7 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
             // run; a quick screen with a tenth of the resamples comes first.
             nextCheck = rounds + std::max({settings.CheckEvery, rounds / 4, 1});
             RankRunSettings screen = *judged;
+            screen.Statistics.Groups = false;
             screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
             if (AllResolved(RankRounds(members, roundNs, baselineNs, screen))) {
                 checked = RankRounds(members, roundNs, baselineNs, *judged);

@@ -65,7 +65,10 @@ struct RankRunSettings {
     int MinRounds = 5;   // rounds before the first check whether every pair is resolved
     int CheckEvery = 5;  // rounds at least between such checks, and at least a quarter of those done
     int MaxRounds = 0;   // 0: no limit but the budget
-    bool Place = true;  // a new placement of the sets and of the stack every round
+    // A new placement of the sets and of the stack every round (copies of the sets at seeded
+    // offsets, the sample's frame at a seeded depth). Off, every sample runs the workload's own
+    // strings through Benchmark All's call; measured, that lost power (docs/DESIGN.md, Ranking).
+    bool Place = true;
     RankSettings Statistics;   // resamples and level; the bootstrap seed is Seed
     // The program that times blocks of rounds in processes of their own (benchmark/RankWorker.h)
     // where the caller runs by blocks; empty: every round in this process.
@@ -117,11 +120,28 @@ struct RankCallbacks {
 // One member's figures of one workload.
 struct RankedWorkload {
     std::vector<double> RoundNs;  // ns per call of each round, in round order
-    MedianInterval Time;          // median over the rounds and its 95 % bootstrap interval
-    double NetNs = 0;             // median over rounds of the time less that round's baseline
+    MedianInterval Time;          // median over the blocks and its 95 % interval (RankMembers)
+    // The median over rounds of the time less that round's baseline, taken as 0 when it comes
+    // out below 0 without the blocks resolving it below 0 (RankRounds).
+    double NetNs = 0;
     std::size_t Place = 0;        // 1 for the fastest
-    std::size_t Group = 0;        // rank group, 1 for the fastest; shared where not resolved
+    std::size_t Group = 0;        // rank group, 1 for the fastest; 0 when nothing is resolved
     double SlowerPercent = 0;     // median time against the fastest member's, in %
+    // The member it was placed against (RankedMember::Leader), the 95 % interval of the ratio
+    // to it, and whether they are resolved apart.
+    std::size_t Leader = 0;
+    MedianInterval LeaderRatio;
+    bool ApartFromLeader = false;
+};
+
+// What the run saw of the machine per workload: rounds whose machine-wide factor (the median
+// over the members of a round's time against the member's median) lay more than
+// DisturbedRoundPercent off the typical round's, and how far the baseline's block medians
+// spread ((max - min) / median, in %).
+inline constexpr double DisturbedRoundPercent = 5;
+struct RankDisturbance {
+    int DisturbedRounds = 0;
+    double BaselineDriftPercent = 0;
 };
 
 struct RankedMemberResult {
@@ -138,6 +158,10 @@ struct WorkloadRanking {
     MedianInterval Baseline;
     int Passes = 0;
     std::int64_t CallsPerSample = 0;
+    std::size_t Blocks = 0;         // blocks of rounds compared
+    std::size_t MinimumBlocks = 0;  // blocks needed before a pair can be resolved
+    bool Resolvable = true;         // Blocks >= MinimumBlocks
+    RankDisturbance Disturbance;
 };
 
 // How a Rank ended: at its time budget, with every neighbour pair resolved (a one-member Rank

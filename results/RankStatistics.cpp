@@ -108,6 +108,47 @@ MedianInterval BootstrapMedian(std::span<const double> values, const BootstrapSe
     return result;
 }
 
+OrderInterval OrderStatisticInterval(std::span<const double> values, double confidence) {
+    if (values.empty()) throw Error("The median of no values is undefined");
+    if (!(confidence > 0 && confidence < 1)) throw Error("A confidence level must lie between 0 and 1");
+    std::vector<double> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    const double tail = (1 - confidence) / 2;
+    // P(Binomial(n, 1/2) <= j) for j = 0, 1, ..., while it stays within the tail; each term
+    // from its logarithm, which stays finite however many values there are.
+    const double count = static_cast<double>(n);
+    const auto term = [&](std::size_t j) {
+        const double k = static_cast<double>(j);
+        return std::exp(std::lgamma(count + 1) - std::lgamma(k + 1) - std::lgamma(count - k + 1) - count * std::log(2.0));
+    };
+    std::size_t l = 0;
+    double cumulative = term(0);
+    while (l < n / 2 && cumulative <= tail) {
+        ++l;
+        cumulative += term(l);
+    }
+    OrderInterval result;
+    result.Interval.Median = SortedMedian(sorted);
+    result.Reaches = l >= 1;
+    const std::size_t low = l >= 1 ? l - 1 : 0;  // 0-based index of x(l)
+    result.Interval.Low = sorted[low];
+    result.Interval.High = sorted[n - 1 - low];
+    return result;
+}
+
+MedianInterval WidenedInterval(const MedianInterval& bootstrap, std::span<const double> values, double confidence) {
+    const MedianInterval order = OrderStatisticInterval(values, confidence).Interval;
+    return {bootstrap.Median, std::min(bootstrap.Low, order.Low), std::max(bootstrap.High, order.High)};
+}
+
+std::size_t MinimumResolvingBlocks(std::size_t pairs, double alpha) {
+    if (pairs == 0) return 0;
+    std::size_t blocks = MinimumIntervalValues;
+    while (std::ldexp(2.0, -static_cast<int>(blocks)) >= alpha / static_cast<double>(pairs)) ++blocks;
+    return blocks;
+}
+
 std::vector<double> RoundRatios(std::span<const double> a, std::span<const double> b) {
     RequireSameRounds(a, b);
     std::vector<double> ratios(a.size());
@@ -234,6 +275,19 @@ PairComparison ComparePair(std::span<const double> a, std::span<const double> b,
     return comparison;
 }
 
+namespace {
+
+// The block log ratios of a pair, log a - log b per round, from each member's logs.
+std::vector<double> BlockLogRatios(const std::vector<double>& logA, const std::vector<double>& logB, std::size_t blocks) {
+    std::vector<double> differences(logA.size());
+    for (std::size_t r = 0; r < logA.size(); ++r) differences[r] = logA[r] - logB[r];
+    return BlockMedians(differences, blocks);
+}
+
+bool Excludes1(const MedianInterval& ratio) { return ratio.Low > 1 || ratio.High < 1; }
+
+}  // namespace
+
 Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankSettings& settings) {
     if (roundTimes.empty()) throw Error("A ranking needs at least one member");
     const std::size_t rounds = roundTimes[0].size();
@@ -245,20 +299,39 @@ Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankS
     if (!(settings.Alpha > 0 && settings.Alpha < 1)) throw Error("A test's level must lie between 0 and 1");
 
     Ranking ranking;
+    const std::size_t n = roundTimes.size();
+    ranking.Blocks = BlockMedians(roundTimes[0], settings.Blocks).size();
+    ranking.MinimumBlocks = MinimumResolvingBlocks(n - 1, settings.Alpha);
+    ranking.Resolvable = ranking.Blocks >= ranking.MinimumBlocks;
+    const double confidence = settings.Bootstrap.Confidence;
     std::vector<std::vector<double>> steady(roundTimes.begin(), roundTimes.end());
     if (steady.size() >= MinimumFactorMembers) steady = WithoutRoundFactors(std::move(steady));
-    for (std::size_t i = 0; i < steady.size(); ++i)
-        ranking.Members.push_back({i, BootstrapMedian(BlockMedians(steady[i], settings.Blocks), settings.Bootstrap), 1});
+    for (std::size_t i = 0; i < steady.size(); ++i) {
+        const std::vector<double> blocks = BlockMedians(steady[i], settings.Blocks);
+        MedianInterval time = WidenedInterval(BootstrapMedian(blocks, settings.Bootstrap), blocks, confidence);
+        if (blocks.size() < MinimumIntervalValues) {
+            // No interval of the median reaches 95 % here: the rounds' own range, as measured.
+            const auto [low, high] = std::minmax_element(roundTimes[i].begin(), roundTimes[i].end());
+            time.Low = std::min(time.Low, *low);
+            time.High = std::max(time.High, *high);
+        }
+        ranking.Members.push_back({i, time, 1, i, {}, 1, false});
+    }
     std::stable_sort(ranking.Members.begin(), ranking.Members.end(),
                      [](const RankedMember& x, const RankedMember& y) { return x.Time.Median < y.Time.Median; });
 
+    const auto compare = [&](std::size_t slower, std::size_t faster) {
+        PairComparison c = ComparePair(roundTimes[slower], roundTimes[faster], settings.Bootstrap, settings.Blocks);
+        c.Ratio = WidenedInterval(c.Ratio, BlockMedians(RoundRatios(roundTimes[slower], roundTimes[faster]), settings.Blocks),
+                                  confidence);
+        return c;
+    };
     std::vector<double> pValues;
     for (std::size_t i = 0; i + 1 < ranking.Members.size(); ++i) {
         AdjacentPair pair;
         pair.Faster = ranking.Members[i].Member;
         pair.Slower = ranking.Members[i + 1].Member;
-        pair.Comparison = ComparePair(roundTimes[pair.Slower], roundTimes[pair.Faster], settings.Bootstrap,
-                                      settings.Blocks);
+        pair.Comparison = compare(pair.Slower, pair.Faster);
         pValues.push_back(pair.Comparison.PValue);
         ranking.Pairs.push_back(pair);
     }
@@ -266,11 +339,43 @@ Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankS
     for (std::size_t i = 0; i < ranking.Pairs.size(); ++i) {
         AdjacentPair& pair = ranking.Pairs[i];
         pair.AdjustedPValue = adjusted[i];
-        const MedianInterval& ratio = pair.Comparison.Ratio;
-        pair.Resolved = pair.AdjustedPValue < settings.Alpha && (ratio.Low > 1 || ratio.High < 1);
-        ranking.Members[i + 1].Group = ranking.Members[i].Group + (pair.Resolved ? 1 : 0);
+        pair.Resolved = ranking.Resolvable && pair.AdjustedPValue < settings.Alpha && Excludes1(pair.Comparison.Ratio);
     }
     if (!ranking.Pairs.empty()) ranking.ResolutionPercent = RunResolutionPercent(ranking.Pairs);
+
+    if (!ranking.Resolvable) {
+        for (RankedMember& m : ranking.Members) m.Group = 0;
+        return ranking;
+    }
+    if (!settings.Groups) return ranking;
+    // Groups, fastest first. The signed-rank test is cheap and comes first; the interval is
+    // drawn only for a pair the test resolves.
+    const double family = static_cast<double>(n - 1);
+    std::vector<std::vector<double>> logs(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (double t : roundTimes[i]) logs[i].push_back(std::log(t));
+    const auto testApart = [&](std::size_t slower, std::size_t faster) {
+        const double p = std::min(1.0, family * WilcoxonSignedRankPValue(BlockLogRatios(logs[slower], logs[faster], settings.Blocks)));
+        return p < settings.Alpha && Excludes1(compare(slower, faster).Ratio);
+    };
+    std::size_t first = 0;  // the place of the current group's fastest
+    for (std::size_t place = 1; place < ranking.Members.size(); ++place) {
+        RankedMember& member = ranking.Members[place];
+        const RankedMember& leader = ranking.Members[first];
+        member.Leader = leader.Member;
+        member.VersusLeader = compare(member.Member, leader.Member);
+        member.VersusLeaderAdjustedPValue = std::min(1.0, family * member.VersusLeader.PValue);
+        member.ApartFromLeader = member.VersusLeaderAdjustedPValue < settings.Alpha && Excludes1(member.VersusLeader.Ratio);
+        bool apart = member.ApartFromLeader;
+        for (std::size_t other = first + 1; !apart && other < place; ++other)
+            apart = testApart(member.Member, ranking.Members[other].Member);
+        if (apart) {
+            member.Group = leader.Group + 1;
+            first = place;
+        } else {
+            member.Group = leader.Group;
+        }
+    }
     return ranking;
 }
 

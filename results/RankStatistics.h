@@ -56,6 +56,27 @@ struct MedianInterval {
 // confidence outside (0, 1).
 MedianInterval BootstrapMedian(std::span<const double> values, const BootstrapSettings& settings);
 
+// The distribution-free interval of a median: with the n values sorted, [x(l), x(n + 1 - l)] for
+// the largest l at which the chance that fewer than l of n values fall below the true median,
+// P(Binomial(n, 1/2) <= l - 1), is at most (1 - confidence) / 2. It holds its confidence for any
+// distribution, where the bootstrap's percentile interval of a median is too narrow with few
+// values (one value gives it no width at all). It needs n >= MinimumIntervalValues at 95 %:
+// with fewer, no two order statistics reach the confidence, and the result is the values'
+// range with Reaches false. Raises Error on an empty sample or a confidence outside (0, 1).
+struct OrderInterval {
+    MedianInterval Interval;
+    bool Reaches = false;  // the interval holds the confidence asked for
+};
+OrderInterval OrderStatisticInterval(std::span<const double> values, double confidence);
+
+// Values needed for a distribution-free 95 % interval of a median: 2 / 2^n <= 0.05 from n = 6.
+inline constexpr std::size_t MinimumIntervalValues = 6;
+
+// The interval of a median the ranking states: the bootstrap's, widened to hold the
+// distribution-free one (OrderStatisticInterval), so that few blocks never give a narrower
+// interval than they support. The median stays the bootstrap's (the values' median).
+MedianInterval WidenedInterval(const MedianInterval& bootstrap, std::span<const double> values, double confidence);
+
 // Per round: time of a / time of b in the same round. Raises Error when the samples differ in
 // length or a time is not positive and finite.
 std::vector<double> RoundRatios(std::span<const double> a, std::span<const double> b);
@@ -136,12 +157,23 @@ struct RankSettings {
     // Wilcoxon's exact test able to reach Holm's level over a hundred and twenty pairs
     // (2 / 2^16 < 0.05 / 120), and makes a block of a 60 s run about 4 s long.
     std::size_t Blocks = RankBlocks;
+    // Whether to form the tie groups (each member compared with its group's members); a check
+    // that needs only the neighbour pairs leaves them out.
+    bool Groups = true;
 };
 
 struct RankedMember {
     std::size_t Member = 0;  // index in the input
     MedianInterval Time;     // median over blocks of rounds, round factors out, and its interval
-    std::size_t Group = 1;   // rank group, 1 for the fastest
+    std::size_t Group = 1;   // rank group, 1 for the fastest; 0 when the blocks resolve nothing
+    // The member it was placed against: its group's fastest, or for a group's first member the
+    // fastest of the group before (itself for the fastest of all). The ratio member / that one
+    // (over blocks, interval widened as WidenedInterval), its p value times the n - 1 members
+    // placed (Bonferroni), and whether the two are resolved apart.
+    std::size_t Leader = 0;
+    PairComparison VersusLeader;
+    double VersusLeaderAdjustedPValue = 1;
+    bool ApartFromLeader = false;
 };
 
 // The comparison of two neighbours of the ranking, the slower one over the faster one.
@@ -157,7 +189,19 @@ struct Ranking {
     std::vector<RankedMember> Members;  // fastest first
     std::vector<AdjacentPair> Pairs;    // Pairs[i] between Members[i] and Members[i + 1]
     double ResolutionPercent = 0;       // RunResolutionPercent of the pairs; 0 without pairs
+    std::size_t Blocks = 0;             // blocks of rounds compared
+    // Blocks the members need before any pair can be resolved (MinimumResolvingBlocks), and
+    // whether the run had them. Without them no pair is resolved, no member has a group (0),
+    // and the members' intervals are their rounds' range.
+    std::size_t MinimumBlocks = 0;
+    bool Resolvable = false;
 };
+
+// Blocks needed before a family of `pairs` comparisons can resolve any: a 95 % interval needs
+// MinimumIntervalValues blocks, and the exact signed-rank test of k blocks reaches p = 2 / 2^k
+// at best, which must lie below alpha / pairs (the first step of Holm's and Bonferroni's
+// corrections). 0 pairs need none.
+std::size_t MinimumResolvingBlocks(std::size_t pairs, double alpha);
 
 // Ranks members given their times per round (every member the same number of rounds, every
 // time positive).
@@ -172,12 +216,18 @@ struct Ranking {
 //    n - 1 adjacent pairs) is below settings.Alpha and the bootstrap interval of its ratio
 //    excludes 1. Both must hold: the test alone would resolve a consistent difference too small
 //    to be bounded away from 1, the interval alone ignores how many pairs are looked at.
-//  - Groups: a new rank group starts exactly where a neighbour pair is resolved; a member not
-//    resolved from the one directly above shares its group. A chain (A~B, B~C, A and C
-//    resolved from each other) is therefore one group: tests are run only between neighbours,
-//    so the family Holm corrects over is fixed before any result is seen, and every group
-//    boundary is a resolved pair.
-// Every interval uses settings.Bootstrap (the same seed, so the same resampled rounds).
+//  - Groups, fastest first: a group is its fastest member and the members after it that are
+//    resolved neither from that fastest nor from any other member of the group; the first
+//    member resolved from one of them starts the next group. Resolved here: the signed-rank p
+//    of the pair's block log ratios times n - 1 (Bonferroni over the n - 1 members placed after
+//    the fastest, a family fixed before any result is seen, as the placing order is not) below
+//    settings.Alpha, and the pair's widened ratio interval excluding 1. So no two members of a
+//    group are resolved apart, and no chain of unresolved neighbours joins members that are.
+//    A reader checks it from each member's ratio to its group's fastest (VersusLeader).
+//  - With fewer blocks than MinimumResolvingBlocks(n - 1) nothing is resolved and no member
+//    has a group; each member's interval is then its rounds' range.
+// Every interval uses settings.Bootstrap (the same seed, so the same resampled rounds), widened
+// to the distribution-free interval of its blocks (WidenedInterval).
 // Raises Error when there is no member, no round, or rounds or times are not as above.
 Ranking RankMembers(std::span<const std::vector<double>> roundTimes, const RankSettings& settings);
 

@@ -140,7 +140,8 @@ const std::vector<CommandSpec>& CommandTable() {
          .Value = "SET",
          .Takes = Values::One,
          .Help = "rank candidates in interleaved rounds (SET: all, fastest:N, copies:NAME or NAME,NAME,...),\n"
-                 "print the table, write its JSON file here; no window opens",
+                 "fastest:N taking the N fastest of each workload; print the table, write its JSON file here;\n"
+                 "no window opens",
          .Options = {"--rank-time", "--rank-seed", "--memory-manager"},
          .Check = &CheckRankSet},
         {.Name = "--validate",

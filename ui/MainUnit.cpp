@@ -514,9 +514,7 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
     if (set.Kind == RankSetKind::Copies)
         text.append("\n").append(AlignmentSentence(outcome.Rank, settings.Statistics, separator)).append("\n");
     if (set.Kind == RankSetKind::Fastest)
-        text += "\nThe fastest " + std::to_string(set.Count) + " by " +
-                (source.File.empty() ? std::string("one round of all candidates (no benchmark JSON file of this machine)")
-                                     : source.File) + ".\n";
+        text.append("\n").append(FastestSetSentence(set.Count, outcome.Rank.Members.size(), source.File)).append("\n");
     for (const std::string& line : source.PassedOver) text += "\nP" + line.substr(1) + ".";
     if (!source.PassedOver.empty()) text += "\n";
     if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) text += "\n" + note;

@@ -79,7 +79,7 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
                 err << "casewright: no " << (source.PassedOver.empty() ? "" : "readable ")
                     << "benchmark JSON file of this machine here; one round of all candidates orders them\n";
             else
-                err << "casewright: the fastest " << set.Count << " of " << source.File << "\n";
+                err << "casewright: the fastest " << set.Count << " of each workload of " << source.File << "\n";
         }
 
         RankCallbacks callbacks;
@@ -98,6 +98,8 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         out << RankTableText(outcome.Rank, separator);
         if (set.Kind == RankSetKind::Copies)
             out << "\n" << AlignmentSentence(outcome.Rank, settings.Statistics, separator) << "\n";
+        if (set.Kind == RankSetKind::Fastest)
+            out << "\n" << FastestSetSentence(set.Count, members.size(), source.File) << "\n";
         if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) out << "\n" << note;
         out.flush();
         err << "casewright: wrote " << outcome.JsonFile << "\n";

@@ -133,9 +133,15 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     // Room for the options and about a dozen names, within the screen's free room.
     const QSize wanted = sizeHint().expandedTo(QSize(36 * fontMetrics().averageCharWidth() + left->sizeHint().width(),
                                                      16 * fontMetrics().height()));
+    // A screen whose free room is not known yet (a window manager still starting) reports an
+    // empty one; the dialog then keeps the size it wants instead of shrinking to nothing.
     const QScreen* shown = parent ? parent->screen() : screen();
-    resize(shown ? wanted.boundedTo(shown->availableGeometry().size() - QSize(16, 3 * fontMetrics().height()))
-                 : wanted);
+    QSize size = wanted;
+    if (shown) {
+        const QSize room = shown->availableGeometry().size() - QSize(16, 3 * fontMetrics().height());
+        if (room.width() > 0 && room.height() > 0) size = wanted.boundedTo(room);
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 void RankDialog::SetFastestSource(const std::string& file) {

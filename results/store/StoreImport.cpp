@@ -14,6 +14,8 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "results/BenchmarkJson.h"
+#include "results/CompareRuns.h"
+#include "results/RankStatistics.h"
 #include "results/store/ContentHash.h"
 
 namespace casewright::store {
@@ -90,6 +92,11 @@ struct RunHead {
     std::optional<std::int64_t> LogicalCpus;
     std::optional<double> ClockMhz;
     std::string Hash;
+    // A Rank: how it ended, whether it resolved its members (RankResolves), and the report's
+    // note when it did not.
+    std::optional<std::string> RankEnd;
+    std::optional<bool> RankResolved;
+    std::string Note;
 };
 
 struct ResultRow {
@@ -396,6 +403,26 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
     if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
     head.Hash = "file:" + Sha256Hex(text);
     entries = outline.Entries;
+    if (rank) {
+        // A file without rank_end ran to its budget; one without its blocks split its rounds in
+        // the statistics' own count.
+        std::string end = TextIn(context, "rank_end");
+        if (end.empty()) end = "budget";
+        const std::size_t members = results.Candidates.size();
+        const auto blocks = static_cast<std::size_t>(results.Context.Blocks.value_or(
+            std::min<std::int64_t>(results.Context.Rounds.value_or(0), static_cast<std::int64_t>(RankBlocks))));
+        const std::size_t needed = MinimumResolvingBlocks(members > 0 ? members - 1 : 0, SignificanceLevel);
+        head.RankEnd = end;
+        head.RankResolved = (end == "resolved" || end == "budget") && blocks >= needed;
+        if (end == "stopped") head.Note = "a stopped Rank";
+        else if (end == "worker_failed") head.Note = "a Rank whose worker failed";
+        else if (end != "resolved" && end != "budget") head.Note = "a Rank that ended \"" + end + "\"";
+        if (blocks < needed)
+            head.Note += std::string(head.Note.empty() ? "a short Rank" : ", short") + ": " + std::to_string(blocks) +
+                         (blocks == 1 ? " block of rounds, " : " blocks of rounds, ") + std::to_string(members) +
+                         (members == 1 ? " candidate needs " : " candidates need ") + std::to_string(needed);
+        if (!*head.RankResolved) head.Note += "; its figures count only where no other run gives one";
+    }
     for (const CandidateResult& candidate : results.Candidates) {
         bool failed = false;
         for (Workload w : AllWorkloads) {
@@ -470,10 +497,11 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
     const std::int64_t machine = MachineId(database, tag, h);
     const std::vector<SqlRow> added = database.Query(
         "INSERT INTO runs (machine_id, kind, run_date, program_version, memory_manager, context_json, "
-        "warnings_json, drift_pct_bench1, drift_pct_bench2, source_file, content_hash) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (content_hash) DO NOTHING RETURNING id",
+        "warnings_json, drift_pct_bench1, drift_pct_bench2, source_file, content_hash, rank_end, rank_resolved) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT (content_hash) DO NOTHING RETURNING id",
         {machine, h.Kind, h.Date, h.ProgramVersion, Value(h.MemoryManager), Value(h.ContextJson),
-         Value(h.WarningsJson), Value(h.Drift[0]), Value(h.Drift[1]), path, h.Hash});
+         Value(h.WarningsJson), Value(h.Drift[0]), Value(h.Drift[1]), path, h.Hash, Value(h.RankEnd),
+         h.RankResolved ? SqlValue{std::int64_t{*h.RankResolved ? 1 : 0}} : SqlValue{}});
     if (added.empty()) return false;
     const std::int64_t id = std::get<std::int64_t>(added[0][0]);
     std::vector<std::vector<SqlValue>> rows;
@@ -490,7 +518,19 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
     // The machine's best figures gain the run's. Grouped first, since one run may time a
     // candidate twice, and in key order, so that importers of one machine's files on a server
     // lock its rows in the same order.
-    if (!run.Results.empty()) {
+    if (!run.Results.empty() && h.RankResolved == false) {
+        // A Rank that did not resolve its members: its figures are kept apart.
+        database.Query(
+            "INSERT INTO machine_figures (machine_id, workload, candidate, short_best_ns) "
+            "SELECT r.machine_id, x.workload, x.candidate, MIN(x.best_ns) "
+            "FROM results x JOIN runs r ON r.id = x.run_id WHERE x.run_id = $1 "
+            "GROUP BY r.machine_id, x.workload, x.candidate ORDER BY r.machine_id, x.workload, x.candidate "
+            "ON CONFLICT (machine_id, workload, candidate) DO UPDATE SET "
+            "short_best_ns = CASE WHEN machine_figures.short_best_ns IS NULL OR "
+            "excluded.short_best_ns < machine_figures.short_best_ns "
+            "THEN excluded.short_best_ns ELSE machine_figures.short_best_ns END",
+            {id});
+    } else if (!run.Results.empty()) {
         database.Query(
             "INSERT INTO machine_figures (machine_id, workload, candidate, best_ns, score) "
             "SELECT r.machine_id, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score) "
@@ -527,6 +567,7 @@ std::string ImportReport::Text() const {
     std::string text = Path + ": added " + Plural(Added, Json ? "entry" : "block");
     if (Json && Added != 1) text = Path + ": added " + std::to_string(Added) + " entries";
     if (AlreadyThere > 0) text += ", " + std::to_string(AlreadyThere) + " already there";
+    if (!Note.empty()) text += " (" + Note + ")";
     return text;
 }
 
@@ -560,6 +601,7 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
             throw Error(path + ": " + error.what());
         }
         if (report.Json && report.Added) report.Added = static_cast<int>(entries);
+        if (report.Json && !runs.empty()) report.Note = runs[0].Head.Note;
         report.Outcome = report.Added ? ImportOutcome::Added : ImportOutcome::AlreadyThere;
         if (report.Json) report.AlreadyThere = 0;
     } catch (const Refusal& refusal) {

@@ -23,8 +23,12 @@ struct ImportReport {
     int AlreadyThere = 0;  // blocks already stored (result files)
     bool Json = false;     // counts entries rather than blocks
     std::string Reason;    // why it was refused
+    // A Rank file that did not resolve its members: what it was ("a stopped Rank", "a short
+    // Rank: 2 blocks of rounds, 121 candidates need 13; ...").
+    std::string Note;
     // "PATH: added 2 blocks", "PATH: added 1 block, 1 already there", "PATH: already there",
-    // "PATH: refused: not one of the program's files (...)", "PATH: refused: damaged block at line 7: ...".
+    // "PATH: refused: not one of the program's files (...)", "PATH: refused: damaged block at line 7: ...",
+    // "PATH: added 244 entries (a stopped Rank, short: ...)".
     std::string Text() const;
 };
 

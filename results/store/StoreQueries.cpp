@@ -85,6 +85,7 @@ const CandidateRow* RowOf(const std::string& name) {
 struct Figure {
     std::string Candidate;
     double Value = 0;
+    bool Short = false;  // from a Rank that did not resolve its members; listed after the others
 };
 struct MachineFigures {
     bool PerCall = false;
@@ -95,7 +96,7 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
                                                                         std::optional<int> workload,
                                                                         const std::string& machine) {
     std::string sql =
-        "SELECT m.tag, x.workload, x.candidate, x.best_ns, x.score FROM machine_figures x "
+        "SELECT m.tag, x.workload, x.candidate, x.best_ns, x.score, x.short_best_ns FROM machine_figures x "
         "JOIN machines m ON m.id = x.machine_id";
     std::vector<SqlValue> parameters;
     std::vector<std::string> conditions;
@@ -111,11 +112,15 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
     struct Both {
         std::string Candidate;
         std::optional<double> Ns, Score;
+        bool Short = false;  // the figure comes from a Rank that did not resolve its members
     };
     std::map<std::pair<std::string, int>, std::vector<Both>> raw;
     for (const SqlRow& row : database.Query(sql, parameters)) {
         const int w = static_cast<int>(Number(row[1]).value_or(0));
-        raw[{Text(row[0]), w}].push_back({Text(row[2]), Number(row[3]), Number(row[4])});
+        std::optional<double> ns = Number(row[3]);
+        const bool fromShort = !ns && Number(row[5]);
+        if (fromShort) ns = Number(row[5]);
+        raw[{Text(row[0]), w}].push_back({Text(row[2]), ns, Number(row[4]), fromShort});
     }
     std::map<std::pair<std::string, int>, MachineFigures> result;
     for (auto& [key, all] : raw) {
@@ -123,10 +128,11 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
         figures.PerCall = std::any_of(all.begin(), all.end(), [](const Both& b) { return b.Ns.has_value(); });
         for (const Both& b : all) {
             const std::optional<double> value = figures.PerCall ? b.Ns : b.Score;
-            if (value) figures.Figures.push_back({b.Candidate, *value});
+            if (value) figures.Figures.push_back({b.Candidate, *value, figures.PerCall && b.Short});
         }
+        // Figures of short Ranks after the others: they stand only where nothing else does.
         std::stable_sort(figures.Figures.begin(), figures.Figures.end(), [](const Figure& a, const Figure& b) {
-            return std::tie(a.Value, a.Candidate) < std::tie(b.Value, b.Candidate);
+            return std::tie(a.Short, a.Value, a.Candidate) < std::tie(b.Short, b.Value, b.Candidate);
         });
     }
     return result;
@@ -233,9 +239,23 @@ QueryTable QueryAlignment(Database& database) {
         double Low = 0, High = 0;
         double Noise = 0;
     };
+    // A machine's latest Rank of all four copies: of those that resolved their members, and
+    // of the short, stopped or failed ones, which answer only where nothing else does.
+    struct RankCopies {
+        std::map<std::string, Copy> Copies;
+        std::int64_t Run = -1;
+        void Add(std::int64_t run, const std::string& candidate, const Copy& copy) {
+            if (Copies.size() == CopiesPerGroup && Run != run) return;
+            if (Run != run) {
+                Copies.clear();
+                Run = run;
+            }
+            Copies[candidate] = copy;
+        }
+    };
     struct Known {
-        std::map<std::string, Copy> Rank, PerCall;
-        std::int64_t RankRun = -1;
+        RankCopies Rank, ShortRank;
+        std::map<std::string, Copy> PerCall;
         std::map<std::string, double> Scores;
     };
     std::map<std::tuple<std::string, std::string, int>, Known> known;
@@ -245,7 +265,8 @@ QueryTable QueryAlignment(Database& database) {
     };
     // The Ranks, latest first, so each algorithm keeps the latest Rank that holds all its copies.
     for (const SqlRow& row : database.Query(
-             "SELECT m.tag, r.id, x.candidate, x.workload, x.median_ns, x.ci_low_ns, x.ci_high_ns FROM results x "
+             "SELECT m.tag, r.id, x.candidate, x.workload, x.median_ns, x.ci_low_ns, x.ci_high_ns, "
+             "COALESCE(r.rank_resolved, 1) FROM results x "
              "JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
              "WHERE r.kind = 'rank' AND x.ci_low_ns IS NOT NULL AND x.ci_high_ns IS NOT NULL "
              "ORDER BY r.id DESC")) {
@@ -254,12 +275,8 @@ QueryTable QueryAlignment(Database& database) {
         if (!algorithm) continue;
         Known& k = known[{Text(row[0]), *algorithm, static_cast<int>(Number(row[3]).value_or(0))}];
         const std::int64_t run = static_cast<std::int64_t>(Number(row[1]).value_or(0));
-        if (k.Rank.size() == CopiesPerGroup && k.RankRun != run) continue;
-        if (k.RankRun != run) {
-            k.Rank.clear();
-            k.RankRun = run;
-        }
-        k.Rank[candidate] = {Number(row[4]).value_or(0), Number(row[5]).value_or(0), Number(row[6]).value_or(0), 0};
+        const Copy copy{Number(row[4]).value_or(0), Number(row[5]).value_or(0), Number(row[6]).value_or(0), 0};
+        (Number(row[7]).value_or(1) != 0 ? k.Rank : k.ShortRank).Add(run, candidate, copy);
     }
     for (const SqlRow& row : database.Query(
              "SELECT m.tag, x.candidate, x.workload, MIN(x.best_ns), MAX(x.err_pct), "
@@ -289,19 +306,27 @@ QueryTable QueryAlignment(Database& database) {
     for (const auto& [key, k] : known) {
         const auto& [machine, algorithm, workload] = key;
         std::vector<std::string> row = {machine, algorithm, "Bench" + std::to_string(workload)};
-        if (k.Rank.size() == CopiesPerGroup) {
+        const auto byIntervals = [&](const std::map<std::string, Copy>& copies, const char* basis, bool resolved) {
             double lowest = 0, highest = std::numeric_limits<double>::infinity(), widest = 0;
-            for (const auto& [name, copy] : k.Rank) {
+            for (const auto& [name, copy] : copies) {
                 lowest = std::max(lowest, copy.Low);     // the highest lower bound
                 highest = std::min(highest, copy.High);  // the lowest upper bound
                 if (copy.Ns > 0) widest = std::max(widest, 100.0 * (copy.High - copy.Low) / copy.Ns);
             }
-            row.insert(row.end(), {"rank interval", Fixed(spreadOf(k.Rank), 1), Fixed(widest, 1), lowest > highest ? "yes" : "no"});
+            row.insert(row.end(), {basis, Fixed(spreadOf(copies), 1), Fixed(widest, 1),
+                                   !resolved ? "unknown" : lowest > highest ? "yes" : "no"});
+        };
+        if (k.Rank.Copies.size() == CopiesPerGroup) {
+            byIntervals(k.Rank.Copies, "rank interval", true);
         } else if (k.PerCall.size() == CopiesPerGroup) {
             double noise = 0;
             for (const auto& [name, copy] : k.PerCall) noise = std::max(noise, copy.Noise);
             const double spread = spreadOf(k.PerCall);
             row.insert(row.end(), {"err%/drift", Fixed(spread, 1), Fixed(2 * noise, 1), spread > 2 * noise ? "yes" : "no"});
+        } else if (k.ShortRank.Copies.size() == CopiesPerGroup) {
+            // A Rank that did not resolve its members tells nothing of whether they differ; its
+            // spread and its intervals' widths are shown as they are.
+            byIntervals(k.ShortRank.Copies, "short rank", false);
         } else if (k.Scores.size() == CopiesPerGroup) {
             std::map<std::string, Copy> copies;
             for (const auto& [name, score] : k.Scores) copies[name].Ns = score;

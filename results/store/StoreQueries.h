@@ -33,18 +33,21 @@ struct BestRequest {
 };
 // Per machine and workload the fastest candidates: by the best ns per call over the machine's
 // runs where any of them has per-call figures of that workload, else by the lowest score, with
-// the candidate's family (module) and instruction set.
+// the candidate's family (module) and instruction set. A Rank that did not resolve its members
+// (short, stopped, its worker failed) gives a candidate's figure only where no other run does.
 QueryTable QueryBest(Database& database, const BestRequest& request);
 
 // Every failed validation or benchmark verdict: candidate, machine, run date, message.
 QueryTable QueryFailures(Database& database);
 
 // Per machine, algorithm and workload whether the algorithm's four copies differ beyond the
-// noise the runs measured. With a Rank of all four copies (the machine's latest such Rank) they
-// differ when the 95 % intervals of two copies do not overlap. Otherwise from the Benchmark JSON
-// runs: each copy's best ns per call over the runs is uncertain by the larger of its err% and
-// the runs' drift; the copies differ when the slowest is more than twice that uncertainty (in %)
-// above the fastest. With scores only the answer is unknown.
+// noise the runs measured. With a Rank of all four copies that resolved its members (the
+// machine's latest such Rank) they differ when the 95 % intervals of two copies do not overlap.
+// Otherwise from the Benchmark JSON runs: each copy's best ns per call over the runs is
+// uncertain by the larger of its err% and the runs' drift; the copies differ when the slowest
+// is more than twice that uncertainty (in %) above the fastest. Otherwise the latest short,
+// stopped or failed Rank of the four gives the spread and its intervals' width, and the answer
+// is unknown ("short rank"), as it is with scores only.
 QueryTable QueryAlignment(Database& database);
 
 // Candidates against machines for workload 1 or 2: each machine's figure of each candidate (as

@@ -50,6 +50,12 @@ std::string Migration(SqlDialect dialect, int version) {
                    " SELECT r.machine_id, x.workload, x.candidate, MIN(x.best_ns), MIN(x.score)"
                    " FROM results x JOIN runs r ON r.id = x.run_id"
                    " GROUP BY r.machine_id, x.workload, x.candidate;";
+        case 4:
+            // A short or stopped Rank is stored marked as such, and its figures are kept apart
+            // so that the questions prefer a Rank that resolved its members.
+            return "ALTER TABLE runs ADD COLUMN rank_end TEXT;"
+                   "ALTER TABLE runs ADD COLUMN rank_resolved BIGINT;"
+                   "ALTER TABLE machine_figures ADD COLUMN short_best_ns DOUBLE PRECISION;";
     }
     throw Error("no migration to schema version " + std::to_string(version));
 }

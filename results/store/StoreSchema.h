@@ -12,14 +12,20 @@
 //   a Rank's median.
 // verdicts: per run and candidate whether it passed, and the message of a failure.
 // machine_figures (since version 3): per machine, workload and candidate the lowest best ns per
-//   call and the lowest score over all its runs, which the import keeps up to date.
+//   call and the lowest score over all its runs, which the import keeps up to date; since
+//   version 4 the best ns per call of Ranks that did not resolve their members apart
+//   (short_best_ns), which count only where nothing else gives a figure.
+// runs, since version 4: a Rank's end (rank_end: resolved, budget, stopped, worker_failed) and
+//   whether it resolved its members (rank_resolved 1: it had the blocks its members need and
+//   ended resolved or at its budget; 0: a short, stopped or failed Rank; NULL: no Rank, or one
+//   stored before version 4, which counts as resolved).
 #pragma once
 
 #include "results/store/StoreDatabase.h"
 
 namespace casewright::store {
 
-inline constexpr int StoreSchemaVersion = 3;
+inline constexpr int StoreSchemaVersion = 4;
 
 // The version the store holds; 0 for a store without the schema.
 int SchemaVersionOf(Database& database);

@@ -2,6 +2,7 @@
 // brute-force count, matching and grouping of entries, the order by change, and the command's
 // output and exit codes on real files.
 #include "results/CompareRuns.h"
+#include "results/ChartData.h"
 #include "results/RankStatistics.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,87 @@ TEST(CompareRuns, RankFilesOfTwoMembersTakeTheBaselinesChangeForTheMachines) {
     }
 }
 
+// Four members, and the machine as it was: two of them moving take the median of the four
+// half-way, yet only those two are flagged; with none moving, none.
+TEST(CompareRuns, RankFilesWithHalfTheMembersMovedFlagExactlyThose) {
+    const auto keepFour = [](RunResults file) {
+        file.Candidates = {file.Candidates[0], file.Candidates[1], file.Candidates[2], file.Candidates[3]};
+        return file;
+    };
+    const RunResults older = keepFour(ParseBenchmarkJson(RankFileText(1, [](int, int) { return 1.0; }), "old.json"));
+    const struct {
+        const char* what;
+        std::function<double(int, int)> factor;
+        std::vector<std::string> changed;
+        double shift;  // taken out
+    } cases[] = {
+        {"the null", [](int, int) { return 1.0; }, {}, 0},
+        {"two of four 3 % slower", [](int m, int) { return m >= 2 ? 1.03 : 1.0; },
+         {"UpperCase_VAM_SSE2_6_a/Bench1", "UpperCase_VAM_SSE2_6_a/Bench2", "UpperCase_VAM_SSE_4_b/Bench1",
+          "UpperCase_VAM_SSE_4_b/Bench2"},
+         0},
+        {"two of four 4 % faster on a machine 2 % slower", [](int m, int) { return m == 0 || m == 3 ? 1.02 * 0.96 : 1.02; },
+         {"UpperCase_VAM_SSE2_7_a/Bench1", "UpperCase_VAM_SSE2_7_a/Bench2", "UpperCase_VAM_SSE_4_b/Bench1",
+          "UpperCase_VAM_SSE_4_b/Bench2"},
+         0.02},
+        {"one of four 10 % slower", [](int m, int) { return m == 1 ? 1.1 : 1.0; },
+         {"UpperCase_VAM_SSE2_7_c/Bench1", "UpperCase_VAM_SSE2_7_c/Bench2"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResults newer = keepFour(ParseBenchmarkJson(RankFileText(2, c.factor), "new.json"));
+        const RunComparison comparison = CompareRuns(older, newer);
+        std::vector<std::string> changed;
+        for (const ComparedEntry& e : comparison.Entries)
+            if (e.Significant) changed.push_back(e.Name);
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, c.changed);
+        for (Workload w : AllWorkloads) {
+            EXPECT_EQ(comparison.Shift.Basis[w], ShiftBasis::Unchanged);
+            ASSERT_TRUE(comparison.Shift.TakenOut[w]);
+            EXPECT_NEAR(*comparison.Shift.TakenOut[w], c.shift, 0.004) << ShapeOf(w).Name;
+            EXPECT_EQ(comparison.Shift.UnchangedCount[w], 4 - static_cast<int>(c.changed.size()) / 2);
+        }
+    }
+}
+
+// One common member cannot tell the machine from itself: the baseline's change is taken out,
+// and the output says so; without a baseline nothing is.
+TEST(CompareRuns, RankFilesOfOneCommonMemberSayWhichShiftTheyTakeOut) {
+    TemporaryDirectory directory;
+    const auto keepOne = [](RunResults file, bool baseline) {
+        file.Candidates = {file.Candidates[3]};
+        if (!baseline) file.Baseline = {};
+        return file;
+    };
+    for (bool baseline : {true, false}) {
+        SCOPED_TRACE(baseline ? "with the baseline" : "without a baseline");
+        const RunResults older = keepOne(ParseBenchmarkJson(RankFileText(1, [](int, int) { return 1.0; }), "old.json"), baseline);
+        const RunResults newer = keepOne(ParseBenchmarkJson(RankFileText(2, [](int, int) { return 1.07; }), "new.json"), baseline);
+        const RunComparison comparison = CompareRuns(older, newer);
+        for (Workload w : AllWorkloads) {
+            EXPECT_EQ(comparison.Shift.Basis[w], baseline ? ShiftBasis::Baseline : ShiftBasis::None);
+            EXPECT_EQ(comparison.Shift.TakenOut[w].has_value(), baseline);
+        }
+        for (const ComparedEntry& e : comparison.Entries) {
+            if (e.Name.rfind("HarnessBaseline/", 0) == 0) continue;
+            ASSERT_TRUE(e.ChangeBeyondShift);
+            EXPECT_NEAR(*e.ChangeBeyondShift, baseline ? 0.0 : 0.07, 0.01) << e.Name;
+        }
+        const std::string oldPath = directory.File("old.json"), newPath = directory.File("new.json");
+        WriteBytes(oldPath, BenchmarkJsonText(older));
+        WriteBytes(newPath, BenchmarkJsonText(newer));
+        std::ostringstream out, err;
+        ASSERT_EQ(RunCompare(oldPath, newPath, out, err), 0) << err.str();
+        const std::string expected =
+            baseline ? "Common shift taken out: Bench 1 +7.0 % (the baseline's change: 1 member cannot tell the machine "
+                       "from itself), Bench 2 +7.0 % (the baseline's change: 1 member cannot tell the machine from itself)"
+                     : "Common shift taken out: Bench 1 none (1 member and no baseline: nothing taken out), Bench 2 none "
+                       "(1 member and no baseline: nothing taken out)";
+        EXPECT_NE(out.str().find(expected), std::string::npos) << out.str();
+    }
+}
+
 TEST(CompareRuns, RankFilesUnderBenchmarkRulesFlagEveryMemberOfAUniformlySlowerMachine) {
     // What the common shift takes out: the same files read as Benchmark files call every
     // member's 7 % a change.
@@ -400,7 +482,8 @@ TEST(CompareRuns, RankFilesUnderBenchmarkRulesFlagEveryMemberOfAUniformlySlowerM
             }
         }
     }
-    const RunComparison comparison = CompareRuns(older, newer);
+    // No floor of what differs between processes here: the err% and the drift alone.
+    const RunComparison comparison = CompareRuns(older, newer, CompareOptions{0});
     EXPECT_EQ(comparison.Kind, RunKind::Benchmark);
     int significant = 0;
     for (const ComparedEntry& e : comparison.Entries) significant += e.Significant;
@@ -426,7 +509,8 @@ TEST(CompareRuns, BenchmarkFilesCallAChangeSignificantOnlyBeyondTheLargerDrift) 
     newer.Context.DriftBaselineNs[Workload::Bench2] = {12.5};
     newer.Candidates[1] = ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * 1.03, 16.1 * 1.03, 0.002);
     newer.Candidates[2] = ScriptedCandidate("UpperCase_VAM_SSE2_7_c", 72, "8", 14.3 * 1.05, 16.4 * 1.005, 0.002);
-    const RunComparison comparison = CompareRuns(Parsed(older), Parsed(newer));
+    // The drift alone: no floor for what differs between processes.
+    const RunComparison comparison = CompareRuns(Parsed(older), Parsed(newer), CompareOptions{0});
     const struct {
         const char* name;
         double change, drift;
@@ -450,6 +534,53 @@ TEST(CompareRuns, BenchmarkFilesCallAChangeSignificantOnlyBeyondTheLargerDrift) 
     }
 }
 
+// A null pair of runs from two processes: every candidate a few % apart, beyond its err% and
+// the drift, which the floor of what differs between processes holds; beyond the floor only a
+// change the U test bears out is significant.
+TEST(CompareRuns, BenchmarkFilesNeedTheProcessFloorAndTheUTest) {
+    RunResults older = ScriptedExport(1.0);
+    RunResults newer = ScriptedExport(1.0);
+    // Repetitions of the new run: the best one 20 % below the old run's, the others among the
+    // old ones, so the U test does not bear the change out.
+    const auto outlier = [](double ns) {
+        std::vector<std::int64_t> counts;
+        for (double f : {0.8, 1.0, 1.002, 1.001, 1.003, 1.0, 1.002, 1.004})
+            counts.push_back(std::llround(ns * f * static_cast<double>(Bench1CallsPerRepetition)));
+        return FiguresFromCounts(counts, 1'000'000'000, Bench1CallsPerRepetition);
+    };
+    newer.Candidates[0] = ScriptedCandidate("UpperCase", 0, "0", 40.0 * 1.03, 60.0 * 1.045, 0.002);
+    newer.Candidates[1] = ScriptedCandidate("UpperCase_VAM_SSE2_7_a", 70, "0", 14.1 * 1.18, 16.1 * 0.97, 0.002);
+    newer.Candidates[2].Workloads[Workload::Bench1]->Figures = outlier(14.3);
+    const struct {
+        const char* name;
+        double change;
+        bool beyondErr, significant, significantWithoutFloor;
+    } cases[] = {
+        {"UpperCase/Bench1", 0.03, true, false, true},
+        {"UpperCase/Bench2", 0.045, true, false, true},
+        {"UpperCase_VAM_SSE2_7_a/Bench1", 0.18, true, true, true},
+        {"UpperCase_VAM_SSE2_7_a/Bench2", -0.03, true, false, true},
+        {"UpperCase_VAM_SSE2_7_c/Bench1", -0.2, true, false, false},
+    };
+    const RunComparison floored = CompareRuns(Parsed(older), Parsed(newer));
+    const RunComparison unfloored = CompareRuns(Parsed(older), Parsed(newer), CompareOptions{0});
+    EXPECT_EQ(floored.ProcessFloorPercent, BenchmarkProcessSpreadPercent);
+    for (const auto& c : cases) {
+        const auto find = [&](const RunComparison& comparison) {
+            return *std::find_if(comparison.Entries.begin(), comparison.Entries.end(),
+                                 [&](const ComparedEntry& e) { return e.Name == c.name; });
+        };
+        const ComparedEntry e = find(floored);
+        EXPECT_NEAR(e.Change, c.change, 1e-3) << c.name;
+        EXPECT_EQ(e.BeyondErr, c.beyondErr) << c.name;
+        EXPECT_EQ(e.Significant, c.significant) << c.name;
+        EXPECT_EQ(find(unfloored).Significant, c.significantWithoutFloor) << c.name;
+    }
+    const ComparedEntry outlying = *std::find_if(floored.Entries.begin(), floored.Entries.end(),
+                                                 [](const ComparedEntry& e) { return e.Name == "UpperCase_VAM_SSE2_7_c/Bench1"; });
+    ASSERT_TRUE(outlying.PValue);
+    EXPECT_GT(*outlying.PValue, 0.05);
+}
 
 class CompareCommand : public ::testing::Test {
 protected:
@@ -467,7 +598,7 @@ TEST_F(CompareCommand, TableOfTwoFilesSortedByChange) {
     const std::string older = directory.File("old.json");
     const std::string newer = directory.File("new.json");
     WriteBenchmarkJson(older, ScriptedExport(1.0));
-    WriteBenchmarkJson(newer, ScriptedExport(0.9));
+    WriteBenchmarkJson(newer, ScriptedExport(0.85));
     ASSERT_EQ(Run(older, newer), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     std::vector<std::string> lines;
@@ -479,24 +610,26 @@ TEST_F(CompareCommand, TableOfTwoFilesSortedByChange) {
     EXPECT_EQ(lines[2].rfind("Old run warning: The frequency governor of CPU 2 is \"powersave\"", 0), 0u);
     // Files of Benchmark runs say that their repetitions ran back to back; neither has a drift.
     EXPECT_EQ(lines[6].rfind("Benchmark files: a candidate's repetitions ran back to back", 0), 0u) << lines[6];
-    EXPECT_EQ(lines[7], "Drift: Bench 1 old unknown, new unknown; Bench 2 old unknown, new unknown");
-    EXPECT_EQ(lines[8].rfind("Benchmark ", 0), 0u) << lines[8];
-    EXPECT_NE(lines[8].find("Old ns/call"), std::string::npos);
-    EXPECT_NE(lines[8].find("U-test p"), std::string::npos);
-    EXPECT_NE(lines[8].find("Significant"), std::string::npos);
-    // The three changes of -10 % come first, in any order.
-    const auto row = std::find_if(lines.begin() + 9, lines.begin() + 12, [](const std::string& l) {
+    EXPECT_EQ(lines[7], "Changes below " + ChartNumber(BenchmarkProcessSpreadPercent, 1, '.') +
+                            " % cannot be told from Benchmark files; a Rank tells smaller ones.");
+    EXPECT_EQ(lines[8], "Drift: Bench 1 old unknown, new unknown; Bench 2 old unknown, new unknown");
+    EXPECT_EQ(lines[9].rfind("Benchmark ", 0), 0u) << lines[9];
+    EXPECT_NE(lines[9].find("Old ns/call"), std::string::npos);
+    EXPECT_NE(lines[9].find("U-test p"), std::string::npos);
+    EXPECT_NE(lines[9].find("Significant"), std::string::npos);
+    // The three changes of -15 % come first, in any order.
+    const auto row = std::find_if(lines.begin() + 10, lines.begin() + 13, [](const std::string& l) {
         return l.rfind("UpperCase_VAM_SSE2_7_a/Bench1 ", 0) == 0;
     });
-    ASSERT_NE(row, lines.begin() + 12) << out.str();
-    for (const char* part : {"14.100", "12.690", "-10.0 %", "yes", "0.0002"}) {
+    ASSERT_NE(row, lines.begin() + 13) << out.str();
+    for (const char* part : {"14.100", "11.985", "-15.0 %", "yes", "0.0002"}) {
         EXPECT_NE(row->find(part), std::string::npos) << part << " in " << *row;
     }
     EXPECT_EQ(row->substr(row->size() - 5), "  yes") << "significant without a drift: " << *row;
-    EXPECT_NE(lines[12].find("+0.0 %"), std::string::npos) << lines[12];
-    EXPECT_NE(lines[12].find("no"), std::string::npos) << lines[12];
-    EXPECT_EQ(lines[17], "Not compared:");
-    EXPECT_EQ(lines[18].rfind("  UpperCase_RUK_SSE3_1_a/Bench1: failed in the old file: Illegal", 0), 0u);
+    EXPECT_NE(lines[13].find("+0.0 %"), std::string::npos) << lines[13];
+    EXPECT_NE(lines[13].find("no"), std::string::npos) << lines[13];
+    EXPECT_EQ(lines[18], "Not compared:");
+    EXPECT_EQ(lines[19].rfind("  UpperCase_RUK_SSE3_1_a/Bench1: failed in the old file: Illegal", 0), 0u);
 }
 
 TEST_F(CompareCommand, GoogleBenchmarkFilesWithoutSpreadOrRepetitions) {
@@ -557,7 +690,12 @@ TEST_F(CompareCommand, RankFilesOfAUniformlySlowerMachineGiveOneShiftLine) {
     EXPECT_EQ(lines[2].rfind("Rank files: every member was sampled in the same rounds", 0), 0u) << lines[2];
     EXPECT_NE(lines[2].find("Mann-Whitney U test over the rounds"), std::string::npos);
     EXPECT_NE(lines[2].find("beyond the runs' resolution of 0.8 %"), std::string::npos) << lines[2];
-    EXPECT_EQ(lines[3].rfind("Common shift (median change of the 10 members): Bench 1 +7.", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].rfind("Common shift taken out: Bench 1 +7.0 % (the median change of the 9 of 10 members "
+                             "found unchanged), Bench 2 +7.0 % (the median change of the 9 of 10 members found "
+                             "unchanged); the members' median change Bench 1 +7.",
+                             0),
+              0u)
+        << lines[3];
     EXPECT_NE(lines[3].find("; baseline Bench 1 +"), std::string::npos) << lines[3];
     for (const char* header : {"Old ns/call", "New ns/call", "Change", "Beyond shift", "Holm p", "Changed"}) {
         EXPECT_NE(lines[4].find(header), std::string::npos) << header;

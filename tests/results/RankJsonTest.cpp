@@ -93,7 +93,8 @@ TEST(RankJson, EntriesAndContextInGoogleBenchmarksSchema) {
     EXPECT_EQ(fast.at("cpu_time"), 10.25);
     EXPECT_EQ(fast.at("repetition_times_ns"), nlohmann::json::array({10.0, 10.5, 20.0, 10.25, 10.0}));
     EXPECT_EQ(fast.at("net_ns"), 8.25);
-    EXPECT_EQ(fast.at("rank_group"), 1);
+    // Five rounds are too few blocks to resolve anything (a 95 % interval needs six): no groups.
+    EXPECT_EQ(fast.at("rank_group"), 0);
     EXPECT_EQ(fast.at("alignment_digit"), 0);
     EXPECT_LE(fast.at("ci_low_ns").get<double>(), 10.25);
     EXPECT_GE(fast.at("ci_high_ns").get<double>(), 10.25);
@@ -103,8 +104,7 @@ TEST(RankJson, EntriesAndContextInGoogleBenchmarksSchema) {
     EXPECT_DOUBLE_EQ(slow.at("real_time").get<double>(), 12.2);
     EXPECT_DOUBLE_EQ(slow.at("net_ns").get<double>(), 10.2);
     EXPECT_EQ(slow.at("alignment_digit"), 8);
-    // Five rounds, all slower: the exact test's p = 2/32 = 0.0625, so the two are not told apart.
-    EXPECT_EQ(slow.at("rank_group"), 1);
+    EXPECT_EQ(slow.at("rank_group"), 0);
     EXPECT_NEAR(slow.at("slower_pct").get<double>(), (12.2 / 10.25 - 1) * 100, 1e-9);
 }
 

@@ -3,6 +3,8 @@
 // of the members in each round, the placement of the sets, and the four ways a Rank ends.
 #include "results/RankRun.h"
 
+#include "results/RankReport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,6 +104,7 @@ std::vector<RankMember> Members(std::initializer_list<std::pair<const char*, Upp
 
 TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
     settings.MaxRounds = 6;
+    settings.Place = true;
     std::vector<RankProgress> progress;
     RankCallbacks callbacks;
     callbacks.Progress = [&](const RankProgress& p) {
@@ -133,9 +136,11 @@ TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
         // The half-speed rounds' factor, from the other members' slowdowns, is divided out of
         // the times before their medians and intervals: Fifteen's 32 there counts as
         // 32 * 12 / 22, Ten's 22 as 22 over the mean of 22 / 12 and 32 / 17.
-        {{12, 12, 22, 12, 12, 22}, 12, TenSteadied, 12, 10, 1, 1, 0},
-        {{12, 12, 22, 12, 12, 22}, 12, TenSteadied, 12, 10, 2, 1, 0},
-        {{17, 17, 32, 17, 17, 32}, 17, 17, 32.0 * 12 / 22, 15, 3, 2, 100.0 * 5 / 12},
+        // Six rounds are six blocks: a 95 % interval, but the exact test of six blocks reaches
+        // p = 2/64 at best, not below 0.05 / 2, so nothing is resolved and no member has a group.
+        {{12, 12, 22, 12, 12, 22}, 12, TenSteadied, 12, 10, 1, 0, 0},
+        {{12, 12, 22, 12, 12, 22}, 12, TenSteadied, 12, 10, 2, 0, 0},
+        {{17, 17, 32, 17, 17, 32}, 17, 17, 32.0 * 12 / 22, 15, 3, 0, 100.0 * 5 / 12},
     };
     ASSERT_EQ(result.Members.size(), 3u);
     for (Workload w : AllWorkloads) {
@@ -145,7 +150,10 @@ TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
         EXPECT_EQ(ranking.CallsPerSample, CallsPerSample);
         ASSERT_EQ(ranking.Pairs.size(), 2u);
         EXPECT_FALSE(ranking.Pairs[0].Resolved) << "equal times every round";
-        EXPECT_TRUE(ranking.Pairs[1].Resolved);
+        EXPECT_FALSE(ranking.Pairs[1].Resolved) << "too few blocks";
+        EXPECT_FALSE(ranking.Resolvable);
+        EXPECT_EQ(ranking.Blocks, 6u);
+        EXPECT_EQ(ranking.MinimumBlocks, 7u);
         for (std::size_t m = 0; m < 3; ++m) {
             const RankedWorkload& figures = result.Members[m].Workloads[w];
             const auto& e = expected[m];
@@ -210,6 +218,21 @@ TEST_F(RankRun, ThreeMembersGiveTheirExactFiguresTiesAndPlaces) {
     }
 }
 
+TEST_F(RankRun, WithoutPlacementEverySampleRunsTheWorkloadsOwnStringsAsBenchmarkAllDoes) {
+    settings.MaxRounds = 4;
+    settings.Place = false;
+    const RankResult result = RunRank(Members({{"Ten", &CostsTen}, {"Fifteen", &CostsFifteen}}), settings);
+    EXPECT_TRUE(result.Placements.empty());
+    // Per member and round, Bench 1 then Bench 2: the workload's own first string, and the
+    // result variable at one depth of the stack in every sample.
+    ASSERT_EQ(firstSources.size(), 4u * 2 * 2);
+    for (std::size_t i = 0; i < firstSources.size(); ++i) {
+        const Workload w = i % 2 == 0 ? Workload::Bench1 : Workload::Bench2;
+        EXPECT_EQ(firstSources[i], WorkloadStrings(w).front()) << i;
+        EXPECT_EQ(firstResults[i], firstResults[i % 2]) << i;
+    }
+}
+
 TEST_F(RankRun, PlacementsAreMultiplesOfSixteenBelowFourKiBAndFollowTheSeed) {
     std::map<std::size_t, int> seen;
     for (std::uint64_t round = 0; round < 200; ++round) {
@@ -245,6 +268,60 @@ TEST_F(RankRun, EndsWhenEveryPairIsResolved) {
         EXPECT_EQ(result.Members[2].Workloads[w].Group, 2u);
         EXPECT_EQ(result.Members[0].Workloads[w].RoundNs.size(), 10u);
     }
+}
+
+TEST_F(RankRun, SevenRoundsOfThreeResolveWhatSixCouldNot) {
+    settings.MaxRounds = 7;
+    const RankResult result =
+        RunRank(Members({{"Ten", &CostsTen}, {"TenToo", &CostsTenToo}, {"Fifteen", &CostsFifteen}}), settings);
+    for (Workload w : AllWorkloads) {
+        const WorkloadRanking& ranking = result.Workloads[w];
+        EXPECT_TRUE(ranking.Resolvable);
+        EXPECT_FALSE(ranking.Pairs[0].Resolved);
+        EXPECT_TRUE(ranking.Pairs[1].Resolved);
+        EXPECT_EQ(result.Members[0].Workloads[w].Group, 1u);
+        EXPECT_EQ(result.Members[1].Workloads[w].Group, 1u);
+        EXPECT_EQ(result.Members[2].Workloads[w].Group, 2u);
+    }
+}
+
+// A Rank stopped after two rounds, the second at half speed: its intervals are the rounds'
+// range (never without width), it resolves nothing, shows no groups and says why.
+TEST_F(RankRun, AStoppedShortRankSaysWhatItCouldNotResolve) {
+    int asked = 0;
+    RankCallbacks callbacks;
+    callbacks.Progress = [&](const RankProgress&) { slowdown = 2; };
+    callbacks.StopRequested = [&] { return ++asked == 2; };
+    RankResult result = RunRank(Members({{"Ten", &CostsTen}, {"Fifteen", &CostsFifteen}}), settings, callbacks);
+    EXPECT_EQ(result.End, RankEnd::Stopped);
+    ASSERT_EQ(result.Rounds, 2);
+    for (Workload w : AllWorkloads) {
+        const WorkloadRanking& ranking = result.Workloads[w];
+        EXPECT_FALSE(ranking.Resolvable);
+        EXPECT_EQ(ranking.Blocks, 2u);
+        EXPECT_EQ(ranking.MinimumBlocks, 6u);
+        EXPECT_FALSE(ranking.Pairs[0].Resolved);
+        const RankedWorkload& ten = result.Members[0].Workloads[w];
+        const RankedWorkload& fifteen = result.Members[1].Workloads[w];
+        EXPECT_EQ(ten.RoundNs, (std::vector<double>{12, 22}));
+        EXPECT_EQ(ten.Time.Low, 12);
+        EXPECT_EQ(ten.Time.High, 22);
+        EXPECT_EQ(fifteen.Time.Low, 17);
+        EXPECT_EQ(fifteen.Time.High, 32);
+        EXPECT_EQ(ten.Group, 0u);
+        EXPECT_EQ(fifteen.Group, 0u);
+        EXPECT_DOUBLE_EQ(ten.NetNs, 15);
+    }
+    result.ElapsedSeconds = 0.5;
+    const std::string table = RankTableText(result, '.');
+    EXPECT_NE(table.find("baseline 2.000 ns/call; too few blocks to resolve anything: 2 blocks of rounds, 2 candidates "
+                         "need 6; the intervals are the rounds' range, and there are no groups\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("   1  Ten         17.000   12.000 -  22.000   15.000    0.0 %      -\n"), std::string::npos)
+        << table;
+    EXPECT_EQ(table.find("are resolved"), std::string::npos) << table;
+    EXPECT_EQ(table.find("A group is"), std::string::npos) << table;
 }
 
 TEST_F(RankRun, AStopAfterARoundKeepsWhatWasGathered) {

@@ -386,11 +386,20 @@ TEST(Ranking, TieGroupsOnConstructedRounds) {
          {Rounds(20, 100, Steady, Jitter(0)), Rounds(20, 100, Steady, Jitter(3)), Rounds(20, 100, Steady, Jitter(1))},
          {0, 1, 2},
          {1, 1, 1}},
+        // B is not resolved from A, nor C from B, but C is from A, the group's fastest: C
+        // starts a group of its own, though its neighbour pair is not resolved.
         {"a chain: A~B and B~C although A and C are apart",
          {Rounds(20, 100, Steady, Jitter(0)), Rounds(20, 101, Steady, alternate(0.03)),
           Rounds(20, 102, Steady, Jitter(2))},
          {0, 1, 2},
-         {1, 1, 1}},
+         {1, 1, 2}},
+        // A swings 3 % either way each round, B and C sit steadily 0.5 % apart: neither is
+        // resolved from A, but C is from B, another member of the group, so C starts the next.
+        {"overlapping with the fastest, apart from each other",
+         {Rounds(20, 100, Steady, alternate(0.03)), Rounds(20, 100.5, Steady, Steady),
+          Rounds(20, 101, Steady, Steady)},
+         {0, 1, 2},
+         {1, 1, 2}},
         // The two together come in the order of their medians with the round factors out,
         // which their jitter, four times their difference, decides.
         {"two together, the third apart",
@@ -412,9 +421,34 @@ TEST(Ranking, TieGroupsOnConstructedRounds) {
             const AdjacentPair& pair = ranking.Pairs[i];
             EXPECT_EQ(pair.Faster, ranking.Members[i].Member) << c.What;
             EXPECT_EQ(pair.Slower, ranking.Members[i + 1].Member) << c.What;
-            EXPECT_EQ(pair.Resolved, c.Groups[i + 1] != c.Groups[i]) << c.What << ", pair " << i;
             if (pair.Resolved) {
                 EXPECT_GT(pair.Comparison.Ratio.Low, 1.0) << c.What << ": slower over faster";
+            }
+        }
+        // The rule as a reader checks it: each member is placed against its group's fastest
+        // (a group's first member against the fastest of the group before, resolved from it
+        // or from another member of that group), and no two members of one group are resolved
+        // apart by the same test (p times n - 1 below 0.05, the widened interval excluding 1).
+        const double family = static_cast<double>(c.Members.size() - 1);
+        std::size_t first = 0;
+        for (std::size_t place = 1; place < ranking.Members.size(); ++place) {
+            const RankedMember& m = ranking.Members[place];
+            EXPECT_EQ(m.Leader, ranking.Members[first].Member) << c.What << ", place " << place;
+            if (m.Group != ranking.Members[place - 1].Group) first = place;
+            if (m.ApartFromLeader) {
+                EXPECT_NE(m.Group, ranking.Members[place - 1].Group) << c.What;
+            }
+        }
+        for (std::size_t x = 0; x < ranking.Members.size(); ++x) {
+            for (std::size_t y = x + 1; y < ranking.Members.size(); ++y) {
+                if (ranking.Members[x].Group != ranking.Members[y].Group) continue;
+                const std::vector<double>& slower = c.Members[ranking.Members[y].Member];
+                const std::vector<double>& faster = c.Members[ranking.Members[x].Member];
+                const PairComparison direct = ComparePair(slower, faster, {}, RankBlocks);
+                const MedianInterval ratio =
+                    WidenedInterval(direct.Ratio, BlockMedians(RoundRatios(slower, faster), RankBlocks), 0.95);
+                EXPECT_FALSE(family * direct.PValue < 0.05 && (ratio.Low > 1 || ratio.High < 1))
+                    << c.What << ": places " << x << " and " << y << " share a group but are resolved apart";
             }
         }
         const std::vector<std::vector<double>> steady =
@@ -423,17 +457,27 @@ TEST(Ranking, TieGroupsOnConstructedRounds) {
             EXPECT_DOUBLE_EQ(m.Time.Median, Median(BlockMedians(steady[m.Member], RankBlocks))) << c.What;
     }
 
-    // The chain's ends are resolved from each other when compared directly.
+    // The chain's ends are resolved from each other when compared directly, its neighbours not.
     const PairComparison ends = ComparePair(cases[2].Members[2], cases[2].Members[0], {});
     EXPECT_LT(ends.PValue, 0.001);
     EXPECT_GT(ends.Ratio.Low, 1.0);
+    const Ranking chain = RankMembers(cases[2].Members, {});
+    EXPECT_FALSE(chain.Pairs[0].Resolved);
+    EXPECT_FALSE(chain.Pairs[1].Resolved);
+    EXPECT_TRUE(chain.Members[2].ApartFromLeader);
+    EXPECT_EQ(chain.Members[2].Leader, 0u);
+    // In the overlapping case C's own ratio to A holds 1: it left the group for B's sake.
+    const Ranking overlap = RankMembers(cases[3].Members, {});
+    EXPECT_FALSE(overlap.Members[2].ApartFromLeader);
+    EXPECT_LT(overlap.Members[2].VersusLeader.Ratio.Low, 1.0);
+    EXPECT_GT(overlap.Members[2].VersusLeader.Ratio.High, 1.0);
     // Through the halving machine the times' own intervals overlap; only pairing resolves the
     // two. With a third member the rounds' factors are divided out and the times sit at the
     // typical round's level (3/4 speed), 1 % apart.
-    const Ranking halving = RankMembers(cases[4].Members, {});
+    const Ranking halving = RankMembers(cases[5].Members, {});
     EXPECT_GT(halving.Members[0].Time.High, halving.Members[1].Time.Low);
     const Ranking steadied = RankMembers(
-        std::vector<std::vector<double>>{cases[4].Members[0], cases[4].Members[1], Rounds(20, 103, machine, Steady)}, {});
+        std::vector<std::vector<double>>{cases[5].Members[0], cases[5].Members[1], Rounds(20, 103, machine, Steady)}, {});
     EXPECT_DOUBLE_EQ(steadied.Members[0].Time.High, 125);
     EXPECT_DOUBLE_EQ(steadied.Members[1].Time.Low, 126.25);
 }
@@ -462,9 +506,11 @@ TEST(Ranking, ResolvedNeedsBothTheAdjustedTestAndTheInterval) {
         std::vector<std::size_t> Groups;
     } cases[] = {
         {"six rounds", {fast6, slow6}, {1, 2}},
-        {"five rounds: p too large", {slow5, fast5}, {1, 1}},
+        // Five blocks: no test of five can reach 0.05, and no 95 % interval exists: no groups.
+        {"five rounds: p too large", {slow5, fast5}, {0, 0}},
         {"interval contains 1", {mixed12, fast12}, {1, 1}},
-        {"three members: Holm", {fast6, slow6, slowest6}, {1, 1, 1}},
+        // Two pairs need seven blocks (2 / 2^6 is not below 0.05 / 2): no groups.
+        {"three members: Holm", {fast6, slow6, slowest6}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         const Ranking ranking = RankMembers(c.Members, {});
@@ -484,6 +530,64 @@ TEST(Ranking, ResolvedNeedsBothTheAdjustedTestAndTheInterval) {
     }
     // At a family-wise level of 0.1 the same three are apart.
     EXPECT_EQ(GroupsOf(RankMembers(cases[3].Members, {{}, 0.1})), (std::vector<std::size_t>{1, 2, 3}));
+}
+
+// A short run: too few blocks for any pair, however clear; enough with one more.
+TEST(Ranking, TooFewBlocksResolveNothingAndGiveNoGroups) {
+    struct Case {
+        std::size_t Pairs;
+        std::size_t Blocks;  // MinimumResolvingBlocks at 0.05
+    } cases[] = {{0, 0}, {1, 6}, {2, 7}, {3, 7}, {19, 10}, {120, 13}};
+    for (const Case& c : cases) EXPECT_EQ(MinimumResolvingBlocks(c.Pairs, 0.05), c.Blocks) << c.Pairs << " pairs";
+
+    // Two members 20 % apart in every round, the first round of both twice as slow.
+    for (int rounds : {1, 2, 5, 6}) {
+        std::vector<double> fast, slow;
+        for (int r = 0; r < rounds; ++r) {
+            fast.push_back((r == 0 ? 20 : 10) + 0.01 * r);
+            slow.push_back(fast.back() * 1.2);
+        }
+        const Ranking ranking = RankMembers(std::vector<std::vector<double>>{slow, fast}, {});
+        EXPECT_EQ(ranking.Blocks, static_cast<std::size_t>(rounds));
+        EXPECT_EQ(ranking.Resolvable, rounds >= 6) << rounds;
+        EXPECT_EQ(GroupsOf(ranking), rounds >= 6 ? (std::vector<std::size_t>{1, 2}) : (std::vector<std::size_t>{0, 0}))
+            << rounds;
+        EXPECT_EQ(ranking.Pairs[0].Resolved, rounds >= 6) << rounds;
+        for (const RankedMember& m : ranking.Members) {
+            // Never narrower than the rounds' range while no 95 % interval exists; no width
+            // only from a single round.
+            if (rounds < 6) {
+                const std::vector<double>& own = m.Member == 0 ? slow : fast;
+                EXPECT_LE(m.Time.Low, *std::min_element(own.begin(), own.end())) << rounds;
+                EXPECT_GE(m.Time.High, *std::max_element(own.begin(), own.end())) << rounds;
+            }
+            if (rounds > 1) {
+                EXPECT_LT(m.Time.Low, m.Time.High) << rounds;
+            }
+        }
+    }
+}
+
+TEST(Ranking, DistributionFreeIntervalOfTheMedian) {
+    const auto upTo = [](int n) { return Generated(n, [n](int k) { return static_cast<double>(n - k); }); };
+    struct Case {
+        int Count;
+        double Low, High;  // the order statistics x(l), x(n + 1 - l) of 1..n
+        bool Reaches;
+    } cases[] = {{1, 1, 1, false}, {5, 1, 5, false}, {6, 1, 6, true}, {12, 3, 10, true}, {16, 4, 13, true},
+                 {100, 40, 61, true}, {3000, 1446, 1555, true}};
+    for (const Case& c : cases) {
+        const OrderInterval interval = OrderStatisticInterval(upTo(c.Count), 0.95);
+        EXPECT_EQ(interval.Interval.Low, c.Low) << c.Count;
+        EXPECT_EQ(interval.Interval.High, c.High) << c.Count;
+        EXPECT_EQ(interval.Reaches, c.Reaches) << c.Count;
+    }
+    // Widened: the bootstrap's median, the wider of both ends.
+    const MedianInterval widened = WidenedInterval({3.5, 3.0, 5.5}, upTo(6), 0.95);
+    EXPECT_EQ(widened.Median, 3.5);
+    EXPECT_EQ(widened.Low, 1);
+    EXPECT_EQ(widened.High, 6);
+    EXPECT_EQ(WidenedInterval({3.5, 0.5, 5.5}, upTo(6), 0.95).Low, 0.5);
 }
 
 // ---- Resolution ----

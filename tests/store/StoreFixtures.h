@@ -120,10 +120,15 @@ struct RankMember {
     std::string Name, Digit;
     double Median, Low, High;
 };
-inline std::string RankJson(const std::string& date, const std::string& cpu, const std::vector<RankMember>& members) {
+// By default a Rank that resolved its members (16 blocks, ended at its budget); fewer blocks
+// or a stop make it a short or stopped one.
+inline std::string RankJson(const std::string& date, const std::string& cpu, const std::vector<RankMember>& members,
+                            std::size_t blocks = 16, RankEnd end = RankEnd::Budget) {
     RankResult rank;
     rank.Seed = 7;
     rank.Rounds = 2;
+    rank.Blocks = blocks;
+    rank.End = end;
     for (Workload w : AllWorkloads) {
         const double scale = w == Workload::Bench1 ? 1 : 2;
         WorkloadRanking& ranking = rank.Workloads[w];

@@ -4,6 +4,8 @@
 // transaction. Every test runs against each backend.
 #include "results/store/StoreImport.h"
 
+#include <nlohmann/json.hpp>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,54 @@ TEST_P(StoreImport, RankFiguresAndTheMemoryManagerAreStored) {
     EXPECT_EQ(database->Query("SELECT logical_cpus, clock_mhz FROM machines"),
               (std::vector<SqlRow>{{std::int64_t{4}, 2500.0}}))
         << "a context's logical CPUs of 0 are unknown: the count of CPUs stands in";
+}
+
+// Ranks of two members (six blocks resolve a pair) and of four (seven for three pairs): how
+// each ended and whether it had its blocks, as the run and the report mark it.
+TEST_P(StoreImport, AShortOrStoppedRankIsStoredMarkedAsSuch) {
+    auto database = Open();
+    const std::vector<RankMember> two = {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}, {"UpperCase_RTL_GEN_b", "8", 12, 11, 13}};
+    const std::vector<RankMember> four = {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}, {"UpperCase_RTL_GEN_b", "8", 12, 11, 13},
+                                          {"UpperCase_RTL_GEN_c", "8", 12, 11, 13}, {"UpperCase_RTL_GEN_d", "8", 12, 11, 13}};
+    const struct {
+        const char* what;
+        std::vector<RankMember> members;
+        std::size_t blocks;
+        RankEnd end;
+        const char* rankEnd;
+        std::int64_t resolved;
+        std::string note;
+    } cases[] = {
+        {"at its budget", two, 6, RankEnd::Budget, "budget", 1, ""},
+        {"every pair resolved", four, 7, RankEnd::Resolved, "resolved", 1, ""},
+        {"short", four, 6, RankEnd::Budget, "budget", 0,
+         " (a short Rank: 6 blocks of rounds, 4 candidates need 7; its figures count only where no other run gives one)"},
+        {"stopped", two, 16, RankEnd::Stopped, "stopped", 0,
+         " (a stopped Rank; its figures count only where no other run gives one)"},
+        {"stopped and short", two, 1, RankEnd::Stopped, "stopped", 0,
+         " (a stopped Rank, short: 1 block of rounds, 2 candidates need 6; its figures count only where no other run "
+         "gives one)"},
+    };
+    int second = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = files_.File("UpperCase_3.6.5.129_Rank_SSE2_Intel_F6_M158_20261224-1300" +
+                                             std::string(second < 10 ? "0" : "") + std::to_string(second) + ".json");
+        ++second;
+        WriteText(path, RankJson("2026-12-24T13:00:00+01:00", "Intel Core i7", c.members, c.blocks, c.end));
+        const ImportReport report = ImportFile(*database, path);
+        EXPECT_EQ(report.Text(), path + ": added " + std::to_string(2 + 2 * c.members.size()) + " entries" + c.note);
+        EXPECT_EQ(database->Query("SELECT rank_end, rank_resolved FROM runs WHERE source_file = $1", {path}),
+                  (std::vector<SqlRow>{{std::string(c.rankEnd), c.resolved}}));
+    }
+    // A file written before its end was recorded counts as a Rank that ran to its budget.
+    const std::string old = files_.File("UpperCase_3.6.5.129_Rank_SSE2_Intel_F6_M158_20261224-140000.json");
+    nlohmann::json document = nlohmann::json::parse(RankJson("2026-12-24T14:00:00+01:00", "Intel Core i7", two));
+    document["context"].erase("rank_end");
+    WriteText(old, document.dump());
+    EXPECT_EQ(ImportFile(*database, old).Note, "");
+    EXPECT_EQ(database->Query("SELECT rank_end, rank_resolved FROM runs WHERE source_file = $1", {old}),
+              (std::vector<SqlRow>{{std::string("budget"), std::int64_t{1}}}));
 }
 
 TEST_P(StoreImport, BlocksEndAtAnEmptyLineBeforeTheNextHeader) {

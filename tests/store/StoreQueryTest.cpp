@@ -4,6 +4,7 @@
 // The answers are known from the figures written; and the tables' plain and CSV texts.
 #include "results/store/StoreQueries.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "results/store/StoreImport.h"
@@ -121,6 +122,53 @@ TEST_P(StoreQuery, MatrixRelativeToEachMachinesFastest) {
     const QueryTable table = MatrixTable(matrix);
     EXPECT_EQ(table.Header, (std::vector<std::string>{"candidate", "AMD_64", "SSE2_Intel_F6_M158", "SSE3_AMD_F25_M33"}));
     EXPECT_EQ(table.Rows[1], (std::vector<std::string>{"UpperCase_RTL_GEN_b", "", "4.500", ""}));
+}
+
+// A later Rank of the same copies that was stopped after a block: its ranges overlap and its
+// medians are far lower, but the Rank that resolved its members still answers, and the
+// machine's figures stay that Rank's. Alone, the short Rank gives no answer.
+TEST_P(StoreQuery, ARankThatResolvedItsMembersIsPreferredToAShortOne) {
+    const std::vector<RankMember> quick = {{"UpperCase_VAM_SSE2_6_a", "4", 1.0, 0.5, 6.0}, {"UpperCase_VAM_SSE2_6_b", "8", 1.1, 0.5, 6.0},
+                                           {"UpperCase_VAM_SSE2_6_c", "C", 1.2, 0.5, 6.0}, {"UpperCase_VAM_SSE2_6_d", "0", 1.3, 0.5, 6.0},
+                                           {"UpperCase_RUK_SSE_2_c", "8", 0.9, 0.5, 6.0}};
+    const std::string path = files_.File("UpperCase_3.6.5.129_Rank_SSE3_AMD_F25_M33_20261225-130000.json");
+    Write("UpperCase_3.6.5.129_Rank_SSE3_AMD_F25_M33_20261225-130000.json",
+          RankJson("2026-12-25T13:00:00+01:00", "AMD Ryzen", quick, 1, RankEnd::Stopped));
+    EXPECT_EQ(ImportFile(*database_, path).Outcome, ImportOutcome::Added);
+    const auto rowsOf = [](const QueryTable& table, const std::string& machine) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& row : table.Rows)
+            if (row[0] == machine) rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(rowsOf(QueryAlignment(*database_), "SSE3_AMD_F25_M33"),
+              (Rows{{"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench1", "rank interval", "10.0", "4.0", "yes"},
+                    {"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench2", "rank interval", "10.0", "4.0", "yes"}}));
+    BestRequest request;
+    request.Workload = 1;
+    request.Machine = "SSE3_AMD_F25_M33";
+    // The resolved Rank's four copies first, by its figures; the candidate only the short Rank
+    // timed after them, though its figure is the lowest.
+    const QueryTable best = QueryBest(*database_, request);
+    ASSERT_EQ(best.Rows.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"UpperCase_VAM_SSE2_6_a", "5.000"}, {"UpperCase_VAM_SSE2_6_c", "5.000"}, {"UpperCase_VAM_SSE2_6_d", "5.020"},
+        {"UpperCase_VAM_SSE2_6_b", "5.500"}, {"UpperCase_RUK_SSE_2_c", "0.900"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(best.Rows[i][3], expected[i].first) << i;
+        EXPECT_EQ(best.Rows[i][6], expected[i].second) << i;
+    }
+    const MachineMatrix matrix = QueryMachineMatrix(*database_, 1);
+    const auto column = std::find(matrix.Machines.begin(), matrix.Machines.end(), "SSE3_AMD_F25_M33") - matrix.Machines.begin();
+    const auto row = std::find(matrix.Candidates.begin(), matrix.Candidates.end(), "UpperCase_VAM_SSE2_6_b") - matrix.Candidates.begin();
+    EXPECT_DOUBLE_EQ(matrix.Relative[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)], 5.5 / 5.0)
+        << "relative to the machine's fastest by the resolved Rank";
+
+    // Without the resolved Rank, the short one gives its spread, and no answer.
+    database_->Execute("DELETE FROM results WHERE run_id IN (SELECT id FROM runs WHERE kind = 'rank' AND rank_resolved = 1)");
+    EXPECT_EQ(rowsOf(QueryAlignment(*database_), "SSE3_AMD_F25_M33"),
+              (Rows{{"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench1", "short rank", "30.0", "550.0", "unknown"},
+                    {"SSE3_AMD_F25_M33", "UpperCase_VAM_SSE2_6", "Bench2", "short rank", "30.0", "550.0", "unknown"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreQuery, ::testing::ValuesIn(StoreBackends()), BackendName);

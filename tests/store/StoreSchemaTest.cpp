@@ -36,9 +36,9 @@ TEST_P(StoreSchema, AVersionOneStoreIsMigratedOnOpen) {
                               "JOIN machines m ON m.id = f.machine_id"),
               (std::vector<SqlRow>{{std::string("AMD_64"), std::int64_t{1}, std::string("c"), 2.0, std::int64_t{30}}}))
         << "the machine's best figures are gathered from the rows it held";
-    EXPECT_EQ(Count(*database, "store_version"), 3) << "one row per migration";
+    EXPECT_EQ(Count(*database, "store_version"), StoreSchemaVersion) << "one row per migration";
     OpenResultsStore(location_);
-    EXPECT_EQ(Count(*database, "store_version"), 3) << "a current store is left as it is";
+    EXPECT_EQ(Count(*database, "store_version"), StoreSchemaVersion) << "a current store is left as it is";
 }
 
 TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
@@ -51,7 +51,8 @@ TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
         FAIL() << "opened";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), "The results store \"" + location_ +
-                                                 "\" has schema version 99, newer than this program's 3");
+                                                 "\" has schema version 99, newer than this program's " +
+                                                 std::to_string(StoreSchemaVersion));
     }
 }
 

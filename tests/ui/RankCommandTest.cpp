@@ -172,9 +172,11 @@ TEST_F(RankCommandRun, CopiesEndWithTheAlignmentSentence) {
                              "UpperCase_VAM_Gen_32_d"}) {
         EXPECT_NE(out.find(copy), std::string::npos) << copy << "\n" << out;
     }
-    const std::size_t last = out.rfind("\nCode alignment ");
+    // A Rank this short may have too few blocks to tell: the sentence then says so.
+    std::size_t last = out.rfind("\nCode alignment ");
+    if (last == std::string::npos) last = out.rfind("\nWhether code alignment ");
     ASSERT_NE(last, std::string::npos) << out;
-    EXPECT_NE(out.find("for UpperCase_VAM_Gen_32 here: ", last), std::string::npos) << out;
+    EXPECT_NE(out.find("for UpperCase_VAM_Gen_32 ", last), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - 2), ".\n") << out;
 }
 
@@ -188,7 +190,10 @@ TEST_F(RankCommandRun, FastestTakesTheOrderOfTheNewestBenchmarkJsonFileOfThisMac
     EXPECT_EQ(out.rfind("2 candidates, ", 0), 0u) << out;
     EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_a"), std::string::npos) << out;
     EXPECT_NE(out.find("UpperCase_VAM_SSE2_7_c"), std::string::npos) << out;
-    EXPECT_NE(err.find("the fastest 2 of ./" + BenchmarkJsonFileName(names.Benchmark, local)), std::string::npos) << err;
+    const std::string file = "./" + BenchmarkJsonFileName(names.Benchmark, local);
+    EXPECT_NE(err.find("the fastest 2 of each workload of " + file), std::string::npos) << err;
+    EXPECT_NE(out.find("\nThe 2 fastest of each workload, their union: 2 candidates, by " + file + ".\n"), std::string::npos)
+        << out;
 }
 
 TEST_F(RankCommandRun, ABadSetEndsWithItsMessageAndExitCode2) {
@@ -468,7 +473,7 @@ TEST_F(RankCommandRun, ADamagedBenchmarkJsonFileIsPassedOverWithALine) {
     EXPECT_NE(err.find("casewright: passed over ./" + cut + ": it is damaged\n"), std::string::npos) << err;
     EXPECT_NE(err.find("casewright: passed over ./" + empty + ": it is empty\n"), std::string::npos) << err;
     EXPECT_LT(err.find("passed over ./" + cut), err.find("passed over ./" + empty)) << "newest first";
-    EXPECT_NE(err.find("the fastest 2 of ./" + good), std::string::npos) << err;
+    EXPECT_NE(err.find("the fastest 2 of each workload of ./" + good), std::string::npos) << err;
 }
 
 }  // namespace

@@ -177,22 +177,25 @@ TEST_F(RankWindowTest, ARankOfThreeChosenInTheDialogShowsItsTableAndWritesItsJso
     const std::string text = window->RankResultText()->toPlainText().toStdString();
     EXPECT_NE(text.find("3 candidates, 3 rounds in "), std::string::npos) << text;
     EXPECT_NE(text.find(", seed 7, ended at its round limit"), std::string::npos) << text;
-    // Every sample took the same time: equal medians, no net time, one group, places in the
-    // order given; Bench 1 has 300 calls a sample, Bench 2 1499.
+    // Every sample took the same time: equal medians, no net time, no interval, places in the
+    // order given; three rounds are too few blocks to resolve anything, so no groups. Bench 1
+    // has 300 calls a sample, Bench 2 1499.
     ASSERT_EQ(three, (std::vector<std::string>{"UpperCase_RTL_GEN_a", "UpperCase_RTL_GEN_b", "UpperCase_VAM_SSE_4_d"}));
     for (const char* block : {
              "Bench 1\n"
-             "rank  candidate              ns/call     95 % interval    net ns   slower  group\n"
-             "   1  UpperCase_RTL_GEN_a    1499.000  1499.000 - 1499.000    0.000    0.0 %      1\n"
-             "   2  UpperCase_RTL_GEN_b    1499.000  1499.000 - 1499.000    0.000    0.0 %      1\n"
-             "   3  UpperCase_VAM_SSE_4_d  1499.000  1499.000 - 1499.000    0.000    0.0 %      1\n"
-             "baseline 1499.000 ns/call",
+             "rank  candidate              ns/call     95 % interval    net ns   slower  group  against its group's fastest\n"
+             "   1  UpperCase_RTL_GEN_a    1499.000        -              0.000    0.0 %      -\n"
+             "   2  UpperCase_RTL_GEN_b    1499.000        -              0.000    0.0 %      -\n"
+             "   3  UpperCase_VAM_SSE_4_d  1499.000        -              0.000    0.0 %      -\n"
+             "baseline 1499.000 ns/call; too few blocks to resolve anything: 3 blocks of rounds, 3 candidates need 7; "
+             "the intervals are the rounds' range, and there are no groups\n",
              "Bench 2\n"
-             "rank  candidate              ns/call     95 % interval    net ns   slower  group\n"
-             "   1  UpperCase_RTL_GEN_a    300.000  300.000 - 300.000    0.000    0.0 %      1\n"
-             "   2  UpperCase_RTL_GEN_b    300.000  300.000 - 300.000    0.000    0.0 %      1\n"
-             "   3  UpperCase_VAM_SSE_4_d  300.000  300.000 - 300.000    0.000    0.0 %      1\n"
-             "baseline 300.000 ns/call",
+             "rank  candidate              ns/call     95 % interval    net ns   slower  group  against its group's fastest\n"
+             "   1  UpperCase_RTL_GEN_a    300.000        -              0.000    0.0 %      -\n"
+             "   2  UpperCase_RTL_GEN_b    300.000        -              0.000    0.0 %      -\n"
+             "   3  UpperCase_VAM_SSE_4_d  300.000        -              0.000    0.0 %      -\n"
+             "baseline 300.000 ns/call; too few blocks to resolve anything: 3 blocks of rounds, 3 candidates need 7; "
+             "the intervals are the rounds' range, and there are no groups\n",
          })
         EXPECT_NE(text.find(block), std::string::npos) << block << "\nin\n" << text;
 
@@ -212,7 +215,8 @@ TEST_F(RankWindowTest, ARankOfThreeChosenInTheDialogShowsItsTableAndWritesItsJso
     EXPECT_EQ(charts->CurrentView(), ChartViewKind::Rank);
     EXPECT_EQ(charts->Charts(ChartViewKind::Rank).size(), 2);
     const std::string viewText = charts->ViewText();
-    EXPECT_EQ(std::count(viewText.begin(), viewText.end(), '\n'), 1 + 2 * 3) << viewText;
+    // The head, a line per member and workload, and the line saying nothing was resolved.
+    EXPECT_EQ(std::count(viewText.begin(), viewText.end(), '\n'), 1 + 2 * 3 + 1) << viewText;
 }
 
 TEST_F(RankWindowTest, WithTheProgramAsItsWorkerTheRoundsAreTimedInWorkerProcesses) {
@@ -301,8 +305,9 @@ TEST_F(RankWindowTest, TheWindowAnswersWhileAWorkerGivesNoAnswerAndEscapeStopsTh
 }
 
 TEST_F(RankWindowTest, TheFastestComeFromTheNewestBenchmarkJsonFileBesideTheResultFile) {
-    // Net of the 12.5 ns baseline, both workloads summed: RUK_SSE2_1_a 4.5 ns, VAM_SSE2_7_a 5.2,
-    // VAM_SSE2_7_c 5.44, then VAM_SSE2_7_d 6.61; an older file would order them otherwise.
+    // Net of the 12.5 ns baseline, each workload on its own (both summed: RUK_SSE2_1_a 4.5 ns,
+    // VAM_SSE2_7_a 5.2, VAM_SSE2_7_c 5.44, then VAM_SSE2_7_d 6.61); an older file would order
+    // them otherwise.
     std::tm older{};
     older.tm_year = 120;
     older.tm_mday = 1;
@@ -326,9 +331,12 @@ TEST_F(RankWindowTest, TheFastestComeFromTheNewestBenchmarkJsonFileBesideTheResu
     ASSERT_TRUE(LatestSessionRank().has_value());
     std::vector<std::string> names;
     for (const RankedMemberResult& m : LatestSessionRank()->Members) names.push_back(m.Member.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"UpperCase_RUK_SSE2_1_a", "UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c"}));
+    // The three fastest of each workload, their union: Bench 1's, then what Bench 2 adds.
+    EXPECT_EQ(names, (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase_RUK_SSE2_1_a",
+                                               "UpperCase_VAM_SSE2_7_d"}));
     const std::string text = window->RankResultText()->toPlainText().toStdString();
-    EXPECT_NE(text.find("The fastest 3 by ./" + newest + "."), std::string::npos) << text;
+    EXPECT_NE(text.find("The 3 fastest of each workload, their union: 4 candidates, by ./" + newest + "."), std::string::npos)
+        << text;
 }
 
 TEST_F(RankWindowTest, TheToolBarButtonAndTheReportsMenuOpenTheDialogAndTheProgressNamesRoundAndLeader) {
@@ -542,7 +550,8 @@ TEST(RankView, ADotAndIntervalPerMemberFastestFirstWithTieGroupsShadedOnEveryWor
               "Bench 1\t3\tSlow\t33.000\t30.000\t36.000\t31.000\t200.00\t2\n"
               "Bench 2\t1\tFast\t5.500\t5.000\t6.000\t4.500\t0.00\t1\n"
               "Bench 2\t2\tFastToo\t5.600\t5.100\t6.100\t4.600\t1.82\t1\n"
-              "Bench 2\t3\tSlow\t16.500\t15.000\t18.000\t15.500\t200.00\t2\n");
+              "Bench 2\t3\tSlow\t16.500\t15.000\t18.000\t15.500\t200.00\t2\n" +
+                  std::string(GroupRuleText) + "\n");
     window.CopyData();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window.ViewText());
     window.SetWorkload(ChartWorkload::Bench2);

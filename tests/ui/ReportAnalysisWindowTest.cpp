@@ -75,6 +75,12 @@ protected:
 };
 
 TEST_F(ReportAnalysisWindow, LinesThatAreNoResultsGiveNoCandidateAFailureLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The timed candidates run their real workloads and Benchmark All measures the baseline
+    // between candidates: seconds in the release build, far too long under the sanitizers,
+    // where the analysis's own tests (tests/benchmark) cover the same lines.
+    GTEST_SKIP() << "real workloads, run in the release build";
+#endif
     // Two SSE2 candidates are timed (among the quickest to run), and the first of them is the
     // one benchmarked alone.
     std::vector<int> timedRows;
