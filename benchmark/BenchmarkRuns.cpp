@@ -10,6 +10,7 @@
 
 #include "benchmark/BenchmarkRecords.h"
 #include "benchmark/ResultAnalysis.h"
+#include "candidates/CandidateTable.h"
 #include "candidates/Selection.h"
 #include "form/CommandScope.h"
 #include "form/MainForm.h"
@@ -69,7 +70,57 @@ std::vector<double> ItemWeights(const TMainForm& form) {
     return weights;
 }
 
+// Without an earlier file, each item's weight from the sample (SampledWeights) of its entry in
+// the candidate table. Nothing of it is recorded or shown.
+std::vector<double> SampledItemWeights(const TMainForm& form) {
+    std::map<std::string, UpperCaseFunction> entries;
+    for (const CandidateRow& row : CandidateTable()) entries[row.Name] = row.Entry;
+    const RadioGroup& list = form.FunctionSelectionRadioGroup;
+    std::vector<UpperCaseFunction> items;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const auto found = entries.find(list.Item(i));
+        items.push_back(found == entries.end() ? nullptr : found->second);
+    }
+    return SampledWeights(items);
+}
+
 }  // namespace
+
+double SampledWorkloadTicks(const std::array<std::int64_t, WorkloadCount>& fastestCounts) {
+    double ticks = 0;
+    for (Workload w : AllWorkloads) {
+        const std::size_t i = WorkloadIndex(w);
+        ticks += static_cast<double>(fastestCounts[i]) / SamplePasses[i] * ShapeOf(w).Passes * BenchRepeats;
+    }
+    return ticks;
+}
+
+std::vector<double> SampledWeights(std::span<const UpperCaseFunction> entries) {
+    std::vector<double> weights;
+    double sum = 0;
+    int sampled = 0;
+    for (UpperCaseFunction entry : entries) {
+        double weight = -1;  // not sampled
+        if (entry) {
+            try {
+                std::array<std::int64_t, WorkloadCount> fastest{};
+                for (Workload w : AllWorkloads)
+                    fastest[WorkloadIndex(w)] =
+                        BestCount(TimeWorkload(entry, w, SamplePasses[WorkloadIndex(w)], SampleRepetitions));
+                weight = SampledWorkloadTicks(fastest);
+            } catch (const std::exception&) {
+                weight = 0;
+            }
+            sum += weight;
+            ++sampled;
+        }
+        weights.push_back(weight);
+    }
+    if (sampled == 0 || !(sum > 0)) return {};
+    for (double& weight : weights)
+        if (weight < 0) weight = sum / sampled;
+    return weights;
+}
 
 void BenchmarkButtonClick(TMainForm& form) {
     // On its own a Benchmark shows its caption and its candidate before the workloads start;
@@ -123,7 +174,13 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
-    if (!form.RunActive()) form.SetNextRunWeights(ItemWeights(form));
+    // The weights come before the run's start (its context, its baseline), so the sample
+    // changes none of its figures; weights given for the run already are kept.
+    if (!form.RunActive() && !form.HasNextRunWeights()) {
+        std::vector<double> weights = ItemWeights(form);
+        if (weights.empty()) weights = SampledItemWeights(form);
+        form.SetNextRunWeights(std::move(weights));
+    }
     const CommandScope run(form, form.BenchmarkAllButton.DesignCaption(), count);
     RecordedRun recording(form, run);
     for (int i = 0; i < count; ++i) {

@@ -2,6 +2,14 @@
 // with its result file block, and the sequences Bench Test 1, Bench Test 2 and Spread Test.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "candidates/UpperCaseFunction.h"
+#include "harness/Workloads.h"
+
 namespace casewright {
 
 class TMainForm;
@@ -22,6 +30,19 @@ void BenchTest1ButtonClick(TMainForm& form);
 void BenchTest2ButtonClick(TMainForm& form);
 // Benchmark of the selected candidate twenty times.
 void SpreadTestButtonClick(TMainForm& form);
+
+// A Benchmark All without an earlier JSON file weighs its time left by a sample taken before
+// its start: each candidate's fastest of SampleRepetitions repetitions of SamplePasses passes
+// of each workload (about a tenth of a second for the whole list).
+inline constexpr int SampleRepetitions = 3;
+inline constexpr std::array<int, WorkloadCount> SamplePasses{100, 5};
+// A candidate's expected workload time, in counter ticks, from its sample's fastest counts:
+// per pass, times the workload's own passes and repetitions.
+double SampledWorkloadTicks(const std::array<std::int64_t, WorkloadCount>& fastestCounts);
+// The sampled weight of each entry, through the benchmark counter. An entry that fails its
+// sample (a fault) gets 0, as its run ends at once; a null entry the mean of the others.
+// Empty when no entry could be sampled.
+std::vector<double> SampledWeights(std::span<const UpperCaseFunction> entries);
 
 // Connects the benchmark and analysis handlers to the form's buttons and to the click of
 // MaxSpreadBenchPercentageEdit.

@@ -136,6 +136,7 @@ public:
     // The weights of the next run's steps (see WeightedSecondsLeft), taken by the run that
     // starts next; a run without them estimates by its pace.
     void SetNextRunWeights(std::vector<double> weights) { nextRunWeights_ = std::move(weights); }
+    bool HasNextRunWeights() const { return !nextRunWeights_.empty(); }
 
     StopRequest Stop;
     bool StopBeforeNextCandidate();

@@ -210,6 +210,8 @@ TEST_F(BenchmarkRecords, BenchmarkAllMeasuresTheBaselineAtItsStartEveryTenCandid
     // measurements fail at their first reading.
     std::vector<int> readsAtStart;  // counter readings when candidate k starts
     std::vector<int> readsAtDone;   // and when it is done
+    // With the time-left weights given, the run takes no sample before its start.
+    form->SetNextRunWeights(std::vector<double>(static_cast<std::size_t>(CandidateCount), 1.0));
     toolkit.OnProgress = [&](const RunProgress& p) {
         if (p.Finished) return;
         if (!p.Running.empty()) {

@@ -5,13 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <unistd.h>
 
 #include "benchmark/ResultAnalysis.h"
 #include "candidates/CandidateTable.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
 #include "form/ReportLog.h"
 #include "results/BenchmarkJson.h"
+#include "sysinfo/VelotrixCPUID.h"
 #include "tests/form/FormFixture.h"
 
 namespace casewright::testing {
@@ -239,6 +248,87 @@ TEST_F(BenchmarkRuns, APriorityOrFileErrorEndsTheSequenceWithRunning) {
     EXPECT_EQ(form->ReportRichEdit.Count(), CandidateCount);  // the first run's lines stay
     EXPECT_EQ(form->BenchTest1Button.Caption(), "Running");
     EXPECT_TRUE(toolkit.ProgressReports().back().Finished);
+}
+
+// The time-left sample: per pass of each workload, scaled to the workload's own passes and
+// repetitions.
+TEST(SampledWeights, AWorkloadTimeFromTheFastestCountsPerPass) {
+    const struct {
+        std::array<std::int64_t, WorkloadCount> fastest;
+        double ticks;
+    } cases[] = {
+        {{100, 5}, 8.0 * (180001 + 6001)},
+        {{200, 0}, 8.0 * 2 * 180001},
+        {{0, 15}, 8.0 * 3 * 6001},
+        {{0, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(SampledWorkloadTicks(c.fastest), c.ticks) << c.fastest[0] << ", " << c.fastest[1];
+}
+
+// Through a scripted counter: each entry's fastest of three repetitions per workload, a null
+// entry the mean of the sampled ones, and the sample's own reads only.
+TEST_F(BenchmarkRuns, TheSampleWeighsEachEntryByItsFastestRepetitions) {
+    // Per entry: Bench 1's three repetitions, then Bench 2's, two readings each.
+    counter.SetScript({0, 300, 300, 500, 500, 900, 900, 950, 950, 990, 990, 1050,     // 200 and 40
+                       0, 100, 100, 200, 200, 300, 300, 400, 400, 500, 500, 600});  // 100 and 100
+    const int readsBefore = counter.Reads;
+    const UpperCaseFunction entries[] = {&DoNothingCandidate, nullptr, &DoNothingCandidate};
+    const std::vector<double> weights = SampledWeights(entries);
+    const double first = SampledWorkloadTicks({200, 40});
+    const double last = SampledWorkloadTicks({100, 100});
+    ASSERT_EQ(weights.size(), 3u);
+    EXPECT_DOUBLE_EQ(weights[0], first);
+    EXPECT_DOUBLE_EQ(weights[1], (first + last) / 2);
+    EXPECT_DOUBLE_EQ(weights[2], last);
+    EXPECT_EQ(counter.Reads - readsBefore, 2 * 2 * 2 * SampleRepetitions);
+    // Nothing sampled, or every sample failed: no weights, so the run estimates by its pace.
+    const UpperCaseFunction none[] = {nullptr};
+    EXPECT_TRUE(SampledWeights(none).empty());
+    counter.FailReads = true;
+    EXPECT_TRUE(SampledWeights(entries).empty());
+}
+
+// A Benchmark All without an earlier JSON file takes the sample before its start: the first
+// candidate's sample is half as long as every other's, so its time (3 s, by the scripted
+// clock) says that the rest takes twice as long each; by the pace alone it would be 3 s each.
+TEST_F(BenchmarkRuns, ABenchmarkAllWithoutAnEarlierFileWeighsItsTimeLeftByTheSample) {
+    using namespace std::chrono_literals;
+    // The sample runs the table's own candidates: their modules started as the program does.
+    InitializeVelotrixCPUID();
+    InitializeUpperCaseRTLUnit();
+    InitializeUpperCaseVAMUnit();
+    InitializeUpperCaseRUKUnit();
+    form->FunctionSelectionRadioGroup.OnClick = [] { SelectedFunction = &DoNothingCandidate; };
+    SelectedFunction = &DoNothingCandidate;
+    std::vector<std::int64_t> script;
+    std::int64_t now = 0;
+    for (int i = 0; i < CandidateCount; ++i) {
+        for (const std::int64_t elapsed : {100, 100, 100, 5, 5, 5}) {  // Bench 1, then Bench 2
+            script.push_back(now);
+            now += elapsed * (i == 0 ? 1 : 2);
+            script.push_back(now);
+        }
+    }
+    counter.SetScript(script);
+    std::map<int, int> left;  // seconds left once that many are done
+    int readsAtFirstStart = -1;
+    toolkit.OnProgress = [&](const RunProgress& p) {
+        if (!p.Running.empty()) {
+            if (readsAtFirstStart < 0) readsAtFirstStart = counter.Reads;
+            // The candidates fail at once; each takes 3 s.
+            counter.FailReads = true;
+            toolkit.AdvanceClock(3s);
+        } else if (!p.Finished) {
+            left[p.Done] = p.SecondsLeft;
+        }
+    };
+    form->BenchmarkAllButton.Click();
+    // The sample came first (all of the script), then the run's own start.
+    ASSERT_GT(readsAtFirstStart, static_cast<int>(script.size()));
+    EXPECT_EQ(left[1], 3 * 2 * (CandidateCount - 1));
+    EXPECT_EQ(left[2], static_cast<int>(std::ceil(6.0 * 2 * (CandidateCount - 2) / 3)));
+    EXPECT_EQ(left[60], static_cast<int>(std::ceil(180.0 * 2 * (CandidateCount - 60) / 119)));
 }
 
 }  // namespace
