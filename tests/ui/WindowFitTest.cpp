@@ -545,6 +545,12 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         framing.start();
         while (shown->frameGeometry().height() <= shown->height() && framing.elapsed() < 20000) QTest::qWait(20);
         QTest::qWait(300);
+        // A window openbox never framed (it happens on a loaded machine, as for the main window
+        // above) says nothing of its fit: the run is tried once more on a new server.
+        ASSERT_GT(shown->frameGeometry().height(), shown->height())
+            << NotFramed << ": " << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
+            << shown->frameGeometry().width() << "x" << shown->frameGeometry().height() << ", visible "
+            << shown->isVisible();
         EXPECT_TRUE(room.contains(shown->frameGeometry()))
             << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
             << shown->frameGeometry().width() << "x" << shown->frameGeometry().height();
