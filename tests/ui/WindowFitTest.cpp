@@ -461,15 +461,22 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         // On a loaded machine openbox now and then leaves a window unframed for good (rarely,
         // and not again on a new server); that says nothing of the window's fit, so such a
         // run is tried once more on a new server. Any other failure counts at once.
+        // Under the full suite's load openbox has also been seen to end at once on a new
+        // server; a server whose window manager is not running is likewise replaced.
+        constexpr int Attempts = 3;
         for (int attempt = 1;; ++attempt) {
             const XServerWithWindowManager server(*xvfb, *openbox, GetParam().Width, GetParam().Height);
+            if (attempt < Attempts && (server.Display().empty() || !server.ManagerRunning())) {
+                std::printf("%s: Xvfb or openbox did not start, tried again on a new X server\n", GetParam().Name);
+                continue;
+            }
             ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
             ASSERT_TRUE(server.ManagerRunning()) << "openbox did not start on " << server.Display();
             bool passed = false;
             const std::string output = RunInChild({{"DISPLAY", server.Display()}, {RealXVariable, "1"}}, &passed);
             if (passed) return;
             const bool unframed = output.find(NotFramed) != std::string::npos;
-            if (!unframed || attempt == 2) {
+            if (!unframed || attempt == Attempts) {
                 ADD_FAILURE() << output;
                 return;
             }
