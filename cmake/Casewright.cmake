@@ -31,7 +31,13 @@ function(cw_tests area)
     add_executable(${t} ${f})
     target_link_libraries(${t} PRIVATE ${A_DEPS} cw_testsupport GTest::gtest GTest::gtest_main)
     target_compile_definitions(${t} PRIVATE CASEWRIGHT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # The window-fit program starts X servers with a window manager, which frames windows late
+    # or not at all on a machine loaded by the other tests: its tests run alone.
+    set(serial FALSE)
+    if(t STREQUAL "test_ui_WindowFitTest")
+      set(serial TRUE)
+    endif()
     gtest_discover_tests(${t} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800 RUN_SERIAL ${serial})
   endforeach()
 endfunction()
