@@ -41,22 +41,22 @@ void CheckValidationSet(std::string_view set) { ParseValidationSet(std::string(s
 // The options the window takes, started without any command.
 const std::vector<std::string_view> WindowOptions = {"--memory-manager"};
 
-const CommandSpec* Find(std::string_view name) {
-    for (const CommandSpec& command : CommandTable())
+const CommandEntry* Find(std::string_view name) {
+    for (const CommandEntry& command : CommandTable())
         if (command.Name == name || (!command.Alias.empty() && command.Alias == name)) return &command;
     return nullptr;
 }
 
 // A batch switch: "-" or "/" and its letter in either case.
-const CommandSpec* FindSwitch(std::string_view parameter) {
+const CommandEntry* FindSwitch(std::string_view parameter) {
     if (parameter.size() != 2 || (parameter[0] != '-' && parameter[0] != '/')) return nullptr;
-    for (const CommandSpec& command : CommandTable())
+    for (const CommandEntry& command : CommandTable())
         if (command.Batch && std::tolower(static_cast<unsigned char>(parameter[1])) == command.Name[1]) return &command;
     return nullptr;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& option : OptionTable())
+const OptionEntry* FindOption(std::string_view name) {
+    for (const OptionEntry& option : OptionTable())
         if (option.Name == name) return &option;
     return nullptr;
 }
@@ -71,7 +71,7 @@ std::pair<std::string_view, std::optional<std::string_view>> Split(std::string_v
 // The commands that take the option, "-b, --compare, --matrix".
 std::string TakenBy(std::string_view option) {
     std::string names;
-    for (const CommandSpec& command : CommandTable())
+    for (const CommandEntry& command : CommandTable())
         if (!command.Hidden &&
             std::find(command.Options.begin(), command.Options.end(), option) != command.Options.end()) {
             if (!names.empty()) names += ", ";
@@ -93,8 +93,8 @@ void CheckValue(void (*check)(std::string_view), std::string_view value) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionEntry>& OptionTable() {
+    static const std::vector<OptionEntry> options = {
         {"--chart", "FILE", "draw the Candidates chart of the -b run, the --compare chart or the --matrix chart\n"
                             "as FILE, .png or .svg", &CheckPicture},
         {"--memory-manager", "NAME", "the strings' memory manager: default (the program's own), glibc or mimalloc",
@@ -113,8 +113,8 @@ const std::vector<OptionSpec>& OptionTable() {
     return options;
 }
 
-const std::vector<CommandSpec>& CommandTable() {
-    static const std::vector<CommandSpec> commands = {
+const std::vector<CommandEntry>& CommandTable() {
+    static const std::vector<CommandEntry> commands = {
         {.Name = "-v",
          .Help = "run Validate All, append its block to the validation result file, exit",
          .Options = {"--memory-manager"},
@@ -191,8 +191,8 @@ bool IsKnownParameter(std::string_view parameter) {
 CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
     CommandLine line;
     std::optional<UsageError> failed;
-    const CommandSpec* information = nullptr;
-    std::vector<const CommandSpec*> given;
+    const CommandEntry* information = nullptr;
+    std::vector<const CommandEntry*> given;
     std::vector<std::string> givenAs;  // each command as it was spelt
     std::vector<std::string> options, unknown;
     // Keeps the first error: --help later on the line still answers.
@@ -214,7 +214,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
         const auto noValue = [&](std::string_view spelling) {
             if (inlineValue) throw UsageError(std::string(spelling) + " takes no value (see --help)");
         };
-        const CommandSpec* command = Find(name);
+        const CommandEntry* command = Find(name);
         if (!command && !inlineValue) command = FindSwitch(parameter);
         if (command) {
             if (command->Name == "--help" || command->Name == "--version") {
@@ -250,7 +250,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
             });
             continue;
         }
-        if (const OptionSpec* option = FindOption(name)) {
+        if (const OptionEntry* option = FindOption(name)) {
             attempt([&] {
                 std::string value;
                 if (option->Value.empty()) {
@@ -277,9 +277,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
     }
     if (failed) throw *failed;
 
-    const CommandSpec* command = nullptr;
+    const CommandEntry* command = nullptr;
     std::vector<std::string_view> allowed = WindowOptions;
-    for (const CommandSpec* c : given) {
+    for (const CommandEntry* c : given) {
         if (!c->Batch && !command) command = c;
         line.Validate |= c->Name == "-v";
         line.Benchmark |= c->Name == "-b";
@@ -297,7 +297,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
         line.Command = command->Name;
         allowed = command->Options;
     } else {
-        for (const CommandSpec* c : given) allowed.insert(allowed.end(), c->Options.begin(), c->Options.end());
+        for (const CommandEntry* c : given) allowed.insert(allowed.end(), c->Options.begin(), c->Options.end());
     }
     for (const std::string& option : options) {
         if (std::find(allowed.begin(), allowed.end(), option) != allowed.end()) continue;
@@ -323,7 +323,7 @@ std::string HelpText() {
     const auto usage = [&](const std::string& line) {
         text += (text.empty() ? "usage: casewright " : "       casewright ") + line + "\n";
     };
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandEntry& command : CommandTable()) {
         if (command.Hidden || command.Usage == "-") continue;
         if (!command.Usage.empty()) {
             usage(std::string(command.Usage));
@@ -332,21 +332,21 @@ std::string HelpText() {
         std::string line(command.Name);
         if (!command.Value.empty()) line += " " + std::string(command.Value);
         for (std::string_view name : command.Options) {
-            const OptionSpec* option = FindOption(name);
+            const OptionEntry* option = FindOption(name);
             line += " [" + std::string(name) + (option->Value.empty() ? "" : " " + std::string(option->Value)) + "]";
         }
         usage(line);
     }
     // The spellings with their values, and the column the descriptions start in.
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandEntry& command : CommandTable()) {
         if (command.Hidden) continue;
         std::string spelling = command.Alias.empty() ? std::string(command.Name)
                                                      : std::string(command.Alias) + ", " + std::string(command.Name);
         if (!command.Value.empty()) spelling += " " + std::string(command.Value);
         rows.emplace_back(spelling, std::string(command.Help));
     }
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionEntry& option : OptionTable()) {
         std::string spelling(option.Name);
         if (!option.Value.empty()) spelling += " " + std::string(option.Value);
         std::string taken = TakenBy(option.Name);

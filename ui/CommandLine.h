@@ -26,7 +26,7 @@ public:
 // How many values a command or option takes after its name.
 enum class Values { None, One, Two, Many };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view Name{};     // "--chart"
     std::string_view Value{};    // its placeholder in the help text: "FILE"; empty for a flag
     std::string_view Help{};     // the description; "\n" starts a continuation line
@@ -34,7 +34,7 @@ struct OptionSpec {
     void (*Check)(std::string_view value) = nullptr;
 };
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view Name{};     // "--compare"
     std::string_view Value{};    // "OLD NEW", "SET", "PATH..."; empty when it takes none
     Values Takes = Values::None;
@@ -52,8 +52,8 @@ struct CommandSpec {
     void (*Check)(std::string_view value) = nullptr;
 };
 
-const std::vector<CommandSpec>& CommandTable();
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<CommandEntry>& CommandTable();
+const std::vector<OptionEntry>& OptionTable();
 
 // One command line, read.
 struct CommandLine {

@@ -179,21 +179,21 @@ TEST(CommandLine, TheHelpTextHasOneLinePerCommandAndOptionInTheTablesOrder) {
     }
     for (; at < lines.size(); ++at) EXPECT_NE(lines[at].rfind("  -", 0), 0u) << lines[at];
     std::vector<std::string> expected;
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandEntry& command : CommandTable()) {
         if (command.Hidden) continue;
         std::string spelling = command.Alias.empty() ? "" : std::string(command.Alias) + ", ";
         spelling += std::string(command.Name) + (command.Value.empty() ? "" : " " + std::string(command.Value));
         expected.push_back(spelling);
     }
-    for (const OptionSpec& option : OptionTable())
+    for (const OptionEntry& option : OptionTable())
         expected.push_back(std::string(option.Name) + (option.Value.empty() ? "" : " " + std::string(option.Value)));
     EXPECT_EQ(spellings, expected);
     EXPECT_NE(help.find("Only -v, -b and -c may also start with / instead of -, and in either letter case"), std::string::npos);
     // Every option that a command names is in the table, and every option is taken by a command.
-    for (const CommandSpec& command : CommandTable())
+    for (const CommandEntry& command : CommandTable())
         for (std::string_view name : command.Options) {
             bool found = false;
-            for (const OptionSpec& option : OptionTable()) found |= option.Name == name;
+            for (const OptionEntry& option : OptionTable()) found |= option.Name == name;
             EXPECT_TRUE(found) << command.Name << " names " << name;
         }
 }
