@@ -45,9 +45,9 @@ private:
     std::size_t offset_ = 0;
 };
 
-// TimeStrings with its frame, and so the result variable, `stackBytes` (taken modulo 4 KiB,
+// TimeStringsInLoop with its frame, and so the result variable, `stackBytes` (taken modulo 4 KiB,
 // rounded down to a multiple of 16) deeper on the stack than it would be.
-std::vector<std::int64_t> TimeStringsAtDepth(std::size_t stackBytes, UpperCaseFunction candidate,
+std::vector<std::int64_t> TimeStringsAtDepth(std::size_t stackBytes, std::size_t loop, UpperCaseFunction candidate,
                                              std::span<const CountedString> strings, int passes,
                                              int repetitions);
 
