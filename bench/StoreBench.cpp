@@ -18,10 +18,10 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "results/BenchmarkJson.h"
-#include "results/store/PostgresDatabase.h"
-#include "results/store/StoreImport.h"
-#include "results/store/StoreQueries.h"
-#include "results/store/StoreSchema.h"
+#include "store/PostgresDatabase.h"
+#include "store/StoreImport.h"
+#include "store/StoreQueries.h"
+#include "store/StoreSchema.h"
 
 namespace {
 

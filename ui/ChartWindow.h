@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "results/ChartData.h"
-#include "results/store/MachineMatrix.h"
+#include "store/MachineMatrix.h"
 #include "ui/Charts.h"
 
 class QChart;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "results/store/MachineMatrix.h"
+#include "store/MachineMatrix.h"
 #include "ui/Charts.h"
 
 namespace casewright {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "results/store/MachineMatrix.h"
+#include "store/MachineMatrix.h"
 
 namespace casewright {
 

@@ -1,7 +1,7 @@
 // The store's content key: SHA-256 of known texts (the standard's examples, the lengths around
 // one and two final blocks, a million characters), with the processor's SHA instructions and
 // without.
-#include "results/store/ContentHash.h"
+#include "store/ContentHash.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/Error.h"
-#include "results/store/PostgresDatabase.h"
-#include "results/store/StoreDatabase.h"
+#include "store/PostgresDatabase.h"
+#include "store/StoreDatabase.h"
 #include "support/ErrorOf.h"
 #include "support/PostgresServer.h"
 #include "support/TemporaryFiles.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "results/store/PostgresDatabase.h"
-#include "results/store/StoreImport.h"
-#include "results/store/StoreSchema.h"
+#include "store/PostgresDatabase.h"
+#include "store/StoreImport.h"
+#include "store/StoreSchema.h"
 #include "support/ErrorOf.h"
 #include "support/PostgresServer.h"
 #include "support/TemporaryFiles.h"

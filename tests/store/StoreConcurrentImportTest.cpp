@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/Error.h"
-#include "results/store/StoreImport.h"
+#include "store/StoreImport.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace casewright::store::testing {

@@ -14,8 +14,8 @@
 #include "form/ReportLog.h"
 #include "results/BenchmarkJson.h"
 #include "results/RankJson.h"
-#include "results/store/StoreDatabase.h"
-#include "results/store/StoreSchema.h"
+#include "store/StoreDatabase.h"
+#include "store/StoreSchema.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TemporaryFiles.h"
 

@@ -2,7 +2,7 @@
 // the figures a Rank file and a block bring, where blocks end, a file that gained a block, a
 // damaged block and a foreign file among good ones, and an import killed inside its
 // transaction. Every test runs against each backend.
-#include "results/store/StoreImport.h"
+#include "store/StoreImport.h"
 
 #include <nlohmann/json.hpp>
 

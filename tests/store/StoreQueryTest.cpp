@@ -2,12 +2,12 @@
 // JSON file (per-call figures), result files (scores and verdicts; one candidate benchmarked
 // twice in a block, one in two runs), a Rank file (intervals).
 // The answers are known from the figures written; and the tables' plain and CSV texts.
-#include "results/store/StoreQueries.h"
+#include "store/StoreQueries.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "results/store/StoreImport.h"
+#include "store/StoreImport.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace casewright::store::testing {

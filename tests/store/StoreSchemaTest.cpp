@@ -1,7 +1,7 @@
 // The schema's versions: a store made by version 1 is migrated when opened, keeps its rows and
 // gains the Rank interval columns and each machine's best figures, gathered from its rows; a
 // store newer than the program is refused by name.
-#include "results/store/StoreSchema.h"
+#include "store/StoreSchema.h"
 
 #include "platform/Error.h"
 #include "tests/store/StoreFixtures.h"

@@ -40,7 +40,7 @@
 #include "tests/support/TemporaryFiles.h"
 #include "tests/ui/MatrixPictureSupport.h"
 #include "tests/ui/UiTestSupport.h"
-#include "results/store/StoreDatabase.h"
+#include "store/StoreDatabase.h"
 #include "ui/ChartWindow.h"
 #include "ui/StoreCommand.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "results/store/MachineMatrix.h"
-#include "results/store/StoreImport.h"
-#include "results/store/StoreSchema.h"
+#include "store/MachineMatrix.h"
+#include "store/StoreImport.h"
+#include "store/StoreSchema.h"
 #include "tests/store/StoreFixtures.h"
 #include "tests/support/TemporaryFiles.h"
 #include "ui/MachineMatrixChart.h"

@@ -15,7 +15,7 @@
 #include <map>
 
 #include "platform/Error.h"
-#include "results/store/StoreSchema.h"
+#include "store/StoreSchema.h"
 #include "tests/store/StoreFixtures.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/ui/MatrixPictureSupport.h"

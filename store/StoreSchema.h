@@ -21,7 +21,7 @@
 //   stored before version 4, which counts as resolved).
 #pragma once
 
-#include "results/store/StoreDatabase.h"
+#include "store/StoreDatabase.h"
 
 namespace casewright::store {
 

@@ -1,4 +1,4 @@
-#include "results/store/StoreQueries.h"
+#include "store/StoreQueries.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "results/store/MachineMatrix.h"
-#include "results/store/StoreDatabase.h"
+#include "store/MachineMatrix.h"
+#include "store/StoreDatabase.h"
 
 namespace casewright::store {
 

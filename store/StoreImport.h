@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "results/store/StoreDatabase.h"
+#include "store/StoreDatabase.h"
 
 namespace casewright::store {
 

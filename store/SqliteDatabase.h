@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "results/store/StoreDatabase.h"
+#include "store/StoreDatabase.h"
 
 namespace casewright::store {
 

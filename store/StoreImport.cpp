@@ -1,4 +1,4 @@
-#include "results/store/StoreImport.h"
+#include "store/StoreImport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,7 @@
 #include "results/BenchmarkJson.h"
 #include "results/CompareRuns.h"
 #include "results/RankStatistics.h"
-#include "results/store/ContentHash.h"
+#include "store/ContentHash.h"
 
 namespace casewright::store {
 

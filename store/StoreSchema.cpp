@@ -1,4 +1,4 @@
-#include "results/store/StoreSchema.h"
+#include "store/StoreSchema.h"
 
 #include <string>
 

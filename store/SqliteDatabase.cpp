@@ -1,4 +1,4 @@
-#include "results/store/SqliteDatabase.h"
+#include "store/SqliteDatabase.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "results/store/ContentHash.h"
+#include "store/ContentHash.h"
 
 #include <array>
 #include <cstdint>

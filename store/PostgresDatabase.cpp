@@ -1,6 +1,6 @@
 // The results store on a PostgreSQL server: one libpq connection, statements with text-format
 // parameters, columns mapped to SqlValue by their type.
-#include "results/store/PostgresDatabase.h"
+#include "store/PostgresDatabase.h"
 
 #include <libpq-fe.h>
 

@@ -1,6 +1,6 @@
-#include "results/store/PostgresDatabase.h"
-#include "results/store/SqliteDatabase.h"
-#include "results/store/StoreDatabase.h"
+#include "store/PostgresDatabase.h"
+#include "store/SqliteDatabase.h"
+#include "store/StoreDatabase.h"
 
 namespace casewright::store {
 
