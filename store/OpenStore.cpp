@@ -4,9 +4,9 @@
 
 namespace casewright::store {
 
-std::unique_ptr<Database> OpenStore(const std::string& location) {
-    if (IsPostgresLocation(location)) return OpenPostgresStore(location);
-    return OpenSqliteStore(location);
+std::unique_ptr<Database> OpenStore(const std::string& location, StoreAccess access) {
+    if (IsPostgresLocation(location)) return OpenPostgresStore(location, access);
+    return OpenSqliteStore(location, access);
 }
 
 }  // namespace casewright::store

@@ -38,10 +38,9 @@ std::string NumberedParameters(const std::string& sql) {
 
 class SqliteDatabase : public Database {
 public:
-    explicit SqliteDatabase(std::string path) : path_(std::move(path)) {
-        const int opened = sqlite3_open_v2(path_.c_str(), &db_,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                           nullptr);
+    SqliteDatabase(std::string path, StoreAccess access) : path_(std::move(path)), access_(access) {
+        const int mode = access == StoreAccess::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int opened = sqlite3_open_v2(path_.c_str(), &db_, mode | SQLITE_OPEN_NOMUTEX, nullptr);
         if (opened != SQLITE_OK) {
             const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
             sqlite3_close(db_);
@@ -51,6 +50,15 @@ public:
         sqlite3_busy_timeout(db_, BusyTimeoutMs);
         try {
             Execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+            if (access == StoreAccess::ReadOnly) {
+                // Read once at opening, so that a file that is no database says so here.
+                Execute("SELECT COUNT(*) FROM sqlite_master");
+                return;
+            }
+            // SQLite opens a file it may not write read-only without a word; the first write
+            // would fail with "attempt to write a readonly database".
+            if (sqlite3_db_readonly(db_, "main") == 1)
+                throw Error("The results store \"" + path_ + "\" is read-only: nothing can be stored in it");
             SwitchToWal();
         } catch (...) {
             sqlite3_close(db_);
@@ -74,8 +82,12 @@ public:
             sqlite3_reset(s);
             sqlite3_clear_bindings(s);
         });
+        // SQLite would leave a missing parameter NULL and ignore a surplus one.
         const int used = sqlite3_bind_parameter_count(statement);
-        for (std::size_t i = 0; i < parameters.size() && static_cast<int>(i) < used; ++i) {
+        if (static_cast<std::size_t>(used) != parameters.size())
+            throw Error("Results store \"" + path_ + "\": the statement takes " + std::to_string(used) +
+                        " parameters, " + std::to_string(parameters.size()) + " were given");
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
             const int index = static_cast<int>(i) + 1;
             const SqlValue& value = parameters[i];
             int bound = SQLITE_OK;
@@ -126,7 +138,8 @@ public:
 
     // IMMEDIATE takes the write lock at once, so two importers queue on the busy timeout
     // instead of one failing when it upgrades a read to a write.
-    void Begin() override { Execute("BEGIN IMMEDIATE"); }
+    // A reader's transaction takes no write lock.
+    void Begin() override { Execute(access_ == StoreAccess::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE"); }
     void Commit() override { Execute("COMMIT"); }
     void Rollback() noexcept override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -171,14 +184,15 @@ private:
     static constexpr std::size_t MaxCachedStatements = 64;
 
     std::string path_;
+    StoreAccess access_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, Statement> statements_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqliteStore(const std::string& path) {
-    return std::make_unique<SqliteDatabase>(path);
+std::unique_ptr<Database> OpenSqliteStore(const std::string& path, StoreAccess access) {
+    return std::make_unique<SqliteDatabase>(path, access);
 }
 
 }  // namespace casewright::store

@@ -9,9 +9,12 @@
 
 #include "store/StoreImport.h"
 #include "tests/store/StoreFixtures.h"
+#include "tests/support/ErrorOf.h"
 
 namespace casewright::store::testing {
 namespace {
+
+using casewright::testing::ErrorOf;
 
 class StoreQuery : public ::testing::TestWithParam<StoreBackend> {
 protected:
@@ -58,7 +61,8 @@ using Rows = std::vector<std::vector<std::string>>;
 TEST_P(StoreQuery, MachinesWithTheirRuns) {
     const QueryTable table = QueryMachines(*database_);
     EXPECT_EQ(table.Header[0], "machine");
-    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "12/23/26 08:00:00"},
+    // AMD_64's latest run is its second benchmark block, though its validation file was imported after it.
+    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "2026-12-24T10:00:00"},
                                 {"SSE2_Intel_F6_M158", "Intel Core i7", "8", "3000", "0", "0", "1", "0",
                                  "2026-12-24T12:00:00+01:00"},
                                 {"SSE3_AMD_F25_M33", "AMD Ryzen", "4", "2500", "0", "0", "0", "1",
@@ -80,13 +84,14 @@ TEST_P(StoreQuery, BestPerMachineByPerCallFiguresElseScores) {
               (std::vector<std::string>{"AMD_64", "Bench2", "5", "UpperCase_RTL_GEN_a", "RTL", "general", "290", "score"}))
         << "the lower score of the machine's two runs";
     EXPECT_EQ(QueryBest(*database_, {std::nullopt, "SSE3_AMD_F25_M33", 1}).Rows.size(), 2u) << "both workloads";
-    EXPECT_TRUE(QueryBest(*database_, {1, "nowhere", 5}).Rows.empty());
+    EXPECT_EQ(ErrorOf([&] { QueryBest(*database_, {1, "nowhere", 5}); }),
+              "The results store \"" + database_->Location() + "\" knows no machine \"nowhere\" (--machines lists those it knows)");
 }
 
 TEST_P(StoreQuery, FailuresWhereAndWithWhatMessage) {
     EXPECT_EQ(QueryFailures(*database_).Rows,
-              (Rows{{"UpperCase_RTL_GEN_b", "AMD_64", "12/24/26 09:00:00", "failed in the benchmark"},
-                    {"UpperCase_RTL_GEN_c", "AMD_64", "12/23/26 08:00:00", "failed validation"},
+              (Rows{{"UpperCase_RTL_GEN_b", "AMD_64", "2026-12-24T09:00:00", "failed in the benchmark"},
+                    {"UpperCase_RTL_GEN_c", "AMD_64", "2026-12-23T08:00:00", "failed validation"},
                     {"UpperCase_VAM_SSE2_7_a", "SSE2_Intel_F6_M158", "2026-12-24T12:00:00+01:00",
                      "wrong result for length 3"}}));
 }
