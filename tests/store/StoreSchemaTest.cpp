@@ -41,6 +41,31 @@ TEST_P(StoreSchema, AVersionOneStoreIsMigratedOnOpen) {
     EXPECT_EQ(Count(*database, "store_version"), StoreSchemaVersion) << "a current store is left as it is";
 }
 
+// A store of version 4 held the dates as the files gave them; opened, they are ISO 8601, so the
+// latest run is the latest by date.
+TEST_P(StoreSchema, StoredRunDatesBecomeIso8601) {
+    {
+        auto old = OpenStore(location_);
+        MigrateSchema(*old, 4);
+        old->Query("INSERT INTO machines (tag) VALUES ('AMD_64')");
+        const std::vector<std::pair<std::string, std::string>> dates = {
+            {"12/24/26 10:00:00", "2026-12-24T10:00:00"},
+            {"2026-12-24T09:00:00+01:00", "2026-12-24T09:00:00+01:00"},
+            {"12/23/26 08:00:00 PM", "2026-12-23T20:00:00"},
+            {"not a date", "not a date"},
+        };
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            old->Query("INSERT INTO runs (machine_id, kind, run_date, source_file, content_hash) "
+                       "SELECT id, 'benchmark', $1, 'f.txt', $2 FROM machines",
+                       {dates[i].first, "h" + std::to_string(i)});
+        old->Query("INSERT INTO runs (machine_id, kind, source_file, content_hash) SELECT id, 'rank', 'r.json', 'h9' FROM machines");
+    }
+    auto database = OpenResultsStore(location_);
+    EXPECT_EQ(database->Query("SELECT run_date FROM runs ORDER BY id"),
+              (std::vector<SqlRow>{{std::string("2026-12-24T10:00:00")}, {std::string("2026-12-24T09:00:00+01:00")},
+                                   {std::string("2026-12-23T20:00:00")}, {std::string("not a date")}, {std::monostate{}}}));
+}
+
 TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
     {
         auto database = OpenResultsStore(location_);
