@@ -392,9 +392,13 @@ bool IsPostgresLocation(const std::string& location) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(location.c_str(), &error);
     PQfreemem(error);
-    if (!options) return false;
-    PQconninfoFree(options);
-    return true;
+    if (options) {
+        PQconninfoFree(options);
+        return true;
+    }
+    // One that names a password, though libpq does not take it whole, is refused as a server's
+    // address rather than made a file named with the password.
+    return !PasswordPairs(location, nullptr).empty();
 }
 
 std::unique_ptr<Database> OpenPostgresStore(const std::string& location, StoreAccess access) {

@@ -39,31 +39,37 @@ std::string NumberedParameters(const std::string& sql) {
 class SqliteDatabase : public Database {
 public:
     SqliteDatabase(std::string path, StoreAccess access) : path_(std::move(path)), access_(access) {
-        const int mode = access == StoreAccess::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        const int opened = sqlite3_open_v2(path_.c_str(), &db_, mode | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (opened != SQLITE_OK) {
-            const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw Error("Cannot open the results store \"" + path_ + "\": " + reason);
-        }
-        sqlite3_busy_timeout(db_, BusyTimeoutMs);
-        try {
-            Execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
-            if (access == StoreAccess::ReadOnly) {
-                // Read once at opening, so that a file that is no database says so here.
-                Execute("SELECT COUNT(*) FROM sqlite_master");
-                return;
-            }
+        if (access == StoreAccess::ReadWrite) {
+            Open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             // SQLite opens a file it may not write read-only without a word; the first write
-            // would fail with "attempt to write a readonly database".
-            if (sqlite3_db_readonly(db_, "main") == 1)
-                throw Error("The results store \"" + path_ + "\" is read-only: nothing can be stored in it");
-            SwitchToWal();
-        } catch (...) {
+            // (or, in write-ahead mode, the first read: its index beside the file cannot be
+            // made) would fail with "attempt to write a readonly database".
+            const std::string readOnly = "The results store \"" + path_ + "\" is read-only: nothing can be stored in it";
+            try {
+                Prepare([&] {
+                    if (sqlite3_db_readonly(db_, "main") == 1) throw Error(readOnly);
+                    SwitchToWal();
+                });
+            } catch (const Error&) {
+                if (CannotInitialiseIndex()) throw Error(readOnly);
+                throw;
+            }
+            return;
+        }
+        Open(path_, SQLITE_OPEN_READONLY);
+        // Read once at opening, so that a file that is no database says so here.
+        const auto firstRead = [&] { Execute("SELECT COUNT(*) FROM sqlite_master"); };
+        try {
+            Prepare(firstRead);
+        } catch (const Error&) {
+            // A store in write-ahead mode is read through an index beside it (-shm), which a
+            // reader that may write neither the file nor its directory cannot make. Such a
+            // store is read as it is on disk.
+            if (!CannotInitialiseIndex()) throw;
             sqlite3_close(db_);
             db_ = nullptr;
-            throw;
+            Open("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            Prepare(firstRead);
         }
     }
     ~SqliteDatabase() override {
@@ -129,7 +135,8 @@ public:
 
     void Execute(const std::string& script) override {
         char* message = nullptr;
-        if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        if (const int result = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &message); result != SQLITE_OK) {
+            lastError_ = result;
             const std::string reason = message ? message : sqlite3_errmsg(db_);
             sqlite3_free(message);
             throw Error("Results store \"" + path_ + "\": " + reason);
@@ -148,6 +155,51 @@ public:
     std::string Location() const override { return path_; }
 
 private:
+    void Open(const std::string& name, int mode) {
+        const int opened = sqlite3_open_v2(name.c_str(), &db_, mode | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (opened != SQLITE_OK) {
+            const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw Error("Cannot open the results store \"" + path_ + "\": " + reason);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    }
+
+    // The connection's settings, then `more`; the connection is closed when either fails (the
+    // destructor of a constructor that throws does not run).
+    template <class More>
+    void Prepare(More more) {
+        try {
+            Execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+            more();
+        } catch (...) {
+            statements_.clear();
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw;
+        }
+    }
+
+    bool CannotInitialiseIndex() const { return (lastError_ & 0xff) == SQLITE_READONLY; }
+
+    // A path as the path of a "file:" URI: the characters that end or escape it percent-encoded.
+    static std::string UriPath(const std::string& path) {
+        std::string out;
+        for (const char c : path) {
+            if (c == '%' || c == '?' || c == '#') {
+                static constexpr char hex[] = "0123456789ABCDEF";
+                out += '%';
+                out += hex[static_cast<unsigned char>(c) >> 4];
+                out += hex[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
     // Switching a new file to the write-ahead log takes it whole for a moment, and SQLite does
     // not wait on its busy handler there: programs that open a new store at once retry it.
     void SwitchToWal() {
@@ -155,6 +207,7 @@ private:
         for (;;) {
             const int result = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
             if (result == SQLITE_OK) return;
+            lastError_ = result;
             if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
                 throw Error("Results store \"" + path_ + "\": " + sqlite3_errmsg(db_));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -186,6 +239,7 @@ private:
     std::string path_;
     StoreAccess access_;
     sqlite3* db_ = nullptr;
+    int lastError_ = SQLITE_OK;  // of the last Execute that failed
     std::unordered_map<std::string, Statement> statements_;
 };
 
