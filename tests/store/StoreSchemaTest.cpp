@@ -3,11 +3,16 @@
 // store newer than the program is refused by name.
 #include "store/StoreSchema.h"
 
+#include <filesystem>
+
 #include "platform/Error.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace casewright::store::testing {
 namespace {
+
+using casewright::testing::ErrorOf;
 
 class StoreSchema : public ::testing::TestWithParam<StoreBackend> {
 protected:
@@ -64,6 +69,26 @@ TEST_P(StoreSchema, StoredRunDatesBecomeIso8601) {
     EXPECT_EQ(database->Query("SELECT run_date FROM runs ORDER BY id"),
               (std::vector<SqlRow>{{std::string("2026-12-24T10:00:00")}, {std::string("2026-12-24T09:00:00+01:00")},
                                    {std::string("2026-12-23T20:00:00")}, {std::string("not a date")}, {std::monostate{}}}));
+}
+
+// Opened to be read, a store that is not there is not made: no file, no tables on a server.
+// One that is there is opened read-only, so nothing can be written through it.
+TEST_P(StoreSchema, ReadingAStoreThatIsNotThereMakesNone) {
+    const std::string message = ErrorOf([&] { OpenResultsStoreToRead(location_); });
+    const bool file = GetParam().Name == "SQLite";
+    EXPECT_EQ(message, "Cannot open the results store \"" + location_ + "\": " +
+                           (file ? "there is no such file" : "it is not a results store (import files into it with --import first)"));
+    if (file) {
+        EXPECT_FALSE(std::filesystem::exists(location_));
+    } else {
+        EXPECT_EQ(OpenStore(location_)->Query("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = 'public'"),
+                  (std::vector<SqlRow>{{std::int64_t{0}}}));
+    }
+    OpenResultsStore(location_);
+    auto reader = OpenResultsStoreToRead(location_);
+    EXPECT_EQ(Count(*reader, "machines"), 0);
+    EXPECT_NE(ErrorOf([&] { reader->Query("INSERT INTO machines (tag) VALUES ('x')"); }), "(no error)");
+    EXPECT_EQ(Count(*OpenResultsStore(location_), "machines"), 0);
 }
 
 TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
