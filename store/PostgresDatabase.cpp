@@ -217,25 +217,11 @@ struct ConnectionDeleter {
 };
 using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
 
-// The highest $n of a statement outside quoted text, names and comments: the number of
-// parameters it takes. The server would take surplus parameters given with a type as unused.
+// The highest $n of a statement: the number of parameters it takes. The server would take
+// surplus parameters given with a type as unused ones.
 std::size_t ParameterCount(const std::string& sql) {
     std::size_t highest = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            i = std::min(sql.find('\n', i), sql.size());
-        } else if (c == '$' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
-            std::size_t n = 0;
-            while (i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) n = n * 10 + static_cast<std::size_t>(sql[++i] - '0');
-            highest = std::max(highest, n);
-        }
-    }
+    for (const SqlParameter& parameter : ParametersOf(sql)) highest = std::max(highest, parameter.Number);
     return highest;
 }
 

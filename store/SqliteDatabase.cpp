@@ -19,20 +19,9 @@ constexpr int BusyTimeoutMs = 60000;
 
 // The store's SQL numbers its parameters $1..$n as PostgreSQL does; to SQLite "$1" is a named
 // parameter, looked up by name for every bind. "?1" is SQLite's numbered form, bound by index.
-// Quoted text and names are left as they are.
 std::string NumberedParameters(const std::string& sql) {
     std::string out = sql;
-    char quote = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const char c = out[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '$' && i + 1 < out.size() && out[i + 1] >= '0' && out[i + 1] <= '9') {
-            out[i] = '?';
-        }
-    }
+    for (const SqlParameter& parameter : ParametersOf(sql)) out[parameter.At] = '?';
     return out;
 }
 

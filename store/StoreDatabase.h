@@ -52,6 +52,14 @@ public:
     virtual std::string Location() const = 0;
 };
 
+// A parameter $n of a statement: where its "$" is and its number.
+struct SqlParameter {
+    std::size_t At = 0;
+    std::size_t Number = 0;
+};
+// The parameters of `sql` outside quoted text and names and "--" comments, in order.
+std::vector<SqlParameter> ParametersOf(const std::string& sql);
+
 // Opens the store named by `location`: a server's address (IsPostgresLocation) names a server,
 // anything else an SQLite file, which ReadWrite creates when it is missing. ReadWrite on a store
 // that cannot be written (a read-only file, a read-only server) raises an Error saying so.
