@@ -146,11 +146,13 @@ std::unique_ptr<Database> OpenResultsStoreToRead(const std::string& location) {
     if (version == StoreSchemaVersion) return database;
     if (version > StoreSchemaVersion) NewerThanTheProgram(*database, version);
     // An older store is brought up to date first, which writes.
+    const std::string shown = database->Location();
     database.reset();
     try {
         return OpenResultsStore(location);
     } catch (const std::exception& error) {
-        throw Error("The results store has schema version " + std::to_string(version) + ", older than this program's " +
+        throw Error("The results store \"" + shown + "\" has schema version " + std::to_string(version) +
+                    ", older than this program's " +
                     std::to_string(StoreSchemaVersion) + ", and cannot be brought up to date: " + ErrorMessage(error));
     }
 }

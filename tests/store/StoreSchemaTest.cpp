@@ -89,6 +89,12 @@ TEST_P(StoreSchema, ReadingAStoreThatIsNotThereMakesNone) {
     EXPECT_EQ(Count(*reader, "machines"), 0);
     EXPECT_NE(ErrorOf([&] { reader->Query("INSERT INTO machines (tag) VALUES ('x')"); }), "(no error)");
     EXPECT_EQ(Count(*OpenResultsStore(location_), "machines"), 0);
+    reader.reset();
+    if (file) {
+        // A reader leaves the file's journal mode as it is.
+        OpenStore(location_)->Execute("PRAGMA journal_mode = DELETE");
+        EXPECT_EQ(OpenResultsStoreToRead(location_)->Query("PRAGMA journal_mode"), (std::vector<SqlRow>{{std::string("delete")}}));
+    }
 }
 
 TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {
