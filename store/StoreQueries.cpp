@@ -313,22 +313,27 @@ QueryTable QueryAlignment(Database& database) {
     // Each copy's best ns per call over the other runs, uncertain by the larger of its err% and
     // the drift of the run that gave it (of two runs with the same best, the less uncertain);
     // and its lowest score.
-    for (const SqlRow& row : database.Query(
-             "SELECT m.tag, x.candidate, x.workload, x.best_ns, x.err_pct, "
-             "ABS(CASE WHEN x.workload = 1 THEN r.drift_pct_bench1 ELSE r.drift_pct_bench2 END), x.score "
-             "FROM results x JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
-             "WHERE r.kind <> 'rank' AND (x.best_ns IS NOT NULL OR x.score IS NOT NULL)")) {
-        const std::string candidate = Text(row[1]);
-        Known* k = knownOf(row[0], candidate, row[2]);
-        if (!k) continue;
-        if (const auto ns = Number(row[3])) {
-            const double noise = std::max(Number(row[4]).value_or(0), Number(row[5]).value_or(0));
-            const auto [it, added] = k->PerCall.try_emplace(candidate, Copy{*ns, 0, 0, noise});
-            if (!added && std::tie(*ns, noise) < std::tie(it->second.Ns, it->second.Noise)) it->second = {*ns, 0, 0, noise};
-        }
-        if (const auto score = Number(row[6])) {
-            const auto [it, added] = k->Scores.try_emplace(candidate, *score);
-            if (!added) it->second = std::min(it->second, *score);
+    // A machine at a time: the rows of one machine's runs, not of the whole store, are held at once.
+    for (const SqlRow& machine : database.Query("SELECT id FROM machines")) {
+        const std::vector<SqlRow> rows = database.Query(
+            "SELECT m.tag, x.candidate, x.workload, x.best_ns, x.err_pct, "
+            "ABS(CASE WHEN x.workload = 1 THEN r.drift_pct_bench1 ELSE r.drift_pct_bench2 END), x.score "
+            "FROM results x JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
+            "WHERE r.machine_id = $1 AND r.kind <> 'rank' AND (x.best_ns IS NOT NULL OR x.score IS NOT NULL)",
+            {machine[0]});
+        for (const SqlRow& row : rows) {
+            const std::string candidate = Text(row[1]);
+            Known* k = knownOf(row[0], candidate, row[2]);
+            if (!k) continue;
+            if (const auto ns = Number(row[3])) {
+                const double noise = std::max(Number(row[4]).value_or(0), Number(row[5]).value_or(0));
+                const auto [it, added] = k->PerCall.try_emplace(candidate, Copy{*ns, 0, 0, noise});
+                if (!added && std::tie(*ns, noise) < std::tie(it->second.Ns, it->second.Noise)) it->second = {*ns, 0, 0, noise};
+            }
+            if (const auto score = Number(row[6])) {
+                const auto [it, added] = k->Scores.try_emplace(candidate, *score);
+                if (!added) it->second = std::min(it->second, *score);
+            }
         }
     }
     QueryTable table;
