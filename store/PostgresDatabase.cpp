@@ -4,15 +4,16 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <vector>
 #include <limits>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/Error.h"
 
