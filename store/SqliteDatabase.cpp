@@ -55,8 +55,6 @@ public:
             // reader that may write neither the file nor its directory cannot make. Such a
             // store is read as it is on disk.
             if (!CannotInitialiseIndex()) throw;
-            sqlite3_close(db_);
-            db_ = nullptr;
             Open("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
             Prepare(firstRead);
         }
@@ -157,7 +155,7 @@ private:
     }
 
     // The connection's settings, then `more`; the connection is closed when either fails (the
-    // destructor of a constructor that throws does not run).
+    // destructor of a constructor that throws does not run), and db_ left null.
     template <class More>
     void Prepare(More more) {
         try {
