@@ -419,6 +419,12 @@ std::string ContextText(const Json& context, const char* key) {
     return field != context.end() && field->is_string() ? field->get<std::string>() : std::string();
 }
 
+// A context's count of processors; 0 when it is missing or no count.
+int CpuCount(const Json& context, const char* key) {
+    const std::optional<double> count = OptionalNumber(context, key);
+    return count && *count >= 0 && *count <= 1 << 20 ? static_cast<int>(std::llround(*count)) : 0;
+}
+
 // The kind of run, its drift (Benchmark) or its rounds and resolution (Rank). A file without
 // "run_kind" is a Rank file when its context counts rounds, else a Benchmark file.
 void ReadRunKind(const Json& context, ExportContext& into, const std::string& path) {
@@ -487,6 +493,14 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
         // The machine and the program version, which --compare names when the two files differ.
         file.Context.HostName = ContextText(*context, "host_name");
         file.Context.Run.ProgramVersion = ContextText(*context, "program_version");
+        // The processor and the allocator the figures were measured with.
+        file.Context.CpuDescription = ContextText(*context, "cpu_description");
+        file.Context.LibraryBuildType = ContextText(*context, "library_build_type");
+        if (const std::string manager = ContextText(*context, "memory_manager"); !manager.empty())
+            file.Context.MemoryManager = manager;
+        file.Context.NumCpus = CpuCount(*context, "num_cpus");
+        file.Context.Run.LogicalCpus = CpuCount(*context, "logical_cpus");
+        file.Context.MhzPerCpu = OptionalNumber(*context, "mhz_per_cpu").value_or(0);
         const auto warnings = context->find("warnings");
         if (warnings != context->end() && warnings->is_array()) {
             for (const Json& w : *warnings) {
