@@ -1,6 +1,7 @@
-// The machine-readable record of a benchmark run, in the JSON schema of Google Benchmark's
-// --benchmark_out_format=json, so that its tools (compare.py) read it; and the reader of such
-// files for the comparison of two runs and the charts.
+// The machine-readable record of a benchmark run or a Rank, in the JSON schema of Google
+// Benchmark's --benchmark_out_format=json, so that its tools (compare.py) read it; and the reader
+// of such files, which gives back the records a file was written from, for the comparison of two
+// runs and the charts.
 #pragma once
 
 #include <ctime>
