@@ -99,7 +99,8 @@ std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<con
 // other functions before runs at a speed that depends on them, settled per process (several
 // per cent, either way). A function timed always through the same loop of its own runs as the
 // first function a process times runs through TimeStrings (docs/DESIGN.md).
-inline constexpr std::size_t TimingLoopCount = 128;
+// Enough for every row of the 121, the baseline and every extra row to have one.
+inline constexpr std::size_t TimingLoopCount = 256;
 // TimeStrings through loop `loop` (taken modulo TimingLoopCount).
 std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction candidate,
                                             std::span<const CountedString> strings, int passes,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "candidates/ExtraCandidateTable.h"
 #include "harness/HarnessBaseline.h"
 #include "harness/StringPlacement.h"
 #include "platform/Error.h"
@@ -158,6 +159,15 @@ RankResult RankRounds(const std::vector<RankMember>& members,
     return result;
 }
 
+std::size_t RankTimingLoop(const RankMember& member, std::size_t place) {
+    constexpr std::size_t extraLoops = RankBaselineLoop + 1;
+    constexpr std::size_t extraRows = static_cast<std::size_t>(ExtraCandidateCount);
+    static_assert(extraLoops + extraRows <= TimingLoopCount, "every row of both tables has a loop of its own");
+    if (member.Row >= 0 && !member.Extra) return static_cast<std::size_t>(member.Row);
+    if (member.Row >= 0) return extraLoops + static_cast<std::size_t>(member.Row);
+    return extraLoops + extraRows + place;
+}
+
 RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
                          std::uint64_t round) {
     const std::size_t n = members.size();
@@ -172,6 +182,7 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
     for (std::size_t entry : RoundOrder(settings.Seed, round, n)) {
         const bool baseline = entry == n;
         const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
+        const std::size_t loop = baseline ? RankBaselineLoop : RankTimingLoop(members[entry], entry);
         for (Workload w : AllWorkloads) {
             std::int64_t count = 0;
             try {
@@ -180,8 +191,8 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
                 // the workload's own strings where the memory manager put them, the frame where
                 // the caller's puts it.
                 count = settings.Place
-                            ? TimeStringsAtDepth(placement.Stack[w], entry, function, sets.Of(w), settings.Passes[w], 1).front()
-                            : TimeStringsInLoop(entry, function, WorkloadStrings(w), settings.Passes[w], 1).front();
+                            ? TimeStringsAtDepth(placement.Stack[w], loop, function, sets.Of(w), settings.Passes[w], 1).front()
+                            : TimeStringsInLoop(loop, function, WorkloadStrings(w), settings.Passes[w], 1).front();
             } catch (const std::exception& error) {
                 throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
             }
