@@ -172,6 +172,11 @@ TEST(RankReport, MembersOfEachSet) {
                                                               "UpperCase_VAM_SSE2_7_a"},
                                      2)),
               (std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"}));
+    // fastest:N stays of the 121: an extra candidate in the order is passed over too.
+    EXPECT_EQ(NamesOf(FastestMembers(std::vector<std::string>{"UpperCase_CW_AVX2_2_a", "UpperCase_VAM_SSE2_7_b",
+                                                              "UpperCase_RTL_IA32_1"},
+                                     2)),
+              (std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"}));
     // fastest:N: the N fastest of each workload, their union in Bench 1's order, then Bench 2's.
     PerWorkload<std::vector<std::string>> each;
     each[Workload::Bench1] = {"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"};
