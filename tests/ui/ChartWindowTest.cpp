@@ -1038,6 +1038,8 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     const auto shoot = [&](const std::string& what) {
         window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + ".png"));
         if (display) {
+            // Painted and sent to the server before the screen is read back on the same connection.
+            window.repaint();
             window.screen()->grabWindow(0).save(
                 QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + "-screen.png"));
         }

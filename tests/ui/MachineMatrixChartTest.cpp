@@ -554,7 +554,11 @@ TEST(MachinesViewOnScreen, ARealStoreOfManyCandidatesAndMachinesScrollsWithTheCo
     const auto settle = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); };
     const auto shoot = [&](QWidget& window, const std::string& name) {
         window.grab().save(QString::fromStdString(BuildDir + "/machines-view-" + name + ".png"));
-        if (onX) window.screen()->grabWindow(0).save(QString::fromStdString(BuildDir + "/machines-view-" + name + "-screen.png"));
+        if (onX) {
+            // Painted and sent to the server before the screen is read back on the same connection.
+            window.repaint();
+            window.screen()->grabWindow(0).save(QString::fromStdString(BuildDir + "/machines-view-" + name + "-screen.png"));
+        }
     };
     ChartWindow window;
     window.SetStyle({'.', QApplication::font().pointSize()});
