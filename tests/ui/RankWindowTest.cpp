@@ -1,7 +1,8 @@
 // The window's Rank under the offscreen platform: the dialog's choices and defaults, a Rank of
 // three candidates chosen in it under a scripted counter (its table, its JSON file beside the
-// benchmark result file, no result file, the session's Rank in the chart window), and Escape
-// or a close request stopping it after its first round.
+// benchmark result file, no result file, the session's Rank in the chart window), a Rank timed
+// for real in worker processes whose members differ clearly in speed, shown fastest first, and
+// Escape or a close request stopping it after its first round.
 #include <gtest/gtest.h>
 
 #include <QAreaSeries>
@@ -255,6 +256,11 @@ TEST_F(RankWindowTest, MembersOfClearlyDifferentSpeedsAreShownFastestFirst) {
     // Bench 1 and 70 against 10 in Bench 2 on a loaded machine), so the SSE2 copy, chosen second
     // in the table's order, is shown first everywhere. Samples of a few hundred microseconds, so
     // that a moment's disturbance does not turn the order round.
+#if defined(__SANITIZE_ADDRESS__)
+    // There most of a call's time is the sanitizer's (its allocator, its checks), and the
+    // members' speeds say nothing of their algorithms.
+    GTEST_SKIP() << "the sanitizer build's times are its allocator's";
+#endif
     const std::string general = "UpperCase_RTL_GEN_a", vector = "UpperCase_VAM_SSE2_7_a";
     window->RankSettings().Worker = CASEWRIGHT_BINARY_DIR "/app/casewright";
     window->RankSettings().Passes = {{250, 5}};
