@@ -463,11 +463,12 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         if (!xvfb || !openbox || !xprop)
             GTEST_SKIP() << "Xvfb, openbox and xprop are not installed (scripts/install-deps)";
         // On a loaded machine openbox now and then leaves a window unframed for good (rarely,
-        // and not again on a new server); that says nothing of the window's fit, so such a
-        // run is tried once more on a new server. Any other failure counts at once.
+        // and not again on a new server; a dialog about one run in four); that says nothing of
+        // the window's fit, so such a run is tried again on a new server, up to five servers.
+        // Any other failure counts at once.
         // Under the full suite's load openbox has also been seen to end at once on a new
         // server; a server whose window manager is not running is likewise replaced.
-        constexpr int Attempts = 3;
+        constexpr int Attempts = 5;
         for (int attempt = 1;; ++attempt) {
             const XServerWithWindowManager server(*xvfb, *openbox, *xprop, GetParam().Width, GetParam().Height);
             if (attempt < Attempts && (server.Display().empty() || !server.ManagerRunning())) {
