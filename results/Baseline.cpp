@@ -5,15 +5,6 @@
 
 namespace casewright {
 
-namespace {
-
-BaselineCache& SessionBaseline() {
-    static BaselineCache cache;
-    return cache;
-}
-
-}  // namespace
-
 CandidateFigures MeasureBaselineFigures() {
     if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
     const std::array<std::vector<std::int64_t>, WorkloadCount> counts = TimeBaseline();
@@ -36,9 +27,5 @@ const CandidateFigures& BaselineCache::Figures(const std::function<CandidateFigu
     }
     return *figures_;
 }
-
-const CandidateFigures& BaselineFigures() { return SessionBaseline().Figures(&MeasureBaselineFigures); }
-
-void InvalidateBaselineFigures() { SessionBaseline().Invalidate(); }
 
 }  // namespace casewright

@@ -263,7 +263,8 @@ TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     EXPECT_EQ(form.ResultFileLines, nullptr);
     EXPECT_EQ(toolkit.BatchMessages(), 0);
     // A benchmark then cannot give a score: it records a failure line.
-    BenchmarkButtonClick(form);
+    Session session;
+    BenchmarkButtonClick(form, session);
     EXPECT_EQ(form.ReportRichEdit.Lines(),
               std::vector<std::string>{"UpperCase_RTL_IA32_1\t8\tFailed\t9999\t9999"});
     ReleaseBenchmarkData();
