@@ -6,11 +6,11 @@
 namespace casewright {
 
 CandidateFigures MeasureBaselineFigures() {
-    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    const std::int64_t frequency = KnownCounterFrequency();
     const std::array<std::vector<std::int64_t>, WorkloadCount> counts = TimeBaseline();
     CandidateFigures figures;
     for (Workload workload : AllWorkloads) {
-        figures[workload] = FiguresOfWorkload(counts[WorkloadIndex(workload)], CounterFrequency, workload);
+        figures[workload] = FiguresOfWorkload(counts[WorkloadIndex(workload)], frequency, workload);
     }
     return figures;
 }

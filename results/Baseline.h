@@ -13,8 +13,8 @@
 namespace casewright {
 
 // Times HarnessBaseline through both workloads (TimeBaseline) and gives its figures at
-// CounterFrequency. Errors as TimeBaseline, and "QueryPerformanceFrequency failed" without a
-// frequency.
+// KnownCounterFrequency. Errors as TimeBaseline, and "QueryPerformanceFrequency failed" without
+// a frequency, before any timing.
 CandidateFigures MeasureBaselineFigures();
 
 // Figures kept until invalidated or until the calling thread's nice value or the process's

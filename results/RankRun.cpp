@@ -18,7 +18,7 @@ double SteadySeconds() {
 }
 
 double NsPerCall(std::int64_t count, std::int64_t calls) {
-    return static_cast<double>(count) * 1e9 / static_cast<double>(CounterFrequency) /
+    return static_cast<double>(count) * 1e9 / static_cast<double>(KnownCounterFrequency()) /
            static_cast<double>(calls);
 }
 
@@ -192,7 +192,7 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
 
 RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
                    const RankCallbacks& callbacks, RoundTimer* timer) {
-    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    KnownCounterFrequency();
     if (members.empty()) throw Error("No candidates to rank");
     const auto seconds = callbacks.Seconds ? callbacks.Seconds : std::function<double()>(&SteadySeconds);
     const double start = seconds();

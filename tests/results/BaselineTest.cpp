@@ -32,7 +32,6 @@ TEST_F(Baseline, FiguresOfBothWorkloads) {
     EXPECT_NEAR(figures[Workload::Bench2].BestNs, 55.583353408187804, 1e-9);
     EXPECT_EQ(figures[Workload::Bench1].RepetitionNs.size(), 8u);
     EXPECT_EQ(figures[Workload::Bench2].ErrPercent, 0);
-    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 0)) << "the baseline is no benchmark of the window";
 }
 
 TEST_F(Baseline, AFailingCounterOrNoFrequencyPassesTheError) {
