@@ -123,4 +123,13 @@ std::string Sha256Hex(std::string_view data, ShaInstructions use) {
     return hex;
 }
 
+std::string ContentKey(std::string_view kind, std::string_view content, std::string_view machine) {
+    std::string key(kind);
+    key += ':';
+    key += Sha256Hex(content);
+    key += '@';
+    key += machine;
+    return key;
+}
+
 }  // namespace casewright::store

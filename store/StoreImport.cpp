@@ -9,6 +9,16 @@
 #include <optional>
 #include <regex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
 #include "form/ReportLine.h"
 #include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
@@ -129,6 +139,193 @@ SqlValue Value(const std::optional<T>& value) {
     else return static_cast<std::int64_t>(*value);
 }
 
+// --- Reading a file -------------------------------------------------------------------------
+
+// What the store reads of a file at most; the program's own files are far smaller.
+constexpr std::size_t MaxFileBytes = std::size_t{64} << 20;
+
+const char* KindOfNode(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
+[[noreturn]] void Unreadable(const char* what, int error) {
+    throw Refusal{std::string(what) + ": " + std::strerror(error)};
+}
+
+// The file's whole text, if it is a regular file (or a symbolic link to one) of at most
+// MaxFileBytes. Anything else is refused without reading it: a FIFO or a device would block
+// the import or never end. Opened without blocking, and checked again once open, since the
+// name may have changed what it names in between.
+std::string ReadRegularFile(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) Unreadable("it cannot be read", errno);
+    const bool link = S_ISLNK(named.st_mode);
+    if (link && ::stat(path.c_str(), &named) != 0) Unreadable("a symbolic link whose target cannot be read", errno);
+    if (!S_ISREG(named.st_mode))
+        throw Refusal{std::string("not a regular file (") + (link ? "a symbolic link to " : "") +
+                      KindOfNode(named.st_mode) + ")"};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) Unreadable("it cannot be opened", errno);
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } const closer{fd};
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) Unreadable("it cannot be read", errno);
+    if (!S_ISREG(opened.st_mode))
+        throw Refusal{std::string("not a regular file (") + KindOfNode(opened.st_mode) + ")"};
+    const auto tooLarge = [] {
+        throw Refusal{"larger than the import's limit of " + std::to_string(MaxFileBytes >> 20) + " MiB"};
+    };
+    if (static_cast<std::uintmax_t>(opened.st_size) > MaxFileBytes) tooLarge();
+    std::string text;
+    text.resize(static_cast<std::size_t>(opened.st_size) + 1);
+    std::size_t size = 0;
+    // One byte more than the limit tells a file that grew past it while being read.
+    for (;;) {
+        if (size == text.size()) {
+            if (size > MaxFileBytes) tooLarge();
+            text.resize(std::min(text.size() * 2, MaxFileBytes + 1));
+        }
+        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Unreadable("it cannot be read", errno);
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > MaxFileBytes) tooLarge();
+    text.resize(size);
+    return text;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0 where none starts: no overlong forms,
+// no surrogates, nothing above U+10FFFF (what a PostgreSQL server accepts as UTF8).
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+// A file's text is stored only as valid UTF-8 without NUL bytes, alike on both backends (a
+// server refuses the one and cuts at the other): the first line that breaks it refuses the file.
+void CheckText(std::string_view text) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\0') throw Refusal{"line " + std::to_string(line) + " holds a NUL byte"};
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) throw Refusal{"line " + std::to_string(line) + " is not valid UTF-8"};
+        if (text[i] == '\n') ++line;
+        i += length;
+    }
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0 || text[i] == '\0') return false;
+        i += length;
+    }
+    return true;
+}
+
+// --- Limits of what is stored ---------------------------------------------------------------
+
+// Texts longer than these are stored cut, ended by CutMark: a candidate name, and any other
+// text (a processor, a message, a warning).
+constexpr std::size_t MaxNameBytes = 128;
+constexpr std::size_t MaxTextBytes = 1024;
+constexpr std::size_t MaxWarnings = 100;
+constexpr std::size_t MaxContextBytes = std::size_t{64} << 10;
+constexpr const char* CutMark = "[...]";
+// A name that is no candidate's of the program is stored with this after it.
+constexpr const char* UnknownMark = " (unknown)";
+// The program's scores are ints; times per call beyond 1000 s and counts beyond these are no
+// measurement.
+constexpr double MaxScore = std::numeric_limits<std::int32_t>::max();
+constexpr double MaxNs = 1e12;
+constexpr double MaxPercent = 1e6;
+constexpr double MaxCpus = 1 << 20;
+constexpr double MaxMhz = 1e6;
+
+std::string Cut(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a whole character
+    text.resize(end);
+    return text + CutMark;
+}
+
+// The program's candidates by name: its table and the extra table.
+bool IsCandidateName(const std::string& name) {
+    static const std::map<std::string, bool, std::less<>> names = [] {
+        std::map<std::string, bool, std::less<>> known;
+        for (const CandidateRow& row : CandidateTable()) known.emplace(row.Name, true);
+        for (const ExtraCandidateRow& extra : ExtraCandidateTable()) known.emplace(extra.Row.Name, true);
+        return known;
+    }();
+    return names.count(name) != 0;
+}
+
+std::string StoredName(const std::string& name) {
+    if (IsCandidateName(name)) return name;
+    return Cut(name, MaxNameBytes) + UnknownMark;
+}
+
+std::string NumberText(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : value < 0 ? "-infinity" : "infinity";
+    char number[32];
+    // Whole numbers as digits (5000000000, not 5e+09).
+    const bool whole = std::fabs(value) < 1e16 && value == std::floor(value);
+    const auto end = whole ? std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 0).ptr
+                           : std::to_chars(number, number + sizeof number, value).ptr;
+    return std::string(number, end);
+}
+
+// Refuses the file when `value` lies outside [low, high]; `where` names the line or entry.
+void CheckRange(const std::string& where, const char* what, std::optional<double> value, double low, double high) {
+    if (!value || (std::isfinite(*value) && *value >= low && *value <= high)) return;
+    throw Refusal{where + ": its " + what + " " + NumberText(*value) + " is out of range (" + NumberText(low) +
+                  " to " + NumberText(high) + ")"};
+}
+
+// Every text a run stores cut to its limit, and every name no candidate's marked.
+void LimitTexts(ParsedRun& run) {
+    RunHead& h = run.Head;
+    h.Date = Cut(h.Date, MaxTextBytes);
+    h.ProgramVersion = Cut(h.ProgramVersion, MaxTextBytes);
+    h.Processor = Cut(h.Processor, MaxTextBytes);
+    if (h.MemoryManager) h.MemoryManager = Cut(*h.MemoryManager, MaxTextBytes);
+    for (ResultRow& r : run.Results) r.Candidate = StoredName(r.Candidate);
+    for (VerdictRow& v : run.Verdicts) {
+        v.Candidate = StoredName(v.Candidate);
+        if (v.Message) v.Message = Cut(*v.Message, MaxTextBytes);
+    }
+}
+
 // --- Result files ---------------------------------------------------------------------------
 
 struct Header {
@@ -183,6 +380,10 @@ void ReadReportLine(const std::string& line, std::size_t number, ParsedRun& run)
     if (f.size() == 5) {
         const auto one = Whole(f[2]), two = Whole(f[3]), total = Whole(f[4]);
         if (one && two && total) {
+            const std::string where = "line " + std::to_string(number);
+            CheckRange(where, "Bench1 score", static_cast<double>(*one), 0, MaxScore);
+            CheckRange(where, "Bench2 score", static_cast<double>(*two), 0, MaxScore);
+            CheckRange(where, "total score", static_cast<double>(*total), 0, 2 * MaxScore);
             ResultRow bench1{f[0], f[1], 1, one, {}, {}, {}, {}, {}, {}, {}};
             ResultRow bench2{f[0], f[1], 2, two, {}, {}, {}, {}, {}, {}, {}};
             run.Results.push_back(std::move(bench1));
@@ -201,7 +402,7 @@ bool LooksLikeHeader(const std::string& line) {
 // A block is its header line, the environment line, the report's lines and one empty line. The
 // report may hold empty lines of its own (text the user typed), so a block ends at an empty line
 // that the next header or the end of the file follows.
-std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) {
+std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind, const std::string& tag) {
     const std::vector<std::string> lines = SplitLines(text);
     const std::string wanted = kind == FileKind::ValidationResults ? "validation" : "benchmark";
     if (lines.empty() || !ReadHeader(lines[0])) Foreign("its first line is no result block header");
@@ -227,7 +428,7 @@ std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind) 
         for (std::size_t k = i + 2; k < end; ++k) ReadReportLine(lines[k], k + 1, run);
         std::string blockText;
         for (std::size_t k = i; k < end; ++k) blockText += lines[k] + "\n";
-        run.Head.Hash = "block:" + Sha256Hex(blockText);
+        run.Head.Hash = ContentKey("block", blockText, tag);
         i = end + 1;
     }
     return runs;
@@ -250,6 +451,8 @@ std::string TextIn(const Json& object, const char* key) {
 // Rank's interval.
 struct EntryCounters {
     std::optional<double> Net, Low, High;
+    // The score as the file writes it, before the reader makes it an int.
+    std::optional<double> Score;
 };
 
 // What the import needs of a JSON file besides what the program's reader gives: whether it has
@@ -263,25 +466,41 @@ public:
     Json Context;
     std::size_t Entries = 0;
     std::map<std::string, EntryCounters> Counters;
+    // Where a text first holds a NUL character ("\u0000"): "the context", "entry 3"; empty
+    // when none does.
+    std::string NulAt;
 
     bool null() override { return Value(nullptr); }
     bool boolean(bool value) override { return Value(value); }
     bool number_integer(number_integer_t value) override { return Value(value); }
     bool number_unsigned(number_unsigned_t value) override { return Value(value); }
     bool number_float(number_float_t value, const string_t&) override { return Value(value); }
-    bool string(string_t& value) override { return Value(std::move(value)); }
+    bool string(string_t& value) override {
+        NoteNul(value);
+        return Value(std::move(value));
+    }
     bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override { return Open(true); }
     bool end_object() override { return Close(); }
     bool start_array(std::size_t) override { return Open(false); }
     bool end_array() override { return Close(); }
     bool key(string_t& value) override {
+        NoteNul(value);
         key_ = std::move(value);
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
+    void NoteNul(const string_t& text) {
+        if (!NulAt.empty() || text.find('\0') == string_t::npos) return;
+        NulAt = "the file";
+        for (const Frame& frame : frames_) {
+            if (frame.Dom == &Context) NulAt = "the context";
+            if (frame.Is == Role::Benchmarks) NulAt = "entry " + std::to_string(Entries - 1);
+        }
+    }
+
     enum class Role { Top, Benchmarks, Entry, Other };
     struct Frame {
         Role Is;
@@ -307,6 +526,7 @@ private:
             else if (value.is_number() && key_ == "net_ns") counters_.Net = value.get<double>();
             else if (value.is_number() && key_ == "ci_low_ns") counters_.Low = value.get<double>();
             else if (value.is_number() && key_ == "ci_high_ns") counters_.High = value.get<double>();
+            else if (value.is_number() && key_ == "score") counters_.Score = value.get<double>();
         }
         return true;
     }
@@ -367,9 +587,11 @@ std::string TimesJson(const std::vector<double>& times) {
     return text + "]";
 }
 
-ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind kind, std::size_t& entries) {
+ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const std::string& tag, FileKind kind,
+                      std::size_t& entries) {
     JsonOutline outline;
     if (!Json::sax_parse(text, &outline)) Foreign("it is no JSON text");
+    if (!outline.NulAt.empty()) throw Refusal{outline.NulAt + " holds a text with a NUL character (\\u0000)"};
     if (!outline.TopIsObject || !outline.HasContext || !outline.HasBenchmarks)
         Foreign("it has no context and benchmarks");
     RunResults results;
@@ -392,16 +614,40 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
     // As the result files do, the store names only a manager chosen instead of the default.
     if (const std::string manager = TextIn(context, "memory_manager"); !manager.empty() && manager != "default")
         head.MemoryManager = manager;
-    head.ContextJson = context.dump();
-    if (context.contains("warnings")) head.WarningsJson = context["warnings"].dump();
+    // The warnings are stored once, in their own column, each cut to the limit of a text.
+    Json stored = context;
+    if (const auto warnings = stored.find("warnings"); warnings != stored.end()) {
+        Json kept = Json::array();
+        if (warnings->is_array()) {
+            for (const Json& w : *warnings) {
+                if (kept.size() == MaxWarnings) {
+                    kept.push_back(std::to_string(warnings->size() - MaxWarnings) + " more warnings " + CutMark);
+                    break;
+                }
+                kept.push_back(w.is_string() ? Json(Cut(w.get<std::string>(), MaxTextBytes)) : w);
+            }
+        } else {
+            kept = *warnings;
+        }
+        head.WarningsJson = kept.dump();
+        stored.erase(warnings);
+    }
+    head.ContextJson = stored.dump();
+    if (head.ContextJson->size() > MaxContextBytes || (head.WarningsJson && head.WarningsJson->size() > MaxContextBytes))
+        throw Refusal{"its context is larger than the limit of " + std::to_string(MaxContextBytes >> 10) + " KiB"};
+    CheckRange("the context", "drift of Bench1", head.Drift[0], -MaxPercent, MaxPercent);
+    CheckRange("the context", "drift of Bench2", head.Drift[1], -MaxPercent, MaxPercent);
     head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];
     head.Drift[1] = results.Context.DriftPercent[Workload::Bench2];
     head.Processor = TextIn(context, "cpu_description");
     // A count of 0 is a context that did not know it.
+    CheckRange("the context", "logical_cpus", NumberIn(context, "logical_cpus"), 0, MaxCpus);
+    CheckRange("the context", "num_cpus", NumberIn(context, "num_cpus"), 0, MaxCpus);
+    CheckRange("the context", "mhz_per_cpu", NumberIn(context, "mhz_per_cpu"), 0, MaxMhz);
     if (auto cpus = NumberIn(context, "logical_cpus"); cpus && *cpus > 0) head.LogicalCpus = std::llround(*cpus);
     else if (auto num = NumberIn(context, "num_cpus"); num && *num > 0) head.LogicalCpus = std::llround(*num);
     if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
-    head.Hash = "file:" + Sha256Hex(text);
+    head.Hash = ContentKey("file", text, tag);
     entries = outline.Entries;
     if (rank) {
         // A file without rank_end ran to its budget; one without its blocks split its rounds in
@@ -432,6 +678,18 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, FileKind
             const WorkloadFigures& f = result->Figures;
             const auto counters = outline.Counters.find(WorkloadEntryName(candidate.Name, w));
             const EntryCounters extra = counters == outline.Counters.end() ? EntryCounters{} : counters->second;
+            const std::string where = "entry \"" + Cut(WorkloadEntryName(candidate.Name, w), MaxNameBytes) + "\"";
+            CheckRange(where, "score", extra.Score, 0, MaxScore);
+            CheckRange(where, "real_time", f.BestNs, 0, MaxNs);
+            CheckRange(where, "iterations", static_cast<double>(f.CallsPerRepetition), 0, 9e15);
+            if (f.SpreadKnown) {
+                CheckRange(where, "median_ns", f.MedianNs, 0, MaxNs);
+                CheckRange(where, "err_pct", f.ErrPercent, 0, MaxPercent);
+            }
+            CheckRange(where, "net_ns", extra.Net, -MaxNs, MaxNs);
+            CheckRange(where, "ci_low_ns", extra.Low, 0, MaxNs);
+            CheckRange(where, "ci_high_ns", extra.High, 0, MaxNs);
+            for (double t : f.RepetitionNs) CheckRange(where, "repetition time", t, 0, MaxNs);
             ResultRow row;
             row.Candidate = candidate.Name;
             row.Digit = candidate.Digit;
@@ -577,17 +835,16 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
     try {
         const std::optional<NamedFile> named = KindByName(fs::path(path).filename().string());
         if (!named) Foreign("its name is not one the program gives its files");
-        std::string text;
-        try {
-            text = ReadWholeFile(path);
-        } catch (const Error& error) {
-            throw Refusal{error.what()};
-        }
+        // The path is stored with its runs, so it is held to the rule of their texts.
+        if (!IsUtf8(path)) throw Refusal{"its path is not valid UTF-8"};
+        const std::string text = ReadRegularFile(path);
+        CheckText(text);
         std::vector<ParsedRun> runs;
         std::size_t entries = 0;
         report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson;
-        if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Kind, entries));
-        else runs = ReadResultBlocks(text, named->Kind);
+        if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Tag, named->Kind, entries));
+        else runs = ReadResultBlocks(text, named->Kind, named->Tag);
+        for (ParsedRun& run : runs) LimitTexts(run);
         try {
             Transaction transaction(database);
             for (const ParsedRun& run : runs) {
@@ -595,7 +852,8 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
                 else ++report.AlreadyThere;
                 if (probe) probe();
             }
-            transaction.Commit();
+            // A file that added nothing leaves the store as it was (no machine without runs).
+            if (report.Added) transaction.Commit();
         } catch (const Error& error) {
             // Rolled back by now; the message says which file the store failed on.
             throw Error(path + ": " + error.what());

@@ -2,7 +2,9 @@
 // benchmarks (every block), Benchmark JSON files and Rank JSON files, or directories of them
 // searched recursively. A file is recognised by its name and its content; each file is stored
 // in one transaction, whole or not at all; a block or JSON file whose content is already stored
-// is not added again.
+// for its machine is not added again. Only regular files of at most 64 MiB are read, in valid
+// UTF-8 without NUL; numbers out of range refuse their file, long texts are cut and marked
+// "[...]", names that are no candidate's marked " (unknown)".
 #pragma once
 
 #include <functional>

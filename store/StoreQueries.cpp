@@ -204,18 +204,44 @@ QueryTable QueryMachines(Database& database) {
     return table;
 }
 
+namespace {
+
+// The memory managers of each machine's timed runs where they differ: "default, mimalloc"; a
+// machine whose runs all used one is not listed.
+std::map<std::string, std::string> MixedMemoryManagers(Database& database) {
+    std::map<std::string, std::vector<std::string>> managers;
+    for (const SqlRow& row : database.Query(
+             "SELECT DISTINCT m.tag, COALESCE(r.memory_manager, 'default') FROM runs r "
+             "JOIN machines m ON m.id = r.machine_id WHERE r.kind <> 'validation' ORDER BY 1, 2"))
+        managers[Text(row[0])].push_back(Text(row[1]));
+    std::map<std::string, std::string> mixed;
+    for (const auto& [tag, names] : managers) {
+        if (names.size() < 2) continue;
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+        mixed[tag] = list;
+    }
+    return mixed;
+}
+
+}  // namespace
+
 QueryTable QueryBest(Database& database, const BestRequest& request) {
     QueryTable table;
     table.Header = {"machine", "workload", "place", "candidate", "family", "instruction set", "figure", "basis"};
+    // A machine's figures taken over runs with different memory managers say so in their basis.
+    const std::map<std::string, std::string> mixed = MixedMemoryManagers(database);
     for (const auto& [key, figures] : FiguresByMachine(database, request.Workload, request.Machine)) {
+        const auto managers = mixed.find(key.first);
+        const std::string basis = std::string(figures.PerCall ? "ns/call" : "score") +
+                                  (managers == mixed.end() ? "" : " (memory managers mixed: " + managers->second + ")");
         const std::size_t count = std::min(figures.Figures.size(), static_cast<std::size_t>(std::max(request.Top, 0)));
         for (std::size_t i = 0; i < count; ++i) {
             const Figure& f = figures.Figures[i];
             const CandidateRow* row = RowOf(f.Candidate);
             table.Rows.push_back({key.first, "Bench" + std::to_string(key.second), std::to_string(i + 1), f.Candidate,
                                   row ? ModuleName(row->Facts.In) : "", row ? InstructionSetName(row->Facts.Needs) : "",
-                                  figures.PerCall ? Fixed(f.Value, 3) : Fixed(f.Value, 0),
-                                  figures.PerCall ? "ns/call" : "score"});
+                                  figures.PerCall ? Fixed(f.Value, 3) : Fixed(f.Value, 0), basis});
         }
     }
     return table;

@@ -56,6 +56,14 @@ std::string Migration(SqlDialect dialect, int version) {
             return "ALTER TABLE runs ADD COLUMN rank_end TEXT;"
                    "ALTER TABLE runs ADD COLUMN rank_resolved BIGINT;"
                    "ALTER TABLE machine_figures ADD COLUMN short_best_ns DOUBLE PRECISION;";
+        case 5:
+            // A run's content key names its machine too ("block:<sha>@<tag>"), so the same content
+            // under two machines' tags is two machines' runs; the machines an import of content
+            // stored under another tag left without runs go.
+            return "UPDATE runs SET content_hash = content_hash || '@' ||"
+                   " (SELECT m.tag FROM machines m WHERE m.id = runs.machine_id);"
+                   "DELETE FROM machine_figures WHERE machine_id NOT IN (SELECT machine_id FROM runs);"
+                   "DELETE FROM machines WHERE id NOT IN (SELECT machine_id FROM runs);";
     }
     throw Error("no migration to schema version " + std::to_string(version));
 }

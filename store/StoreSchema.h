@@ -6,7 +6,9 @@
 // runs: one per result-file block or JSON file; kind ("validation", "benchmark",
 //   "benchmark json", "rank"), date as the file gives it, program version, memory manager, the
 //   context and warnings as JSON text where the file has them, the drift of each workload, the
-//   file it came from, and the SHA-256 of its content (unique: the same content is stored once).
+//   file it came from, and its content key (unique: the same content of one machine is stored
+//   once; since version 5 the key names the machine, "block:<sha>@<tag>", before it was the
+//   content's SHA-256 alone).
 // results: per run, candidate and workload (1, 2) its score, best and median ns per call, err%,
 //   net ns, the repetition or round times as a JSON list; since version 2 the 95 % interval of
 //   a Rank's median.
@@ -25,7 +27,7 @@
 
 namespace casewright::store {
 
-inline constexpr int StoreSchemaVersion = 4;
+inline constexpr int StoreSchemaVersion = 5;
 
 // The version the store holds; 0 for a store without the schema.
 int SchemaVersionOf(Database& database);

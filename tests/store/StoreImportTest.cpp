@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "store/StoreQueries.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace casewright::store::testing {
@@ -269,6 +270,84 @@ TEST_P(StoreImport, RefusedFilesNameTheirReasonAndTheOthersImport) {
     EXPECT_EQ(Count(*database, "runs"), 2) << "only the good file's blocks";
     EXPECT_EQ(database->Query("SELECT COUNT(*) FROM runs WHERE source_file = $1", {damaged})[0][0],
               SqlValue(std::int64_t{0}));
+}
+
+// The same block and the same JSON file under two machines' tags are two machines' runs, and a
+// file already there leaves no machine behind.
+TEST_P(StoreImport, TheSameContentUnderAnotherMachinesTagIsThatMachinesRun) {
+    auto database = Open();
+    const std::string block = ResultBlock("validation", "12/24/26 10:00:00", "Intel", {"UpperCase_RTL_GEN_a\t4\tPassed"});
+    const std::string json =
+        BenchmarkJson("2026-12-24T12:00:00+01:00", "Intel", {Candidate("UpperCase_RTL_GEN_a", "4", 10, 20)});
+    for (const std::string tag : {"One", "Two"}) {
+        const std::string text = files_.File("UpperCase_3.6.5.129_Validation_" + tag + ".txt");
+        WriteText(text, block);
+        EXPECT_EQ(ImportFile(*database, text).Text(), text + ": added 1 block");
+        const std::string file = files_.File("UpperCase_3.6.5.129_Benchmark_" + tag + "_20261224-120000.json");
+        WriteText(file, json);
+        EXPECT_EQ(ImportFile(*database, file).Text(), file + ": added 4 entries");
+    }
+    EXPECT_EQ(database->Query("SELECT m.tag, COUNT(r.id) FROM machines m LEFT JOIN runs r ON r.machine_id = m.id "
+                              "GROUP BY m.tag ORDER BY m.tag"),
+              (std::vector<SqlRow>{{std::string("One"), std::int64_t{2}}, {std::string("Two"), std::int64_t{2}}}));
+    EXPECT_EQ(Count(*database, "machine_figures"), 4) << "each machine's figures of both workloads";
+    // Under a third name in another directory the content is a third machine's; imported again
+    // under its own name it adds nothing, and no machine.
+    fs::create_directory(files_.Path() / "again");
+    const std::string again = (files_.Path() / "again" / "UpperCase_3.6.5.129_Validation_One.txt").string();
+    WriteText(again, block);
+    EXPECT_EQ(ImportFile(*database, again).Text(), again + ": already there");
+    EXPECT_EQ(Count(*database, "machines"), 2);
+}
+
+// A store made before runs were keyed by their machine: its keys gain the machine's tag, so its
+// files are still already there, and a machine without runs goes.
+TEST_P(StoreImport, AStoreKeyedByContentAloneIsBroughtUpToDate) {
+    const std::string path = files_.File(ValidationName);
+    WriteText(path, TwoValidationBlocks());
+    {
+        auto database = Open();
+        ASSERT_EQ(ImportFile(*database, path).Text(), path + ": added 2 blocks");
+        // Back to the keys and the version of that store, with a machine an import left empty.
+        for (const SqlRow& row : database->Query("SELECT id, content_hash FROM runs")) {
+            const std::string key = std::get<std::string>(row[1]);
+            ASSERT_NE(key.find("@SSE2_Intel_F6_M158"), std::string::npos);
+            database->Query("UPDATE runs SET content_hash = $1 WHERE id = $2", {key.substr(0, key.find('@')), row[0]});
+        }
+        database->Query("INSERT INTO machines (tag) VALUES ('Phantom')");
+        database->Query("DELETE FROM store_version WHERE version >= 5");
+    }
+    auto database = Open();
+    EXPECT_EQ(database->Query("SELECT tag FROM machines"), (std::vector<SqlRow>{{std::string("SSE2_Intel_F6_M158")}}));
+    EXPECT_EQ(ImportFile(*database, path).Text(), path + ": already there");
+    EXPECT_EQ(Count(*database, "runs"), 2);
+}
+
+// The memory manager a JSON context names is the run's; --best says when a machine's figures
+// come from runs of different managers.
+TEST_P(StoreImport, TheMemoryManagerOfAJsonFileIsStoredAndBestSaysWhenManagersMix) {
+    auto database = Open();
+    const auto write = [&](const std::string& tag, const std::string& stamp, const std::string& manager, double ns) {
+        nlohmann::json document = nlohmann::json::parse(
+            BenchmarkJson("2026-12-24T12:00:00+01:00", "Intel", {Candidate("UpperCase_RTL_GEN_a", "4", ns, 20)}));
+        document["context"]["memory_manager"] = manager;
+        const std::string path = files_.File("UpperCase_3.6.5.129_Benchmark_" + tag + "_20261224-" + stamp + ".json");
+        WriteText(path, document.dump());
+        return path;
+    };
+    ImportPaths(*database, {write("Mixed", "120000", "default", 10), write("Mixed", "130000", "mimalloc", 9),
+                            write("Plain", "120000", "glibc", 11), write("Plain", "130000", "glibc", 12)});
+    EXPECT_EQ(database->Query("SELECT m.tag, r.memory_manager FROM runs r JOIN machines m ON m.id = r.machine_id "
+                              "ORDER BY r.id"),
+              (std::vector<SqlRow>{{std::string("Mixed"), std::monostate{}},
+                                   {std::string("Mixed"), std::string("mimalloc")},
+                                   {std::string("Plain"), std::string("glibc")},
+                                   {std::string("Plain"), std::string("glibc")}}));
+    const QueryTable best = QueryBest(*database, {1, "", 1});
+    ASSERT_EQ(best.Rows.size(), 2u);
+    EXPECT_EQ(best.Rows[0], (std::vector<std::string>{"Mixed", "Bench1", "1", "UpperCase_RTL_GEN_a", "RTL", "general",
+                                                      "9.000", "ns/call (memory managers mixed: default, mimalloc)"}));
+    EXPECT_EQ(best.Rows[1].back(), "ns/call") << "one manager over all of the machine's runs";
 }
 
 // Blocks of every candidate's benchmark line, each block's figures its own.

@@ -132,7 +132,7 @@ TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) 
     const std::string location = directory.filePath("s.sqlite").toStdString();
     // The store fails on candidate b's verdict: in the second file, after that file's first block.
     store::OpenResultsStore(location)->Execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON verdicts WHEN NEW.candidate = 'b' "
+        "CREATE TRIGGER refuse BEFORE INSERT ON verdicts WHEN NEW.candidate = 'b (unknown)' "
         "BEGIN SELECT RAISE(ABORT, 'no room'); END;");
     const auto write = [&](const std::string& tag, const std::vector<std::string>& candidates) {
         const std::string file = directory.filePath(QString::fromStdString("UpperCase_3.6.5.129_Validation_" + tag + ".txt")).toStdString();
@@ -152,7 +152,8 @@ TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) 
                            "casewright: nothing of that file was stored; the files before it were, those after it "
                            "were not tried\n");
     auto database = store::OpenResultsStore(location);
-    EXPECT_EQ(database->Query("SELECT candidate FROM verdicts"), (std::vector<store::SqlRow>{{std::string("a")}}));
+    EXPECT_EQ(database->Query("SELECT candidate FROM verdicts"),
+              (std::vector<store::SqlRow>{{std::string("a (unknown)")}}));
     EXPECT_EQ(store::testing::Count(*database, "machines"), 1);
 }
 
