@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "benchmark/Session.h"
 #include "harness/Workloads.h"
 #include "results/BenchmarkJson.h"
 #include "results/RunFigures.h"
-#include "benchmark/Session.h"
 
 namespace casewright {
 
@@ -18,8 +18,8 @@ class CommandScope;
 class TMainForm;
 
 // One run's recording in the session (Benchmark All, Bench Test 1 and 2, Spread Test), made
-// inside the run's command scope; only the recording of the scope that carries the run counts, so a run nested
-// in another is recorded as part of it. Its start begins a new record set, takes the run
+// inside the run's command scope; only the recording of the scope that carries the run counts,
+// so a run nested in another is recorded as part of it. Its start begins a new record set, takes the run
 // context (its warnings go to the form) and its start time (the JSON file's date), and
 // measures the baseline afresh.
 class RecordedRun {
@@ -52,8 +52,8 @@ void MeasureDriftBaseline(Session& session);
 // Benchmark All tells whether raising the priority succeeded; a refusal is a warning of the run.
 void NotePriorityRaise(Session& session, bool raised);
 
-// After a Benchmark of the selected candidate: records it in the session from what its workloads returned and
-// shows its figures in the form, kept for `reportLine`. `runs` holds the workloads that
+// After a Benchmark of the selected candidate: records it in the session from what its
+// workloads returned and shows its figures in the form, kept for `reportLine`. `runs` holds the workloads that
 // completed, `error` why the benchmark failed. Nothing but an out-of-memory error leaves it.
 void RecordBenchmark(TMainForm& form, Session& session, const std::string& reportLine,
                      const PerWorkload<std::optional<WorkloadRun>>& runs, const std::string& error);

@@ -18,7 +18,7 @@ double SteadySeconds() {
 }
 
 double NsPerCall(std::int64_t count, std::int64_t calls) {
-    return static_cast<double>(count) * 1e9 / static_cast<double>(KnownCounterFrequency()) /
+    return static_cast<double>(count) * 1e9 / static_cast<double>(CounterFrequency) /
            static_cast<double>(calls);
 }
 
