@@ -22,6 +22,9 @@ namespace {
 // Keys keep the order they are written in, as Google Benchmark writes them.
 using Json = nlohmann::ordered_json;
 
+// "bench1", "bench2": a workload in the names of a Rank's context fields.
+const char* WorkloadKey(Workload workload) { return workload == Workload::Bench1 ? "bench1" : "bench2"; }
+
 Json LoadJson(const std::optional<LoadAverage>& load) {
     if (!load) return Json::array();
     return Json::array({load->OneMinute, load->FiveMinutes, load->FifteenMinutes});
@@ -74,9 +77,23 @@ Json ContextJson(const ExportContext& c) {
         context["drift_pct"] = std::move(driftPercent);
         context["drift_baseline_ns"] = std::move(driftBaseline);
     }
+    if (c.Kind == RunKind::Rank) {
+        context["seed"] = c.Seed.value_or(0);
+        context["rounds"] = c.Rounds.value_or(0);
+        context["blocks"] = c.Blocks.value_or(0);
+        context["rank_seconds"] = c.RankSeconds.value_or(0);
+        context["rank_end"] = c.RankEnd;
+        context["worker_faults"] = c.WorkerFaults;
+        context["resolution_pct"] = c.ResolutionPercent.value_or(0);
+        for (Workload w : AllWorkloads)
+            context[std::string("resolution_pct_") + WorkloadKey(w)] = c.WorkloadResolutionPercent[w].value_or(0);
+        for (Workload w : AllWorkloads)
+            context[std::string("rank_passes_") + WorkloadKey(w)] = c.Passes[w].value_or(0);
+    }
     return context;
 }
 
+// The times, then a Rank's interval.
 void AddTimes(Json& entry, const WorkloadFigures& figures) {
     entry["iterations"] = figures.CallsPerRepetition;
     entry["real_time"] = figures.BestNs;
@@ -84,6 +101,45 @@ void AddTimes(Json& entry, const WorkloadFigures& figures) {
     entry["time_unit"] = "ns";
     entry["median_ns"] = figures.MedianNs;
     entry["err_pct"] = figures.ErrPercent;
+    if (figures.Interval) {
+        entry["ci_low_ns"] = figures.Interval->LowNs;
+        entry["ci_high_ns"] = figures.Interval->HighNs;
+    }
+}
+
+// A candidate's entry of one workload, its counters in the order of the file's kind.
+Json CandidateEntry(const CandidateResult& candidate, Workload w, const RunResults& run, int repetitions) {
+    Json entry = JsonEntryHead(candidate.Name, candidate.Row, w, repetitions);
+    const std::optional<WorkloadResult>& result = candidate.Workloads[w];
+    if (!result) {
+        // As Google Benchmark writes a failed run: the error, then zero times.
+        entry["error_occurred"] = true;
+        entry["error_message"] = candidate.ErrorMessage;
+        entry["iterations"] = 0;
+        entry["real_time"] = 0.0;
+        entry["cpu_time"] = 0.0;
+        entry["time_unit"] = "ns";
+        entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
+        return entry;
+    }
+    AddTimes(entry, result->Figures);
+    const std::optional<double> net = NetNs(*result, run.Baseline[w]);
+    if (run.Context.Kind == RunKind::Rank) {
+        entry["repetition_times_ns"] = result->Figures.RepetitionNs;
+        if (net) entry["net_ns"] = *net;
+        if (const std::optional<RankStanding>& standing = result->Standing) {
+            entry["rank_group"] = standing->Group;
+            entry["rank_place"] = standing->Place;
+            entry["slower_pct"] = standing->SlowerPercent;
+        }
+        entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
+        return entry;
+    }
+    if (result->Score) entry["score"] = *result->Score;
+    if (net) entry["net_ns"] = *net;
+    entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
+    entry["repetition_times_ns"] = result->Figures.RepetitionNs;
+    return entry;
 }
 
 [[noreturn]] void NotBenchmarkFile(const std::string& path, const std::string& why) {
@@ -120,11 +176,14 @@ int AlignmentDigitValue(const std::string& digit) {
 }
 
 std::string BenchmarkJsonText(const RunResults& run) {
+    // A Rank's entries count its rounds as their repetitions.
+    const int repetitions =
+        run.Context.Kind == RunKind::Rank ? static_cast<int>(run.Context.Rounds.value_or(0)) : BenchRepeats;
     Json benchmarks = Json::array();
     for (Workload w : AllWorkloads) {
         const std::optional<WorkloadFigures>& base = run.Baseline[w];
         if (!base) continue;
-        Json entry = JsonEntryHead(BaselineName, -1, w, BenchRepeats);
+        Json entry = JsonEntryHead(BaselineName, -1, w, repetitions);
         AddTimes(entry, *base);
         entry["repetition_times_ns"] = base->RepetitionNs;
         entry["label"] = "baseline";
@@ -132,29 +191,8 @@ std::string BenchmarkJsonText(const RunResults& run) {
     }
     for (const CandidateResult& candidate : run.Candidates) {
         for (Workload w : AllWorkloads) {
-            const std::optional<WorkloadResult>& result = candidate.Workloads[w];
-            if (!result && !candidate.Failed[w]) continue;
-            Json entry = JsonEntryHead(candidate.Name, candidate.Row, w, BenchRepeats);
-            if (!result) {
-                // As Google Benchmark writes a failed run: the error, then zero times.
-                entry["error_occurred"] = true;
-                entry["error_message"] = candidate.ErrorMessage;
-                entry["iterations"] = 0;
-                entry["real_time"] = 0.0;
-                entry["cpu_time"] = 0.0;
-                entry["time_unit"] = "ns";
-                entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
-                benchmarks.push_back(std::move(entry));
-                continue;
-            }
-            AddTimes(entry, result->Figures);
-            if (result->Score) entry["score"] = *result->Score;
-            if (const std::optional<double> net = NetNs(result->Figures, run.Baseline[w])) {
-                entry["net_ns"] = *net;
-            }
-            entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
-            entry["repetition_times_ns"] = result->Figures.RepetitionNs;
-            benchmarks.push_back(std::move(entry));
+            if (!candidate.Workloads[w] && !candidate.Failed[w]) continue;
+            benchmarks.push_back(CandidateEntry(candidate, w, run, repetitions));
         }
     }
     Json document;
@@ -255,8 +293,6 @@ std::string RankJsonFileName(const std::string& benchmarkFileName, const std::tm
 bool IsRankJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
     return IsStampedJsonName(fileName, RankJsonStem(benchmarkFileName));
 }
-
-std::string ContextJsonText(const ExportContext& context) { return ContextJson(context).dump(); }
 
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds) {
     char text[40];
@@ -376,6 +412,19 @@ std::optional<Workload> WorkloadOfEntry(const std::string& entryName, std::strin
     return std::nullopt;
 }
 
+// A context's text field, or empty when it is missing or of another type: a context is
+// information about the run, and a field of an unexpected type does not make the file unreadable.
+std::string ContextText(const Json& context, const char* key) {
+    const auto field = context.find(key);
+    return field != context.end() && field->is_string() ? field->get<std::string>() : std::string();
+}
+
+// A context's count of processors; 0 when it is missing or no count.
+int CpuCount(const Json& context, const char* key) {
+    const std::optional<double> count = OptionalNumber(context, key);
+    return count && *count >= 0 && *count <= 1 << 20 ? static_cast<int>(std::llround(*count)) : 0;
+}
+
 // The kind of run, its drift (Benchmark) or its rounds and resolution (Rank). A file without
 // "run_kind" is a Rank file when its context counts rounds, else a Benchmark file.
 void ReadRunKind(const Json& context, ExportContext& into, const std::string& path) {
@@ -398,6 +447,21 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
     if (const std::optional<double> blocks = OptionalNumber(context, "blocks"); blocks && *blocks >= 1)
         into.Blocks = std::llround(*blocks);
     into.ResolutionPercent = OptionalNumber(context, "resolution_pct");
+    if (const auto seed = context.find("seed"); seed != context.end() && seed->is_number_unsigned())
+        into.Seed = seed->get<std::uint64_t>();
+    into.RankSeconds = OptionalNumber(context, "rank_seconds");
+    into.RankEnd = ContextText(context, "rank_end");
+    if (const auto faults = context.find("worker_faults"); faults != context.end() && faults->is_array()) {
+        for (const Json& fault : *faults)
+            if (fault.is_string()) into.WorkerFaults.push_back(fault.get<std::string>());
+    }
+    for (Workload w : AllWorkloads) {
+        into.WorkloadResolutionPercent[w] =
+            OptionalNumber(context, (std::string("resolution_pct_") + WorkloadKey(w)).c_str());
+        if (const std::optional<double> passes =
+                OptionalNumber(context, (std::string("rank_passes_") + WorkloadKey(w)).c_str()))
+            into.Passes[w] = std::llround(*passes);
+    }
     const auto drift = context.find("drift_pct");
     const auto baseline = context.find("drift_baseline_ns");
     for (Workload w : AllWorkloads) {
@@ -414,13 +478,6 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
 
 std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
 
-// A context's text field, or empty when it is missing or of another type: a context is
-// information about the run, and a field of an unexpected type does not make the file unreadable.
-std::string ContextText(const Json& context, const char* key) {
-    const auto field = context.find(key);
-    return field != context.end() && field->is_string() ? field->get<std::string>() : std::string();
-}
-
 RunResults EntriesOf(const Json& document, const std::string& path) {
     const auto benchmarks = document.find("benchmarks");
     if (benchmarks == document.end() || !benchmarks->is_array()) {
@@ -436,6 +493,14 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
         // The machine and the program version, which --compare names when the two files differ.
         file.Context.HostName = ContextText(*context, "host_name");
         file.Context.Run.ProgramVersion = ContextText(*context, "program_version");
+        // The processor and the allocator the figures were measured with.
+        file.Context.CpuDescription = ContextText(*context, "cpu_description");
+        file.Context.LibraryBuildType = ContextText(*context, "library_build_type");
+        if (const std::string manager = ContextText(*context, "memory_manager"); !manager.empty())
+            file.Context.MemoryManager = manager;
+        file.Context.NumCpus = CpuCount(*context, "num_cpus");
+        file.Context.Run.LogicalCpus = CpuCount(*context, "logical_cpus");
+        file.Context.MhzPerCpu = OptionalNumber(*context, "mhz_per_cpu").value_or(0);
         const auto warnings = context->find("warnings");
         if (warnings != context->end() && warnings->is_array()) {
             for (const Json& w : *warnings) {
@@ -472,6 +537,9 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
         figures.SpreadKnown = median && err;
         figures.MedianNs = median.value_or(figures.BestNs);
         figures.ErrPercent = err.value_or(0);
+        const std::optional<double> low = OptionalNumber(item, "ci_low_ns");
+        const std::optional<double> high = OptionalNumber(item, "ci_high_ns");
+        if (low && high) figures.Interval = TimeInterval{*low, *high};
         if (const auto times = item.find("repetition_times_ns");
             times != item.end() && times->is_array()) {
             for (const Json& t : *times) {
@@ -514,6 +582,13 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
             result.Score = static_cast<int>(std::llround(*score));
         }
         result.Figures = std::move(figures);
+        if (const std::optional<double> net = OptionalNumber(item, "net_ns")) result.NetNs = *net;
+        const auto place = item.find("rank_place");
+        const auto group = item.find("rank_group");
+        if (place != item.end() && place->is_number_unsigned() && group != item.end() && group->is_number_unsigned()) {
+            result.Standing = RankStanding{place->get<std::size_t>(), group->get<std::size_t>(),
+                                           OptionalNumber(item, "slower_pct").value_or(0)};
+        }
         candidate.Workloads[*workload] = std::move(result);
     }
     return file;

@@ -1,6 +1,7 @@
-// The machine-readable record of a benchmark run, in the JSON schema of Google Benchmark's
-// --benchmark_out_format=json, so that its tools (compare.py) read it; and the reader of such
-// files for the comparison of two runs and the charts.
+// The machine-readable record of a benchmark run or a Rank, in the JSON schema of Google
+// Benchmark's --benchmark_out_format=json, so that its tools (compare.py) read it; and the reader
+// of such files, which gives back the records a file was written from, for the comparison of two
+// runs and the charts.
 #pragma once
 
 #include <ctime>
@@ -40,7 +41,16 @@ struct ExportContext {
     // A Rank's rounds and the smallest relative difference it resolved, when a file tells.
     std::optional<std::int64_t> Rounds;
     std::optional<std::int64_t> Blocks;  // of a Rank: the blocks of rounds its pairs were compared over
-    std::optional<double> ResolutionPercent;
+    std::optional<double> ResolutionPercent;  // the larger of the two workloads'
+    // The rest of a Rank's record: each workload's resolution and passes of one sample, the
+    // seed, its length in seconds, how it ended ("resolved", "budget", "stopped",
+    // "worker_failed"; "" when a file does not tell) and what went wrong with its workers.
+    PerWorkload<std::optional<double>> WorkloadResolutionPercent;
+    PerWorkload<std::optional<std::int64_t>> Passes;
+    std::optional<std::uint64_t> Seed;
+    std::optional<double> RankSeconds;
+    std::string RankEnd;
+    std::vector<std::string> WorkerFaults;
 };
 
 // An entry of a file that is no workload of a candidate or of the baseline (a file of another
@@ -69,7 +79,8 @@ int AlignmentDigitValue(const std::string& digit);
 
 // The JSON text: a context object, and a benchmarks list with one entry per workload of the
 // baseline and one per candidate and workload (failed ones with error_occurred and
-// error_message).
+// error_message). A Rank's run (Context.Kind) writes its entries with the interval, the net
+// time and the standing, and its context with what RankJson.h lists.
 std::string BenchmarkJsonText(const RunResults& run);
 // Writes the text in place of the file, as result files are written; the Error names the file.
 void WriteBenchmarkJson(const std::string& path, const RunResults& run);
@@ -100,10 +111,6 @@ std::string RankJsonFileName(const std::string& benchmarkFileName, const std::tm
 // Whether `fileName` (a name without directory) is one of those files.
 bool IsRankJsonFileName(const std::string& fileName, const std::string& benchmarkFileName);
 
-// The context object of a file as JSON text, for files of other kinds written with the same
-// context (the Rank files).
-std::string ContextJsonText(const ExportContext& context);
-
 // "2026-12-23T15:53:19+01:00" for a local time and its offset from UTC in seconds.
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds);
 
@@ -114,7 +121,8 @@ ExportContext CurrentExportContext(const std::string& executablePath, const RunC
                                    std::time_t start);
 
 // Reads a file of this program or of Google Benchmark; times in nanoseconds whatever the file's
-// time unit. Errors name the file and say what is wrong: it cannot be opened, it is no JSON,
+// time unit. Every figure the program writes is read back: a file of the program gives the
+// records it was written from. Errors name the file and say what is wrong: it cannot be opened, it is no JSON,
 // or it holds no benchmark results (an empty benchmarks list included).
 RunResults ReadBenchmarkJson(const std::string& path);
 // The same from text; `path` only names the file in errors.

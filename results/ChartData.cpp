@@ -48,10 +48,6 @@ std::string HexDigit(int value) {
     return std::string(1, "0123456789ABCDEF"[value & 15]);
 }
 
-ChartFigures FiguresOf(const WorkloadFigures& f) {
-    return {f.BestNs, f.MedianNs, f.ErrPercent};
-}
-
 // Keeps the result with the better best time.
 void KeepBest(std::optional<WorkloadResult>& kept, const WorkloadResult& offered) {
     if (!kept || offered.Figures.BestNs < kept->Figures.BestNs) kept = offered;
@@ -156,8 +152,8 @@ CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload) 
         bar.Name = c.Name;
         bar.Family = FamilyOfName(c.Name);
         bar.Digit = c.Digit;
-        bar.Bench1 = FiguresOf(bench1);
-        bar.Bench2 = FiguresOf(bench2);
+        bar.Bench1 = bench1;
+        bar.Bench2 = bench2;
         bar.NetBench1Ns = NetOf(bench1, run.Baseline[Workload::Bench1]);
         bar.NetBench2Ns = NetOf(bench2, run.Baseline[Workload::Bench2]);
         view.Rows.push_back(std::move(bar));
@@ -175,7 +171,7 @@ CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload) 
     return view;
 }
 
-const ChartFigures& BarFigures(const CandidateBar& bar, ChartWorkload workload) {
+const WorkloadFigures& BarFigures(const CandidateBar& bar, ChartWorkload workload) {
     return workload == ChartWorkload::Bench2 ? bar.Bench2 : bar.Bench1;
 }
 
@@ -223,7 +219,7 @@ AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload) {
         CopyFigures& figures = view.Rows[at->second].Copies[copy];
         figures.Digit = c.Digit;
         if (const std::optional<WorkloadResult>& result = c.Workloads[shown]) {
-            figures.Figures = FiguresOf(result->Figures);
+            figures.Figures = result->Figures;
         }
     }
     std::stable_sort(view.Rows.begin(), view.Rows.end(),
@@ -243,7 +239,7 @@ AlignmentView BuildAlignmentView(const ChartRun& run, ChartWorkload workload) {
         }
         if (!best) continue;
         row.BestCopy = best->Copy;
-        const ChartFigures bestFigures = *best->Figures;
+        const WorkloadFigures bestFigures = *best->Figures;
         for (CopyFigures& copy : row.Copies) {
             if (!copy.Figures || bestFigures.BestNs <= 0) continue;
             copy.DifferencePercent = 100 * (copy.Figures->BestNs - bestFigures.BestNs) / bestFigures.BestNs;

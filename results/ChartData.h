@@ -23,13 +23,6 @@ CandidateFamily FamilyOfName(const std::string& name);
 
 enum class ChartWorkload { Both, Bench1, Bench2 };
 
-// One workload's figures of one candidate as a view shows them, times per call in nanoseconds.
-struct ChartFigures {
-    double BestNs = 0;
-    double MedianNs = 0;
-    double ErrPercent = 0;
-};
-
 // The figures of one run as the charts draw them: one candidate per name in the order first
 // seen, each workload with the best of its repetition sets (a Bench Test, a Spread Test
 // records a candidate several times), and the baseline's figures when the run measured them.
@@ -44,12 +37,14 @@ ChartRun ReadChartRun(const std::string& path);
 
 // ---- Candidates view ----
 
+// A row of the view: the candidate, its record's figures of each workload and the view's net
+// time of each.
 struct CandidateBar {
     std::string Name;
     CandidateFamily Family = CandidateFamily::Other;
     std::string Digit;
-    ChartFigures Bench1;
-    ChartFigures Bench2;
+    WorkloadFigures Bench1;
+    WorkloadFigures Bench2;
     double NetBench1Ns = 0;  // best less the baseline (the best itself without a baseline)
     double NetBench2Ns = 0;
 };
@@ -75,7 +70,7 @@ CandidatesView BuildCandidatesView(const ChartRun& run, ChartWorkload workload);
 // view's order). `workload` is Bench1 or Bench2; Both raises Error.
 std::vector<CandidateBar> RowsFastestFirst(const CandidatesView& view, ChartWorkload workload);
 // A bar's figures and net time of one workload (Bench1 or Bench2).
-const ChartFigures& BarFigures(const CandidateBar& bar, ChartWorkload workload);
+const WorkloadFigures& BarFigures(const CandidateBar& bar, ChartWorkload workload);
 double BarNetNs(const CandidateBar& bar, ChartWorkload workload);
 
 // ---- Alignment view ----
@@ -83,7 +78,7 @@ double BarNetNs(const CandidateBar& bar, ChartWorkload workload);
 struct CopyFigures {
     std::string Copy;  // "a" .. "d"
     std::string Digit;
-    std::optional<ChartFigures> Figures;  // none when the copy failed or is missing
+    std::optional<WorkloadFigures> Figures;  // the record's; none when the copy failed or is missing
     double DifferencePercent = 0;  // from the algorithm's best copy, in % of that copy's time
     bool BeyondErr = false;        // the difference exceeds this copy's and the best copy's err%
 };

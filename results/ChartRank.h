@@ -1,9 +1,8 @@
 // The Rank view of the chart window without a toolkit: per workload the members fastest first,
-// each with its median time per call, 95 % interval, net time, place and rank group; and the
-// view's tab-separated text.
+// each the record of its figures (median time per call, 95 % interval, net time, place and rank
+// group); and the view's tab-separated text.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,25 +11,23 @@
 
 namespace casewright {
 
-struct RankViewRow {
-    std::string Name;
-    double MedianNs = 0;
-    double LowNs = 0;
-    double HighNs = 0;
-    double NetNs = 0;
-    double SlowerPercent = 0;
-    std::size_t Place = 0;
-    std::size_t Group = 0;
-};
-
 struct RankViewWorkload {
     Workload Of = Workload::Bench1;
-    std::vector<RankViewRow> Rows;  // fastest first
+    // Fastest first; each has a standing and figures of the workload Of (RankViewRecord).
+    std::vector<CandidateResult> Rows;
     double ResolutionPercent = 0;
     int Rounds = 0;
 };
 
-// The workloads the choice shows, Bench 1 before Bench 2.
+// A row's record of the view's workload.
+const WorkloadResult& RankViewRecord(const RankViewWorkload& view, const CandidateResult& row);
+// Its interval; a time without one spans just its median.
+TimeInterval RankViewInterval(const WorkloadResult& record);
+
+// The workloads the choice shows, Bench 1 before Bench 2, from a Rank's records (RankRecords,
+// or a Rank file as read): the candidates with a standing on the workload, by their place.
+std::vector<RankViewWorkload> BuildRankView(const RunResults& rank, ChartWorkload workload);
+// The same for a Rank as it ran.
 std::vector<RankViewWorkload> BuildRankView(const RankResult& rank, ChartWorkload workload);
 
 // "workload\trank\tcandidate\tns/call\tci low ns\tci high ns\tnet ns\tslower %\tgroup", then a

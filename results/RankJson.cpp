@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <nlohmann/json.hpp>
 
-#include "harness/HarnessBaseline.h"
 #include "platform/Files.h"
-#include "results/JsonEntryHead.h"
 
 namespace casewright {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // How the Rank ended, as readers of the file (the store's import) tell its kinds apart: every
 // neighbour pair resolved before the budget, the budget used up (a round limit is a budget of
@@ -28,71 +23,62 @@ const char* EndText(RankEnd end) {
     return "";
 }
 
-// The fields in Google Benchmark's order, then the counters.
-Json Entry(const std::string& name, int family, Workload workload, const RankResult& rank,
-           const std::vector<double>& roundNs, const MedianInterval& time) {
-    const WorkloadRanking& ranking = rank.Workloads[workload];
-    Json entry = JsonEntryHead(name, family, workload, rank.Rounds);
-    entry["iterations"] = ranking.CallsPerSample;
-    entry["real_time"] = time.Median;
-    entry["cpu_time"] = time.Median;
-    entry["time_unit"] = "ns";
-    entry["median_ns"] = time.Median;
-    entry["err_pct"] = RelativeMedianAbsoluteDeviation(roundNs);
-    entry["ci_low_ns"] = time.Low;
-    entry["ci_high_ns"] = time.High;
-    entry["repetition_times_ns"] = roundNs;
-    return entry;
+// A workload's times over the rounds: the median over the blocks as the time per call, with
+// its interval, and the spread of the per-round times.
+WorkloadFigures RoundFigures(const WorkloadRanking& ranking, const std::vector<double>& roundNs,
+                             const MedianInterval& time) {
+    WorkloadFigures figures;
+    figures.CallsPerRepetition = ranking.CallsPerSample;
+    figures.RepetitionNs = roundNs;
+    figures.BestNs = time.Median;
+    figures.MedianNs = time.Median;
+    figures.ErrPercent = RelativeMedianAbsoluteDeviation(roundNs);
+    figures.Interval = TimeInterval{time.Low, time.High};
+    return figures;
 }
 
 }  // namespace
 
-std::string RankJsonText(const RankResult& rank, const ExportContext& context) {
-    Json benchmarks = Json::array();
+RunResults RankRecords(const RankResult& rank, const ExportContext& context) {
+    RunResults run;
+    run.Context = context;
+    ExportContext& c = run.Context;
+    c.Kind = RunKind::Rank;
+    c.Run.Warnings = rank.Warnings;
+    c.Seed = rank.Seed;
+    c.Rounds = rank.Rounds;
+    c.Blocks = static_cast<std::int64_t>(rank.Blocks);
+    c.RankSeconds = rank.ElapsedSeconds;
+    c.RankEnd = EndText(rank.End);
+    c.WorkerFaults = rank.WorkerFaults;
+    c.ResolutionPercent = 0;
     for (Workload w : AllWorkloads) {
         const WorkloadRanking& ranking = rank.Workloads[w];
-        Json entry = Entry(BaselineName, -1, w, rank, ranking.BaselineRoundNs, ranking.Baseline);
-        entry["label"] = "baseline";
-        benchmarks.push_back(std::move(entry));
+        c.WorkloadResolutionPercent[w] = ranking.ResolutionPercent;
+        c.ResolutionPercent = std::max(*c.ResolutionPercent, ranking.ResolutionPercent);
+        c.Passes[w] = ranking.Passes;
+        run.Baseline[w] = RoundFigures(ranking, ranking.BaselineRoundNs, ranking.Baseline);
     }
-    // Fastest first by Bench 1, each member's two workloads together, as the benchmark file
-    // lists a candidate's.
+    // Fastest first by Bench 1, as the file lists them.
     for (std::size_t m : rank.Workloads[Workload::Bench1].Order) {
         const RankedMemberResult& member = rank.Members[m];
+        CandidateResult& candidate = run.Candidates.emplace_back();
+        candidate.Name = member.Member.Name;
+        candidate.Row = member.Member.Row;
+        candidate.Digit = member.Member.Digit;
         for (Workload w : AllWorkloads) {
             const RankedWorkload& figures = member.Workloads[w];
-            Json entry = Entry(member.Member.Name, member.Member.Row, w, rank, figures.RoundNs, figures.Time);
-            entry["net_ns"] = figures.NetNs;
-            entry["rank_group"] = figures.Group;
-            entry["rank_place"] = figures.Place;
-            entry["slower_pct"] = figures.SlowerPercent;
-            entry["alignment_digit"] = AlignmentDigitValue(member.Member.Digit);
-            benchmarks.push_back(std::move(entry));
+            WorkloadResult& result = candidate.Workloads[w].emplace();
+            result.Figures = RoundFigures(rank.Workloads[w], figures.RoundNs, figures.Time);
+            result.NetNs = figures.NetNs;
+            result.Standing = RankStanding{figures.Place, figures.Group, figures.SlowerPercent};
         }
     }
-    ExportContext withWarnings = context;
-    withWarnings.Run.Warnings = rank.Warnings;
-    Json contextJson = Json::parse(ContextJsonText(withWarnings));
-    contextJson["run_kind"] = "rank";
-    contextJson["seed"] = rank.Seed;
-    contextJson["rounds"] = rank.Rounds;
-    contextJson["blocks"] = rank.Blocks;
-    contextJson["rank_seconds"] = rank.ElapsedSeconds;
-    contextJson["rank_end"] = EndText(rank.End);
-    contextJson["worker_faults"] = rank.WorkerFaults;
-    const double bench1 = rank.Workloads[Workload::Bench1].ResolutionPercent;
-    const double bench2 = rank.Workloads[Workload::Bench2].ResolutionPercent;
-    contextJson["resolution_pct"] = std::max(bench1, bench2);
-    contextJson["resolution_pct_bench1"] = bench1;
-    contextJson["resolution_pct_bench2"] = bench2;
-    for (Workload w : AllWorkloads) {
-        contextJson[std::string("rank_passes_") + (w == Workload::Bench1 ? "bench1" : "bench2")] =
-            rank.Workloads[w].Passes;
-    }
-    Json document;
-    document["context"] = std::move(contextJson);
-    document["benchmarks"] = std::move(benchmarks);
-    return document.dump(2) + "\n";
+    return run;
+}
+
+std::string RankJsonText(const RankResult& rank, const ExportContext& context) {
+    return BenchmarkJsonText(RankRecords(rank, context));
 }
 
 void WriteRankJson(const std::string& path, const RankResult& rank, const ExportContext& context) {

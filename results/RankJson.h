@@ -15,6 +15,13 @@
 
 namespace casewright {
 
+// The Rank as the record of its figures, the one its file is written from and read back as:
+// the context given with the Rank's own (Kind Rank, seed, rounds, blocks, resolutions, passes,
+// how it ended, its warnings and worker faults); per member and workload the median time per
+// call over the blocks with its interval, the per-round times and their spread, the net time
+// and the standing; the baseline's times alike; the members fastest first by Bench 1.
+RunResults RankRecords(const RankResult& rank, const ExportContext& context);
+
 std::string RankJsonText(const RankResult& rank, const ExportContext& context);
 // Writes the text in place of the file; the Error names the file.
 void WriteRankJson(const std::string& path, const RankResult& rank, const ExportContext& context);

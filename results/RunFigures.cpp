@@ -110,6 +110,11 @@ std::optional<double> NetNs(const WorkloadFigures& figures, const std::optional<
     return figures.BestNs - baseline->BestNs;
 }
 
+std::optional<double> NetNs(const WorkloadResult& result, const std::optional<WorkloadFigures>& baseline) {
+    if (result.NetNs) return result.NetNs;
+    return NetNs(result.Figures, baseline);
+}
+
 BaselineResults BaselineResultsOf(const CandidateFigures& figures) {
     BaselineResults baseline;
     for (Workload workload : AllWorkloads) baseline[workload] = figures[workload];

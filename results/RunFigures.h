@@ -1,10 +1,11 @@
 // Per-call times from the eight repetitions every workload already times: best and median
 // nanoseconds per candidate call and the spread of the eight, without a single extra call; and
-// the one model of a candidate's figures, indexed by workload, that the records, the JSON files,
-// the comparison and the charts share.
+// the one record of a candidate's figures, indexed by workload, that the session's records, the
+// JSON files (written and read), the comparison, the charts and the Rank view share.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,16 +19,30 @@ namespace casewright {
 // From this err% on, a workload's figures are marked unstable.
 inline constexpr double UnstableErrPercent = 5.0;
 
+// The 95 % interval of a time per call (a Rank's, over its blocks of rounds).
+struct TimeInterval {
+    double LowNs = 0;
+    double HighNs = 0;
+    bool operator==(const TimeInterval&) const = default;
+};
+
+// The times of one workload of a candidate or of the baseline. A Benchmark's come from its
+// eight repetitions; a Rank's from its rounds, where the time per call is the median over the
+// blocks of rounds, with its interval.
 struct WorkloadFigures {
+    // Calls of one repetition (a Rank: of one round's sample).
     std::int64_t CallsPerRepetition = 0;
-    std::vector<double> RepetitionNs;  // nanoseconds per call of each repetition, in run order
+    std::vector<double> RepetitionNs;  // nanoseconds per call of each repetition (or round), in run order
+    // The time per call: the best repetition's, or a Rank's median over its blocks.
     double BestNs = 0;
     double MedianNs = 0;
     double ErrPercent = 0;  // median absolute deviation of RepetitionNs, in % of their median
     // Whether MedianNs and ErrPercent were measured: a file of another program may lack them
     // (they are then the best time and 0).
     bool SpreadKnown = true;
+    std::optional<TimeInterval> Interval{};  // a Rank's; none for a Benchmark
     bool Unstable() const { return ErrPercent >= UnstableErrPercent; }
+    bool operator==(const WorkloadFigures&) const = default;
 };
 
 // One value per workload, indexed by the workload.
@@ -36,6 +51,7 @@ struct PerWorkload {
     std::array<T, WorkloadCount> Items{};
     T& operator[](Workload workload) { return Items[WorkloadIndex(workload)]; }
     const T& operator[](Workload workload) const { return Items[WorkloadIndex(workload)]; }
+    bool operator==(const PerWorkload&) const = default;
 };
 
 // The figures of both workloads of one complete benchmark.
@@ -43,11 +59,24 @@ using CandidateFigures = PerWorkload<WorkloadFigures>;
 // The baseline's figures of a run; a workload without figures was not measured.
 using BaselineResults = PerWorkload<std::optional<WorkloadFigures>>;
 
-// What one workload of a candidate gave: its score (files of other programs carry none) and
-// its figures.
+// Where a Rank placed a member on one workload.
+struct RankStanding {
+    std::size_t Place = 0;     // 1 for the fastest
+    std::size_t Group = 0;     // rank group, 1 for the fastest; 0 when nothing is resolved
+    double SlowerPercent = 0;  // time per call against the fastest member's, in %
+    bool operator==(const RankStanding&) const = default;
+};
+
+// The record of one workload of a candidate: its score (a Rank's members and files of other
+// programs carry none), its times, its net time when one was measured or read (a Rank's median
+// over rounds of the time less that round's baseline; a file's net_ns), and a Rank's standing.
+// Whether it failed is the candidate's verdict (CandidateResult::Failed).
 struct WorkloadResult {
     std::optional<int> Score;
     WorkloadFigures Figures;
+    std::optional<double> NetNs{};
+    std::optional<RankStanding> Standing{};
+    bool operator==(const WorkloadResult&) const = default;
 };
 
 // One benchmarked candidate. A workload without a result failed with ErrorMessage when Failed
@@ -62,6 +91,7 @@ struct CandidateResult {
 
     // Both workloads have figures.
     bool Complete() const;
+    bool operator==(const CandidateResult&) const = default;
 };
 
 // Median of the values (mean of the two middle ones for an even count); 0 for none.
@@ -86,6 +116,9 @@ CandidateResult ResultOfBenchmark(const std::string& name, const std::string& di
 // A best time per call less the baseline's; nothing without the baseline's figures of that
 // workload. The one place the net time is computed.
 std::optional<double> NetNs(const WorkloadFigures& figures, const std::optional<WorkloadFigures>& baseline);
+// The net time of a record: the one it holds (measured by a Rank, or read from a file), else
+// its best time less the baseline's (NetNs).
+std::optional<double> NetNs(const WorkloadResult& result, const std::optional<WorkloadFigures>& baseline);
 
 // The baseline as results of a run, from its complete figures.
 BaselineResults BaselineResultsOf(const CandidateFigures& figures);

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/Error.h"
 
@@ -18,8 +21,10 @@ namespace casewright::store {
 
 namespace {
 
-constexpr const char* Scheme = "postgresql://";
 constexpr const char* UriForms = "postgresql://[user@]host[:port]/database or postgresql:///database?host=/socket/dir";
+// The schemes libpq takes, each also seen without its "//" (a slip that still names a server).
+constexpr const char* Schemes[] = {"postgresql://", "postgres://", "postgresql:", "postgres:"};
+constexpr const char* Hidden = "(password left out)";
 
 // Type OIDs of the server's built-in types (pg_type.dat); fixed across versions.
 constexpr Oid BoolOid = 16;
@@ -29,6 +34,22 @@ constexpr Oid Int4Oid = 23;
 constexpr Oid Float4Oid = 700;
 constexpr Oid Float8Oid = 701;
 constexpr Oid NumericOid = 1700;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The length of the scheme `location` begins with; 0 for none.
+std::size_t SchemeLength(const std::string& location) {
+    for (const char* scheme : Schemes)
+        if (StartsWith(location, scheme)) return std::strlen(scheme);
+    return 0;
+}
+
+bool IsUri(const std::string& location) { return StartsWith(location, Schemes[0]) || StartsWith(location, Schemes[1]); }
 
 std::string PercentDecoded(const std::string& text) {
     std::string out;
@@ -45,32 +66,122 @@ std::string PercentDecoded(const std::string& text) {
     return out;
 }
 
-// The URI with every password left out: the one of user:secret@ and any query parameter
-// whose name holds "password" (password=, sslpassword=, also percent-encoded).
-std::string WithoutPasswords(const std::string& uri) {
-    const std::size_t start = std::strlen(Scheme);
-    const std::size_t authorityEnd = std::min(uri.find_first_of("/?", start), uri.size());
-    std::string authority = uri.substr(start, authorityEnd - start);
+bool NamesAPassword(const std::string& keyword) { return Lower(PercentDecoded(keyword)).find("password") != std::string::npos; }
+
+// The spans of a key/value conninfo's "keyword = value" pairs whose keyword names a password
+// (password, sslpassword), read as libpq reads them (a value quoted with ' and \ escapes, or up
+// to a blank), and leniently: an unclosed quote runs to the end.
+std::vector<std::pair<std::size_t, std::size_t>> PasswordPairs(const std::string& conninfo, std::vector<std::string>* values) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t i = 0;
+    const auto blank = [&](std::size_t at) { return at < conninfo.size() && std::isspace(static_cast<unsigned char>(conninfo[at])); };
+    while (i < conninfo.size()) {
+        while (blank(i)) ++i;
+        const std::size_t begin = i;
+        while (i < conninfo.size() && conninfo[i] != '=' && !blank(i)) ++i;
+        const std::string keyword = conninfo.substr(begin, i - begin);
+        while (blank(i)) ++i;
+        if (i >= conninfo.size() || conninfo[i] != '=') {
+            if (i == begin) ++i;
+            continue;
+        }
+        ++i;
+        while (blank(i)) ++i;
+        std::string value;
+        if (i < conninfo.size() && conninfo[i] == '\'') {
+            for (++i; i < conninfo.size() && conninfo[i] != '\''; ++i) {
+                if (conninfo[i] == '\\' && i + 1 < conninfo.size()) ++i;
+                value += conninfo[i];
+            }
+            if (i < conninfo.size()) ++i;
+        } else {
+            while (i < conninfo.size() && !blank(i)) value += conninfo[i++];
+        }
+        if (NamesAPassword(keyword)) {
+            spans.emplace_back(begin, i);
+            if (values && !value.empty()) values->push_back(value);
+        }
+    }
+    return spans;
+}
+
+// Every password the location holds, in each spelling it might be shown in: in a URI the one of
+// user:secret@ and of any query parameter whose name holds "password" (also percent-encoded,
+// in any case), in a conninfo the value of any such keyword.
+std::vector<std::string> PasswordsIn(const std::string& location) {
+    std::vector<std::string> found;
+    if (const std::size_t start = SchemeLength(location)) {
+        const std::size_t authorityEnd = std::min(location.find_first_of("/?", start), location.size());
+        const std::string authority = location.substr(start, authorityEnd - start);
+        if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+            if (const std::size_t colon = authority.find(':'); colon < at && colon + 1 < at) found.push_back(authority.substr(colon + 1, at - colon - 1));
+        }
+        const std::size_t query = location.find('?', authorityEnd);
+        for (std::size_t from = query == std::string::npos ? location.size() + 1 : query + 1; from <= location.size();) {
+            const std::size_t end = std::min(location.find('&', from), location.size());
+            const std::string parameter = location.substr(from, end - from);
+            const std::size_t equals = parameter.find('=');
+            if (equals != std::string::npos && equals + 1 < parameter.size() && NamesAPassword(parameter.substr(0, equals)))
+                found.push_back(parameter.substr(equals + 1));
+            from = end + 1;
+        }
+    } else {
+        PasswordPairs(location, &found);
+    }
+    const std::size_t given = found.size();
+    for (std::size_t i = 0; i < given; ++i)
+        if (const std::string decoded = PercentDecoded(found[i]); decoded != found[i]) found.push_back(decoded);
+    // Longest first, so that a password holding another is left out whole.
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return found;
+}
+
+// `text` with every one of `passwords` left out.
+std::string Masked(std::string text, const std::vector<std::string>& passwords) {
+    for (const std::string& password : passwords) {
+        for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + std::strlen(Hidden)))
+            text.replace(at, password.size(), Hidden);
+    }
+    return text;
+}
+
+// The location with every password left out: of a URI the one of user:secret@ and every query
+// parameter whose name holds "password"; of a conninfo every such keyword with its value.
+std::string WithoutPasswords(const std::string& location) {
+    const std::size_t start = SchemeLength(location);
+    if (start == 0) {
+        std::string out = location;
+        const auto spans = PasswordPairs(location, nullptr);
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+            std::size_t from = span->first, to = span->second;
+            while (to < out.size() && std::isspace(static_cast<unsigned char>(out[to]))) ++to;
+            if (to == out.size()) while (from > 0 && std::isspace(static_cast<unsigned char>(out[from - 1]))) --from;
+            out.erase(from, to - from);
+        }
+        return out;
+    }
+    const std::size_t authorityEnd = std::min(location.find_first_of("/?", start), location.size());
+    std::string authority = location.substr(start, authorityEnd - start);
     if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
         if (const std::size_t colon = authority.find(':'); colon < at) authority.erase(colon, at - colon);
     }
-    const std::size_t queryStart = uri.find('?', authorityEnd);
-    std::string out = uri.substr(0, start) + authority + uri.substr(authorityEnd, queryStart - authorityEnd);
+    const std::size_t queryStart = location.find('?', authorityEnd);
+    std::string out = location.substr(0, start) + authority + location.substr(authorityEnd, queryStart - authorityEnd);
     if (queryStart == std::string::npos) return out;
     std::string kept;
     bool dropped = false;
     std::size_t from = queryStart + 1;
-    while (from <= uri.size()) {
-        const std::size_t end = std::min(uri.find('&', from), uri.size());
-        const std::string parameter = uri.substr(from, end - from);
-        if (PercentDecoded(parameter.substr(0, parameter.find('='))).find("password") != std::string::npos) {
+    while (from <= location.size()) {
+        const std::size_t end = std::min(location.find('&', from), location.size());
+        const std::string parameter = location.substr(from, end - from);
+        if (NamesAPassword(parameter.substr(0, parameter.find('=')))) {
             dropped = true;
         } else {
             kept += (kept.empty() ? "" : "&") + parameter;
         }
         from = end + 1;
     }
-    if (!dropped) return out + uri.substr(queryStart);
+    if (!dropped) return out + location.substr(queryStart);
     return kept.empty() ? out : out + "?" + kept;
 }
 
@@ -107,6 +218,14 @@ struct ConnectionDeleter {
 };
 using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
 
+// The highest $n of a statement: the number of parameters it takes. The server would take
+// surplus parameters given with a type as unused ones.
+std::size_t ParameterCount(const std::string& sql) {
+    std::size_t highest = 0;
+    for (const SqlParameter& parameter : ParametersOf(sql)) highest = std::max(highest, parameter.Number);
+    return highest;
+}
+
 std::string IntegerText(std::int64_t value) { return std::to_string(value); }
 
 std::string RealText(double value) {
@@ -128,6 +247,9 @@ public:
     SqlDialect Dialect() const override { return SqlDialect::PostgreSQL; }
 
     std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& parameters) override {
+        if (const std::size_t used = ParameterCount(sql); used != parameters.size())
+            throw Error("PostgreSQL store \"" + location_ + "\": the statement takes " + std::to_string(used) +
+                        " parameters, " + std::to_string(parameters.size()) + " were given");
         std::vector<std::string> texts(parameters.size());
         std::vector<const char*> values(parameters.size(), nullptr);
         std::vector<Oid> types(parameters.size(), 0);
@@ -251,27 +373,47 @@ private:
 }  // namespace
 
 bool IsPostgresLocation(const std::string& location) {
-    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgresql:", 0) == 0;
+    if (SchemeLength(location)) return true;
+    // A key/value conninfo: "keyword=value ..." with keywords libpq knows.
+    if (location.find('=') == std::string::npos) return false;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(location.c_str(), &error);
+    PQfreemem(error);
+    if (options) {
+        PQconninfoFree(options);
+        return true;
+    }
+    // One that names a password, though libpq does not take it whole, is refused as a server's
+    // address rather than made a file named with the password.
+    return !PasswordPairs(location, nullptr).empty();
 }
 
-std::unique_ptr<Database> OpenPostgresStore(const std::string& uri) {
-    if (uri.rfind(Scheme, 0) != 0)
-        throw Error("\"" + uri + "\" is not the URI of a PostgreSQL store: write " + UriForms + ".");
-    const std::string location = WithoutPasswords(uri);
-    if (location != uri)
-        throw Error("The URI of PostgreSQL store \"" + location +
+std::unique_ptr<Database> OpenPostgresStore(const std::string& location, StoreAccess access) {
+    const std::vector<std::string> passwords = PasswordsIn(location);
+    const std::string shown = Masked(WithoutPasswords(location), passwords);
+    if (SchemeLength(location) && !IsUri(location))
+        throw Error("\"" + shown + "\" is not the URI of a PostgreSQL store: write " + UriForms + ".");
+    if (!passwords.empty() || shown != location)
+        throw Error("The " + std::string(IsUri(location) ? "URI" : "address") + " of PostgreSQL store \"" + shown +
                     "\" carries a password (left out here). Give it through PGPASSWORD, ~/.pgpass or "
                     "PGSERVICE instead, never on the command line.");
 
-    // The URI as the dbname, expanded by libpq; the keywords before it are defaults it may override.
+    // The location as the dbname, expanded by libpq; the keywords before it are defaults it may override.
     const bool defaultTimeout = std::getenv("PGCONNECT_TIMEOUT") == nullptr;
     const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char* values[] = {"10", "casewright", uri.c_str(), nullptr};
+    const char* values[] = {"10", "casewright", location.c_str(), nullptr};
     Connection connection(PQconnectdbParams(keywords + (defaultTimeout ? 0 : 1), values + (defaultTimeout ? 0 : 1), 1));
     if (!connection) throw Error("Out of memory");
     if (PQstatus(connection.get()) != CONNECTION_OK)
-        throw Error("Cannot connect to PostgreSQL store \"" + location + "\": " + OneLine(PQerrorMessage(connection.get())));
-    return std::make_unique<PostgresDatabase>(std::move(connection), location);
+        throw Error("Cannot connect to PostgreSQL store \"" + shown +
+                    "\": " + Masked(OneLine(PQerrorMessage(connection.get())), passwords));
+    auto database = std::make_unique<PostgresDatabase>(std::move(connection), shown);
+    if (access == StoreAccess::ReadOnly) {
+        database->Execute("SET default_transaction_read_only = on");
+    } else if (database->Query("SHOW transaction_read_only", {}) == std::vector<SqlRow>{{std::string("on")}}) {
+        throw Error("The results store \"" + shown + "\" is read-only: nothing can be stored in it");
+    }
+    return database;
 }
 
 }  // namespace casewright::store

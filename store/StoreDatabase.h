@@ -17,6 +17,16 @@ using SqlRow = std::vector<SqlValue>;
 
 enum class SqlDialect { SQLite, PostgreSQL };
 
+// The column type of a key that numbers a table's rows by itself, in the dialect's words.
+inline const char* AutoKeyType(SqlDialect dialect) {
+    return dialect == SqlDialect::SQLite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+}
+
+// How a store is opened: to write (an import, a migration), or only to read (the queries: an
+// SQLite file opened read-only and left in its journal mode, a server session whose
+// transactions are read-only).
+enum class StoreAccess { ReadWrite, ReadOnly };
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -25,7 +35,8 @@ public:
 
     // One statement with $1..$n bound to `parameters` in order; the rows it yields, every
     // column as the backend returns it (integers as std::int64_t, reals as double, text as
-    // std::string, NULL as std::monostate). Errors: casewright::Error naming the store.
+    // std::string, NULL as std::monostate). Errors: casewright::Error naming the store; so is
+    // a number of parameters other than the statement's.
     virtual std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& parameters = {}) = 0;
 
     // A script of statements without parameters (the schema, its migrations).
@@ -41,9 +52,18 @@ public:
     virtual std::string Location() const = 0;
 };
 
-// Opens (and for SQLite creates) the store named by `location`: a "postgresql://" or
-// "postgresql:" URI names a server, anything else an SQLite file.
-std::unique_ptr<Database> OpenStore(const std::string& location);
+// A parameter $n of a statement: where its "$" is and its number.
+struct SqlParameter {
+    std::size_t At = 0;
+    std::size_t Number = 0;
+};
+// The parameters of `sql` outside quoted text and names and "--" comments, in order.
+std::vector<SqlParameter> ParametersOf(const std::string& sql);
+
+// Opens the store named by `location`: a server's address (IsPostgresLocation) names a server,
+// anything else an SQLite file, which ReadWrite creates when it is missing. ReadWrite on a store
+// that cannot be written (a read-only file, a read-only server) raises an Error saying so.
+std::unique_ptr<Database> OpenStore(const std::string& location, StoreAccess access = StoreAccess::ReadWrite);
 
 // One transaction over a scope: rolled back unless Commit() was reached.
 class Transaction {

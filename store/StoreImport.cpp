@@ -27,6 +27,7 @@
 #include "results/CompareRuns.h"
 #include "results/RankStatistics.h"
 #include "store/ContentHash.h"
+#include "store/RunDate.h"
 
 namespace casewright::store {
 
@@ -757,7 +758,7 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
         "INSERT INTO runs (machine_id, kind, run_date, program_version, memory_manager, context_json, "
         "warnings_json, drift_pct_bench1, drift_pct_bench2, source_file, content_hash, rank_end, rank_resolved) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT (content_hash) DO NOTHING RETURNING id",
-        {machine, h.Kind, h.Date, h.ProgramVersion, Value(h.MemoryManager), Value(h.ContextJson),
+        {machine, h.Kind, NormalisedRunDate(h.Date), h.ProgramVersion, Value(h.MemoryManager), Value(h.ContextJson),
          Value(h.WarningsJson), Value(h.Drift[0]), Value(h.Drift[1]), path, h.Hash, Value(h.RankEnd),
          h.RankResolved ? SqlValue{std::int64_t{*h.RankResolved ? 1 : 0}} : SqlValue{}});
     if (added.empty()) return false;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 
 #include "candidates/CandidateTable.h"
+#include "platform/Error.h"
 
 namespace casewright::store {
 
@@ -40,6 +42,13 @@ std::optional<double> Number(const SqlValue& value) {
 }
 
 std::string Text(const SqlValue& value) { return Cell(value); }
+
+// The order of a query's runs (`runs` under the name `alias`), the latest first: by date (ISO
+// 8601, the machine's local time, so text order is date order), runs without a date last, and
+// of one date the last imported first. The rows of one run stay together.
+std::string LatestFirst(const std::string& alias) {
+    return alias + ".run_date IS NULL, " + alias + ".run_date DESC, " + alias + ".id DESC";
+}
 
 const char* ModuleName(Module module) {
     switch (module) {
@@ -140,13 +149,31 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
 
 }  // namespace
 
+std::string Shortened(const std::string& cell) {
+    if (cell.size() <= MaxPlainCell) return cell;
+    std::size_t end = MaxPlainCell - std::strlen(CutMark);
+    // Not inside a character of UTF-8: back to the start of the one that is cut.
+    while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) --end;
+    return cell.substr(0, end) + CutMark;
+}
+
 std::string PlainText(const QueryTable& table) {
-    std::vector<std::size_t> widths(table.Header.size(), 0);
+    const auto shortened = [](const std::vector<std::string>& cells) {
+        std::vector<std::string> out;
+        out.reserve(cells.size());
+        for (const std::string& cell : cells) out.push_back(Shortened(cell));
+        return out;
+    };
+    const std::vector<std::string> header = shortened(table.Header);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(table.Rows.size());
+    for (const auto& row : table.Rows) rows.push_back(shortened(row));
+    std::vector<std::size_t> widths(header.size(), 0);
     const auto measure = [&](const std::vector<std::string>& cells) {
         for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
     };
-    measure(table.Header);
-    for (const auto& row : table.Rows) measure(row);
+    measure(header);
+    for (const auto& row : rows) measure(row);
     std::string text;
     const auto line = [&](const std::vector<std::string>& cells) {
         std::string out;
@@ -156,8 +183,8 @@ std::string PlainText(const QueryTable& table) {
         }
         text += out + "\n";
     };
-    line(table.Header);
-    for (const auto& row : table.Rows) line(row);
+    line(header);
+    for (const auto& row : rows) line(row);
     return text;
 }
 
@@ -187,12 +214,12 @@ QueryTable QueryMachines(Database& database) {
     table.Header = {"machine", "processor", "logical CPUs", "clock MHz", "validation runs", "benchmark runs",
                     "benchmark JSON runs", "rank runs", "latest run"};
     const std::vector<SqlRow> rows = database.Query(
-        "SELECT m.tag, m.processor, m.logical_cpus, m.clock_mhz, "
+        std::string("SELECT m.tag, m.processor, m.logical_cpus, m.clock_mhz, ") +
         "SUM(CASE WHEN r.kind = 'validation' THEN 1 ELSE 0 END), "
         "SUM(CASE WHEN r.kind = 'benchmark' THEN 1 ELSE 0 END), "
         "SUM(CASE WHEN r.kind = 'benchmark json' THEN 1 ELSE 0 END), "
         "SUM(CASE WHEN r.kind = 'rank' THEN 1 ELSE 0 END), "
-        "(SELECT l.run_date FROM runs l WHERE l.machine_id = m.id ORDER BY l.id DESC LIMIT 1) "
+        "(SELECT l.run_date FROM runs l WHERE l.machine_id = m.id ORDER BY " + std::string(LatestFirst("l")) + " LIMIT 1) "
         "FROM machines m LEFT JOIN runs r ON r.machine_id = m.id "
         "GROUP BY m.id, m.tag, m.processor, m.logical_cpus, m.clock_mhz ORDER BY m.tag");
     for (const SqlRow& row : rows) {
@@ -227,6 +254,9 @@ std::map<std::string, std::string> MixedMemoryManagers(Database& database) {
 }  // namespace
 
 QueryTable QueryBest(Database& database, const BestRequest& request) {
+    if (!request.Machine.empty() && database.Query("SELECT id FROM machines WHERE tag = $1", {request.Machine}).empty())
+        throw Error("The results store \"" + database.Location() + "\" knows no machine \"" + request.Machine +
+                    "\" (--machines lists those it knows)");
     QueryTable table;
     table.Header = {"machine", "workload", "place", "candidate", "family", "instruction set", "figure", "basis"};
     // A machine's figures taken over runs with different memory managers say so in their basis.
@@ -285,39 +315,52 @@ QueryTable QueryAlignment(Database& database) {
         std::map<std::string, double> Scores;
     };
     std::map<std::tuple<std::string, std::string, int>, Known> known;
-    const auto algorithmOf = [](const std::string& name) -> std::optional<std::string> {
-        if (name.size() < 3 || name[name.size() - 2] != '_' || name.back() < 'a' || name.back() > 'd') return std::nullopt;
-        return name.substr(0, name.size() - 2);
+    // What is known of the algorithm whose copy `candidate` is, on `machine` in `workload`;
+    // nothing for a candidate that is no alignment copy.
+    const auto knownOf = [&](const SqlValue& machine, const std::string& candidate, const SqlValue& workload) -> Known* {
+        if (candidate.size() < 3 || candidate[candidate.size() - 2] != '_' || candidate.back() < 'a' || candidate.back() > 'd')
+            return nullptr;
+        return &known[{Text(machine), candidate.substr(0, candidate.size() - 2), static_cast<int>(Number(workload).value_or(0))}];
     };
     // The Ranks, latest first, so each algorithm keeps the latest Rank that holds all its copies.
     for (const SqlRow& row : database.Query(
-             "SELECT m.tag, r.id, x.candidate, x.workload, x.median_ns, x.ci_low_ns, x.ci_high_ns, "
+             std::string("SELECT m.tag, r.id, x.candidate, x.workload, x.median_ns, x.ci_low_ns, x.ci_high_ns, "
              "COALESCE(r.rank_resolved, 1) FROM results x "
              "JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
              "WHERE r.kind = 'rank' AND x.ci_low_ns IS NOT NULL AND x.ci_high_ns IS NOT NULL "
-             "ORDER BY r.id DESC")) {
+             "ORDER BY ") + LatestFirst("r"))) {
         const std::string candidate = Text(row[2]);
-        const auto algorithm = algorithmOf(candidate);
-        if (!algorithm) continue;
-        Known& k = known[{Text(row[0]), *algorithm, static_cast<int>(Number(row[3]).value_or(0))}];
+        Known* k = knownOf(row[0], candidate, row[3]);
+        if (!k) continue;
         const std::int64_t run = static_cast<std::int64_t>(Number(row[1]).value_or(0));
         const Copy copy{Number(row[4]).value_or(0), Number(row[5]).value_or(0), Number(row[6]).value_or(0), 0};
-        (Number(row[7]).value_or(1) != 0 ? k.Rank : k.ShortRank).Add(run, candidate, copy);
+        (Number(row[7]).value_or(1) != 0 ? k->Rank : k->ShortRank).Add(run, candidate, copy);
     }
-    for (const SqlRow& row : database.Query(
-             "SELECT m.tag, x.candidate, x.workload, MIN(x.best_ns), MAX(x.err_pct), "
-             "MAX(ABS(CASE WHEN x.workload = 1 THEN r.drift_pct_bench1 ELSE r.drift_pct_bench2 END)), MIN(x.score) "
-             "FROM results x JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
-             "WHERE r.kind <> 'rank' GROUP BY m.tag, x.candidate, x.workload")) {
-        const std::string candidate = Text(row[1]);
-        const auto algorithm = algorithmOf(candidate);
-        if (!algorithm) continue;
-        Known& k = known[{Text(row[0]), *algorithm, static_cast<int>(Number(row[2]).value_or(0))}];
-        if (const auto ns = Number(row[3])) {
-            const double noise = std::max(Number(row[4]).value_or(0), Number(row[5]).value_or(0));
-            k.PerCall[candidate] = {*ns, 0, 0, noise};
+    // Each copy's best ns per call over the other runs, uncertain by the larger of its err% and
+    // the drift of the run that gave it (of two runs with the same best, the less uncertain);
+    // and its lowest score.
+    // A machine at a time: the rows of one machine's runs, not of the whole store, are held at once.
+    for (const SqlRow& machine : database.Query("SELECT id FROM machines")) {
+        const std::vector<SqlRow> rows = database.Query(
+            "SELECT m.tag, x.candidate, x.workload, x.best_ns, x.err_pct, "
+            "ABS(CASE WHEN x.workload = 1 THEN r.drift_pct_bench1 ELSE r.drift_pct_bench2 END), x.score "
+            "FROM results x JOIN runs r ON r.id = x.run_id JOIN machines m ON m.id = r.machine_id "
+            "WHERE r.machine_id = $1 AND r.kind <> 'rank' AND (x.best_ns IS NOT NULL OR x.score IS NOT NULL)",
+            {machine[0]});
+        for (const SqlRow& row : rows) {
+            const std::string candidate = Text(row[1]);
+            Known* k = knownOf(row[0], candidate, row[2]);
+            if (!k) continue;
+            if (const auto ns = Number(row[3])) {
+                const double noise = std::max(Number(row[4]).value_or(0), Number(row[5]).value_or(0));
+                const auto [it, added] = k->PerCall.try_emplace(candidate, Copy{*ns, 0, 0, noise});
+                if (!added && std::tie(*ns, noise) < std::tie(it->second.Ns, it->second.Noise)) it->second = {*ns, 0, 0, noise};
+            }
+            if (const auto score = Number(row[6])) {
+                const auto [it, added] = k->Scores.try_emplace(candidate, *score);
+                if (!added) it->second = std::min(it->second, *score);
+            }
         }
-        if (const auto score = Number(row[6])) k.Scores[candidate] = *score;
     }
     QueryTable table;
     table.Header = {"machine", "algorithm", "workload", "basis", "spread %", "noise %", "copies differ"};

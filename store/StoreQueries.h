@@ -2,6 +2,7 @@
 // prints as aligned plain text or as CSV.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,14 +17,21 @@ struct QueryTable {
     std::vector<std::vector<std::string>> Rows;
 };
 
-// Columns padded to their widest cell, two blanks apart; a header line, then a line per row.
+// A plain table's cells hold at most MaxPlainCell bytes: a longer one is cut to a whole UTF-8
+// character and ends in CutMark (CSV keeps every cell whole).
+inline constexpr std::size_t MaxPlainCell = 200;
+inline constexpr char CutMark[] = "...";
+std::string Shortened(const std::string& cell);
+
+// Columns padded to their widest cell (each cell shortened), two blanks apart; a header line,
+// then a line per row.
 std::string PlainText(const QueryTable& table);
 // RFC 4180: fields joined by commas, quoted when they hold a comma, quote, CR or LF (quotes
 // doubled), lines ended by CR LF.
 std::string CsvText(const QueryTable& table);
 
 // Every machine with its processor, logical CPUs, clock, the number of its runs of each kind and
-// the date of its latest run.
+// the date of its latest run (by date; of runs of one date, the last imported).
 QueryTable QueryMachines(Database& database);
 
 struct BestRequest {
@@ -31,7 +39,8 @@ struct BestRequest {
     std::string Machine;          // a machine's tag; every machine when empty
     int Top = 5;                  // candidates per machine and workload
 };
-// Per machine and workload the fastest candidates: by the best ns per call over the machine's
+// Per machine and workload the fastest candidates (a machine named that the store does not know
+// raises an Error saying so): by the best ns per call over the machine's
 // runs where any of them has per-call figures of that workload, else by the lowest score, with
 // the candidate's family (module) and instruction set. A Rank that did not resolve its members
 // (short, stopped, its worker failed) gives a candidate's figure only where no other run does.
@@ -42,10 +51,11 @@ QueryTable QueryFailures(Database& database);
 
 // Per machine, algorithm and workload whether the algorithm's four copies differ beyond the
 // noise the runs measured. With a Rank of all four copies that resolved its members (the
-// machine's latest such Rank) they differ when the 95 % intervals of two copies do not overlap.
-// Otherwise from the Benchmark JSON runs: each copy's best ns per call over the runs is
-// uncertain by the larger of its err% and the runs' drift; the copies differ when the slowest
-// is more than twice that uncertainty (in %) above the fastest. Otherwise the latest short,
+// machine's latest such Rank by date) they differ when the 95 % intervals of two copies do not
+// overlap. Otherwise from the Benchmark JSON runs: each copy's best ns per call over the runs is
+// uncertain by the larger of its own err% and the drift of the run that gave it; the copies
+// differ when the slowest is more than twice the largest of the four uncertainties (in %)
+// above the fastest. Otherwise the latest short,
 // stopped or failed Rank of the four gives the spread and its intervals' width, and the answer
 // is unknown ("short rank"), as it is with scores only.
 QueryTable QueryAlignment(Database& database);

@@ -1,18 +1,18 @@
 #include "store/StoreSchema.h"
 
+#include <filesystem>
 #include <string>
 
 #include "platform/Error.h"
+#include "store/PostgresDatabase.h"
+#include "store/RunDate.h"
 
 namespace casewright::store {
 
 namespace {
 
 // The one column that differs between the dialects: a generated key.
-std::string KeyColumn(SqlDialect dialect) {
-    return dialect == SqlDialect::SQLite ? "id INTEGER PRIMARY KEY"
-                                         : "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-}
+std::string KeyColumn(SqlDialect dialect) { return std::string("id ") + AutoKeyType(dialect); }
 
 std::string Migration(SqlDialect dialect, int version) {
     const std::string key = KeyColumn(dialect);
@@ -64,8 +64,27 @@ std::string Migration(SqlDialect dialect, int version) {
                    " (SELECT m.tag FROM machines m WHERE m.id = runs.machine_id);"
                    "DELETE FROM machine_figures WHERE machine_id NOT IN (SELECT machine_id FROM runs);"
                    "DELETE FROM machines WHERE id NOT IN (SELECT machine_id FROM runs);";
+        case 6:
+            // The run dates in ISO 8601 (NormaliseRunDates): no change of the tables.
+            return "";
     }
     throw Error("no migration to schema version " + std::to_string(version));
+}
+
+// Run dates were stored as the file gave them, a result file's as "10/15/26 07:42:10"; they
+// become ISO 8601 as the import now stores them, so that they order by date.
+void NormaliseRunDates(Database& database) {
+    for (const SqlRow& row : database.Query("SELECT id, run_date FROM runs WHERE run_date IS NOT NULL")) {
+        const auto* date = std::get_if<std::string>(&row[1]);
+        if (!date) continue;
+        if (const std::string normalised = NormalisedRunDate(*date); normalised != *date)
+            database.Query("UPDATE runs SET run_date = $1 WHERE id = $2", {normalised, row[0]});
+    }
+}
+
+// The steps of a migration that change rows rather than tables.
+void MigrateRows(Database& database, int version) {
+    if (version == 6) NormaliseRunDates(database);
 }
 
 int VersionInTransaction(Database& database) {
@@ -81,14 +100,20 @@ void PrepareVersionTable(Database& database) {
     database.Execute("CREATE TABLE IF NOT EXISTS store_version (version BIGINT NOT NULL)");
 }
 
+[[noreturn]] void NewerThanTheProgram(Database& database, int version) {
+    throw Error("The results store \"" + database.Location() + "\" has schema version " + std::to_string(version) +
+                ", newer than this program's " + std::to_string(StoreSchemaVersion));
+}
+
 }  // namespace
 
 int SchemaVersionOf(Database& database) {
-    Transaction transaction(database);
-    PrepareVersionTable(database);
-    const int version = VersionInTransaction(database);
-    transaction.Commit();
-    return version;
+    // Read without writing anything, so that a read-only store answers too.
+    const char* present = database.Dialect() == SqlDialect::SQLite
+                              ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'store_version'"
+                              : "SELECT CASE WHEN to_regclass('store_version') IS NULL THEN 0 ELSE 1 END";
+    if (database.Query(present) != std::vector<SqlRow>{{std::int64_t{1}}}) return 0;
+    return VersionInTransaction(database);
 }
 
 void MigrateSchema(Database& database, int version) {
@@ -96,16 +121,13 @@ void MigrateSchema(Database& database, int version) {
         Transaction transaction(database);
         PrepareVersionTable(database);
         const int current = VersionInTransaction(database);
-        if (current > StoreSchemaVersion) {
-            throw Error("The results store \"" + database.Location() + "\" has schema version " +
-                        std::to_string(current) + ", newer than this program's " +
-                        std::to_string(StoreSchemaVersion));
-        }
+        if (current > StoreSchemaVersion) NewerThanTheProgram(database, current);
         if (current >= version) {
             transaction.Commit();
             return;
         }
-        database.Execute(Migration(database.Dialect(), current + 1));
+        if (const std::string tables = Migration(database.Dialect(), current + 1); !tables.empty()) database.Execute(tables);
+        MigrateRows(database, current + 1);
         database.Query("INSERT INTO store_version (version) VALUES ($1)", {std::int64_t{current + 1}});
         transaction.Commit();
     }
@@ -115,6 +137,32 @@ std::unique_ptr<Database> OpenResultsStore(const std::string& location) {
     std::unique_ptr<Database> database = OpenStore(location);
     MigrateSchema(*database);
     return database;
+}
+
+std::unique_ptr<Database> OpenResultsStoreToRead(const std::string& location) {
+    if (!IsPostgresLocation(location)) {
+        std::error_code unknown;
+        if (!std::filesystem::is_regular_file(location, unknown))
+            throw Error("Cannot open the results store \"" + location + "\": " +
+                        (std::filesystem::exists(location, unknown) ? "it is not a file" : "there is no such file"));
+    }
+    std::unique_ptr<Database> database = OpenStore(location, StoreAccess::ReadOnly);
+    const int version = SchemaVersionOf(*database);
+    if (version == 0)
+        throw Error("Cannot open the results store \"" + database->Location() +
+                    "\": it is not a results store (import files into it with --import first)");
+    if (version == StoreSchemaVersion) return database;
+    if (version > StoreSchemaVersion) NewerThanTheProgram(*database, version);
+    // An older store is brought up to date first, which writes.
+    const std::string shown = database->Location();
+    database.reset();
+    try {
+        return OpenResultsStore(location);
+    } catch (const std::exception& error) {
+        throw Error("The results store \"" + shown + "\" has schema version " + std::to_string(version) +
+                    ", older than this program's " +
+                    std::to_string(StoreSchemaVersion) + ", and cannot be brought up to date: " + ErrorMessage(error));
+    }
 }
 
 }  // namespace casewright::store

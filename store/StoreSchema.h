@@ -4,7 +4,7 @@
 //
 // machines: tag (from the result file's name), processor text, logical CPUs, clock in MHz.
 // runs: one per result-file block or JSON file; kind ("validation", "benchmark",
-//   "benchmark json", "rank"), date as the file gives it, program version, memory manager, the
+//   "benchmark json", "rank"), date (ISO 8601, see below), program version, memory manager, the
 //   context and warnings as JSON text where the file has them, the drift of each workload, the
 //   file it came from, and its content key (unique: the same content of one machine is stored
 //   once; since version 5 the key names the machine, "block:<sha>@<tag>", before it was the
@@ -21,22 +21,31 @@
 //   whether it resolved its members (rank_resolved 1: it had the blocks its members need and
 //   ended resolved or at its budget; 0: a short, stopped or failed Rank; NULL: no Rank, or one
 //   stored before version 4, which counts as resolved).
+// runs, since version 6: the date in ISO 8601 (store/RunDate.h), those stored before converted.
 #pragma once
 
 #include "store/StoreDatabase.h"
 
 namespace casewright::store {
 
-inline constexpr int StoreSchemaVersion = 5;
+inline constexpr int StoreSchemaVersion = 6;
 
-// The version the store holds; 0 for a store without the schema.
+// The version the store holds; 0 for a store without the schema. Writes nothing.
 int SchemaVersionOf(Database& database);
 
 // Brings the store to `version` (at most StoreSchemaVersion) by the migrations it lacks. A store
 // newer than this program raises an Error naming it.
 void MigrateSchema(Database& database, int version = StoreSchemaVersion);
 
-// Opens the store at `location` and brings its schema up to date.
+// Opens the store at `location` to write and brings its schema up to date; a missing SQLite
+// file is created.
 std::unique_ptr<Database> OpenResultsStore(const std::string& location);
+
+// Opens an existing store at `location` to read it: a missing SQLite file is not created (an
+// Error says there is no such file), a database without the store's tables is not given them
+// (an Error says it is not a results store), a store of the current schema is opened read-only
+// (a read-only file or server answers). An older store is brought up to date first, which
+// needs it writable.
+std::unique_ptr<Database> OpenResultsStoreToRead(const std::string& location);
 
 }  // namespace casewright::store

@@ -223,7 +223,7 @@ const char* WorkloadTitle(ChartWorkload workload) {
     return workload == ChartWorkload::Bench2 ? "Bench 2" : "Bench 1";
 }
 
-QString FiguresText(ChartWorkload workload, const ChartFigures& f, const ChartStyle& style) {
+QString FiguresText(ChartWorkload workload, const WorkloadFigures& f, const ChartStyle& style) {
     return QString("%1: best %2 ns, median %3 ns, err% %4")
         .arg(WorkloadTitle(workload), Number(f.BestNs, 3, style), Number(f.MedianNs, 3, style),
              Number(f.ErrPercent, 2, style));
@@ -360,7 +360,7 @@ std::unique_ptr<QChart> CandidatesChart(const CandidatesView& view, ChartWorkloa
     QStringList tips;
     double largest = 0;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        const ChartFigures& f = BarFigures(*row, workload);
+        const WorkloadFigures& f = BarFigures(*row, workload);
         // The grey part runs from 0 to the baseline or to the best time, whichever is less;
         // the family's colour fills the rest up to the other: the size of the net time, so a
         // candidate faster than the baseline has its (negative) net time in its colour left of
@@ -742,12 +742,13 @@ int RunCompareChart(const std::string& oldPath, const std::string& newPath,
 
 namespace {
 
-QString RankToolTip(const RankViewRow& row, Workload workload, const ChartStyle& style) {
-    return Text(row.Name) + "\n" + ShapeOf(workload).Caption + ": " + Number(row.MedianNs, 3, style) +
-           " ns per call, 95 % interval " + Number(row.LowNs, 3, style) + " to " + Number(row.HighNs, 3, style) +
-           " ns\nnet " + Number(row.NetNs, 3, style) + " ns, " + Number(row.SlowerPercent, 2, style) +
-           " % slower than the fastest\nrank " + QString::number(row.Place) + ", group " +
-           QString::number(row.Group);
+QString RankToolTip(const std::string& name, const WorkloadResult& record, Workload workload, const ChartStyle& style) {
+    const TimeInterval interval = RankViewInterval(record);
+    return Text(name) + "\n" + ShapeOf(workload).Caption + ": " + Number(record.Figures.MedianNs, 3, style) +
+           " ns per call, 95 % interval " + Number(interval.LowNs, 3, style) + " to " +
+           Number(interval.HighNs, 3, style) + " ns\nnet " + Number(record.NetNs.value_or(0), 3, style) + " ns, " +
+           Number(record.Standing->SlowerPercent, 2, style) + " % slower than the fastest\nrank " +
+           QString::number(record.Standing->Place) + ", group " + QString::number(record.Standing->Group);
 }
 
 std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle& style) {
@@ -767,18 +768,21 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
     QStringList tips;
     double low = 0, high = 1;
     for (int i = 0; i < count; ++i) {
-        const RankViewRow& row = view.Rows[static_cast<std::size_t>(i)];
+        const CandidateResult& row = view.Rows[static_cast<std::size_t>(i)];
+        const TimeInterval span = RankViewInterval(RankViewRecord(view, row));
         names << Text(row.Name);
-        low = i == 0 ? row.LowNs : std::min(low, row.LowNs);
-        high = i == 0 ? row.HighNs : std::max(high, row.HighNs);
+        low = i == 0 ? span.LowNs : std::min(low, span.LowNs);
+        high = i == 0 ? span.HighNs : std::max(high, span.HighNs);
     }
     // Bottom category first: the slowest member.
     for (int i = count - 1; i >= 0; --i) {
-        const RankViewRow& row = view.Rows[static_cast<std::size_t>(i)];
-        *below << row.LowNs;
-        *interval << std::max(0.0, row.HighNs - row.LowNs);
-        medians->append(row.MedianNs, count - 1 - i);
-        tips << RankToolTip(row, view.Of, style);
+        const CandidateResult& row = view.Rows[static_cast<std::size_t>(i)];
+        const WorkloadResult& record = RankViewRecord(view, row);
+        const TimeInterval span = RankViewInterval(record);
+        *below << span.LowNs;
+        *interval << std::max(0.0, span.HighNs - span.LowNs);
+        medians->append(record.Figures.MedianNs, count - 1 - i);
+        tips << RankToolTip(row.Name, record, view.Of, style);
     }
     auto* series = new QHorizontalStackedBarSeries;
     series->setBarWidth(0.5);
@@ -801,9 +805,10 @@ std::unique_ptr<QChart> RankChart(const RankViewWorkload& view, const ChartStyle
     std::vector<QAreaSeries*> bands;
     for (int first = 0, band = 0; first < count; ++band) {
         int last = first;
-        while (last + 1 < count && view.Rows[static_cast<std::size_t>(last + 1)].Group ==
-                                       view.Rows[static_cast<std::size_t>(first)].Group)
-            ++last;
+        const auto groupOf = [&view](int i) {
+            return RankViewRecord(view, view.Rows[static_cast<std::size_t>(i)]).Standing->Group;
+        };
+        while (last + 1 < count && groupOf(last + 1) == groupOf(first)) ++last;
         if (band % 2 == 0) {
             // Category k (from the bottom) sits at y = k; row i at count - 1 - i.
             const double top = count - 1 - first + 0.5, bottom = count - 1 - last - 0.5;

@@ -1,13 +1,10 @@
 #include "ui/StoreCommand.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
-#include <variant>
 
 #include "platform/Error.h"
 #include "results/RunFigures.h"
-#include "store/PostgresDatabase.h"
 #include "store/StoreImport.h"
 #include "store/StoreQueries.h"
 #include "store/StoreSchema.h"
@@ -54,7 +51,9 @@ StoreRequest StoreRequestOf(const CommandLine& line) {
 int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err) {
     std::unique_ptr<store::Database> database;
     try {
-        database = store::OpenResultsStore(request.Location);
+        // Only an import writes: a query neither creates a store nor needs to write one.
+        database = request.Do == Action::Import ? store::OpenResultsStore(request.Location)
+                                                : store::OpenResultsStoreToRead(request.Location);
     } catch (const std::exception& error) {
         err << "casewright: " << ErrorMessage(error) << "\n";
         return 1;
@@ -104,24 +103,7 @@ store::MachineMatrix ReadStoreMatrix(const std::string& location, const std::str
     if (workload != "Bench1" && workload != "Bench2") throw Error("No such workload: \"" + workload + "\"");
     // Only shown, never made: a file that is missing is not created, a database without the
     // store's tables is not given them.
-    std::error_code unknown;
-    if (!store::IsPostgresLocation(location) && !std::filesystem::is_regular_file(location, unknown)) {
-        throw Error("Cannot open the results store \"" + location + "\": " +
-                    (std::filesystem::exists(location, unknown) ? "it is not a file" : "there is no such file"));
-    }
-    std::unique_ptr<store::Database> database = store::OpenStore(location);
-    bool isStore = false;
-    try {
-        const std::vector<store::SqlRow> version = database->Query("SELECT MAX(version) FROM store_version");
-        isStore = !version.empty() && std::holds_alternative<std::int64_t>(version[0][0]);
-    } catch (const std::exception&) {
-        // No version table: some other database.
-    }
-    if (!isStore) {
-        throw Error("Cannot open the results store \"" + database->Location() +
-                    "\": it is not a results store (import files into it with --import first)");
-    }
-    store::MigrateSchema(*database);
+    const std::unique_ptr<store::Database> database = store::OpenResultsStoreToRead(location);
     return store::QueryMachineMatrix(*database, workload == "Bench2" ? 2 : 1);
 }
 

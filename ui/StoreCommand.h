@@ -37,8 +37,10 @@ StoreRequest StoreRequestOf(const CommandLine& line);
 bool IsStoreCommand(const std::string& command);
 
 // Runs the request: the import's line per file, or the query's table (plain, or CSV with
-// --csv), for --matrix with --chart also the picture. Exit code 0; 1 when the store cannot be
-// opened (the message names its location), a file was refused, the store failed during the
+// --csv), for --matrix with --chart also the picture. A query opens the store only to read it:
+// one that does not exist is not created. Exit code 0; 1 when the store cannot be opened (the
+// message names its location; for a query also a store that does not exist, and for an import
+// one that is read-only), --machine names a machine the store does not know, a file was refused, the store failed during the
 // work, standard output could not be written or the picture could not be written.
 int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err);
 

@@ -16,6 +16,8 @@
 
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "results/ChartRank.h"
+#include "results/RunDrift.h"
 #include "support/TemporaryFiles.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/results/ScriptedExport.h"
@@ -202,6 +204,87 @@ TEST(RankJson, TheProgramsReaderTakesItAsARunOfPerRoundSamples) {
     EXPECT_EQ(figures.MedianNs, 10.25);
     EXPECT_EQ(figures.RepetitionNs, (std::vector<double>{10.0, 10.5, 20.0, 10.25, 10.0}));
     EXPECT_EQ(file.Context.Run.Warnings, std::vector<std::string>{"The load was high."});
+}
+
+// Every figure either writer puts in a file comes back from the reader as the record it was
+// written from: times, spread, interval, net time, score, standing, verdict, and the run's
+// figures in the context.
+TEST(RankJson, BothKindsOfFileAreReadBackAsTheRecordsTheyWereWrittenFrom) {
+    RunResults benchmark = ScriptedExport(1.0);
+    benchmark.Context.MemoryManager = "mimalloc";
+    benchmark.Context.DriftBaselineNs[Workload::Bench1] = {12.5, 13.0, 12.5, 12.6};
+    for (CandidateResult& candidate : benchmark.Candidates) {
+        for (Workload w : AllWorkloads) {
+            if (candidate.Workloads[w])
+                candidate.Workloads[w]->NetNs = NetNs(candidate.Workloads[w]->Figures, benchmark.Baseline[w]);
+        }
+    }
+    RankResult rank = ScriptedRank(1.0);
+    rank.End = RankEnd::Stopped;
+    rank.Blocks = 3;
+    rank.WorkerFaults = {"worker 2 killed by signal 9 (Killed) after round 4"};
+    // Groups as a resolved Rank gives them, so that they are no zeros.
+    for (Workload w : AllWorkloads) {
+        for (std::size_t place = 0; place < rank.Workloads[w].Order.size(); ++place)
+            rank.Members[rank.Workloads[w].Order[place]].Workloads[w].Group = place + 1;
+    }
+    const RunResults ranked = RankRecords(rank, Context());
+    ASSERT_EQ(ranked.Candidates.size(), 2u);
+    for (Workload w : AllWorkloads) {
+        const WorkloadResult& slow = *ranked.Candidates[1].Workloads[w];
+        ASSERT_TRUE(slow.Figures.Interval && slow.NetNs && slow.Standing);
+        EXPECT_EQ(slow.Standing->Group, 2u);
+        EXPECT_GT(slow.Standing->SlowerPercent, 0);
+        ASSERT_TRUE(ranked.Baseline[w] && ranked.Baseline[w]->Interval);
+    }
+
+    TemporaryDirectory directory;
+    const struct {
+        const char* kind;
+        const RunResults& written;
+        std::function<void(const std::string&)> write;
+    } files[] = {
+        {"Benchmark", benchmark, [&](const std::string& path) { WriteBenchmarkJson(path, benchmark); }},
+        {"Rank", ranked, [&](const std::string& path) { WriteRankJson(path, rank, Context()); }},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.kind);
+        const std::string path = directory.File(std::string(f.kind) + ".json");
+        f.write(path);
+        const RunResults read = ReadBenchmarkJson(path);
+        EXPECT_EQ(read.Baseline, f.written.Baseline);
+        ASSERT_EQ(read.Candidates.size(), f.written.Candidates.size());
+        for (std::size_t c = 0; c < read.Candidates.size(); ++c)
+            EXPECT_EQ(read.Candidates[c], f.written.Candidates[c]) << f.written.Candidates[c].Name;
+        const ExportContext& got = read.Context;
+        const ExportContext& put = f.written.Context;
+        EXPECT_EQ(got.Kind, put.Kind);
+        EXPECT_EQ(got.Date, put.Date);
+        EXPECT_EQ(got.HostName, put.HostName);
+        EXPECT_EQ(got.Executable, put.Executable);
+        EXPECT_EQ(got.NumCpus, put.NumCpus);
+        EXPECT_EQ(got.MhzPerCpu, std::llround(put.MhzPerCpu));
+        EXPECT_EQ(got.LibraryBuildType, put.LibraryBuildType);
+        EXPECT_EQ(got.CpuDescription, put.CpuDescription);
+        EXPECT_EQ(got.MemoryManager, put.MemoryManager);
+        EXPECT_EQ(got.Run.ProgramVersion, put.Run.ProgramVersion);
+        EXPECT_EQ(got.Run.LogicalCpus, put.Run.LogicalCpus);
+        EXPECT_EQ(got.Run.Warnings, put.Run.Warnings);
+        EXPECT_EQ(got.DriftBaselineNs, put.DriftBaselineNs);
+        EXPECT_EQ(got.DriftPercent, DriftPercents(put.DriftBaselineNs));
+        EXPECT_EQ(got.Rounds, put.Rounds);
+        EXPECT_EQ(got.Blocks, put.Blocks);
+        EXPECT_EQ(got.ResolutionPercent, put.ResolutionPercent);
+        EXPECT_EQ(got.WorkloadResolutionPercent, put.WorkloadResolutionPercent);
+        EXPECT_EQ(got.Passes, put.Passes);
+        EXPECT_EQ(got.Seed, put.Seed);
+        EXPECT_EQ(got.RankSeconds, put.RankSeconds);
+        EXPECT_EQ(got.RankEnd, put.RankEnd);
+        EXPECT_EQ(got.WorkerFaults, put.WorkerFaults);
+    }
+    // The file a Rank wrote shows as the Rank did in the chart window's Rank view.
+    EXPECT_EQ(RankViewText(BuildRankView(ReadBenchmarkJson(directory.File("Rank.json")), ChartWorkload::Both), '.'),
+              RankViewText(BuildRankView(rank, ChartWorkload::Both), '.'));
 }
 
 TEST(RankJson, GoogleBenchmarksCompareScriptReadsTwoFiles) {

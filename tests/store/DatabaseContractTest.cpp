@@ -53,11 +53,8 @@ protected:
         database_ = GetParam().Open(location_);
     }
 
-    // A key column that numbers the rows by itself, in the backend's words.
-    std::string AutoKey() const {
-        return database_->Dialect() == SqlDialect::SQLite ? "INTEGER PRIMARY KEY"
-                                                          : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    }
+    // A key column that numbers the rows by itself, in the backend's words (as the schema has it).
+    std::string AutoKey() const { return AutoKeyType(database_->Dialect()); }
 
     TemporaryDirectory directory_;
     std::string location_;
@@ -150,6 +147,23 @@ TEST_P(DatabaseContract, AnSqlErrorCarriesTheStoresMessageAndLocation) {
     EXPECT_EQ(Count(*database_, "tag"), 1);
 }
 
+// A statement given fewer or more parameters than it numbers is refused, and nothing of it runs.
+TEST_P(DatabaseContract, TheWrongNumberOfParametersIsAnError) {
+    database_->Execute("CREATE TABLE pair (a BIGINT, b BIGINT)");
+    const std::string insert = "INSERT INTO pair (a, b) VALUES ($1, $2)";
+    const std::vector<std::vector<SqlValue>> wrong = {
+        {}, {std::int64_t{1}}, {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}}};
+    for (const auto& parameters : wrong) {
+        const std::string message = ErrorOf([&] { database_->Query(insert, parameters); });
+        EXPECT_NE(message, "(no error)") << parameters.size() << " parameters";
+        EXPECT_NE(message.find(database_->Location()), std::string::npos) << message;
+    }
+    EXPECT_NE(ErrorOf([&] { database_->Query("SELECT 1", {std::string("surplus")}); }), "(no error)");
+    EXPECT_EQ(Count(*database_, "pair"), 0);
+    database_->Query(insert, {std::int64_t{1}, std::int64_t{2}});
+    EXPECT_EQ(database_->Query("SELECT a, b FROM pair"), (std::vector<SqlRow>{{std::int64_t{1}, std::int64_t{2}}}));
+}
+
 TEST_P(DatabaseContract, TwoConnectionsInsertingTheSameKeysStoreEachOnce) {
     database_->Execute("CREATE TABLE file (id " + AutoKey() + ", digest TEXT NOT NULL UNIQUE)");
     constexpr int Keys = 200;
@@ -185,9 +199,10 @@ TEST_P(DatabaseContract, TwoConnectionsInsertingTheSameKeysStoreEachOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Backends, DatabaseContract,
     ::testing::Values(
-        Backend{"SQLite", [](const TemporaryDirectory& d) { return d.File("store.sqlite"); }, OpenStore},
+        Backend{"SQLite", [](const TemporaryDirectory& d) { return d.File("store.sqlite"); },
+                [](const std::string& location) { return OpenStore(location); }},
         Backend{"PostgreSQL", [](const TemporaryDirectory&) { return TestPostgresServer().NewDatabase(); },
-                OpenPostgresStore}),
+                [](const std::string& location) { return OpenPostgresStore(location); }}),
     BackendName);
 
 }  // namespace

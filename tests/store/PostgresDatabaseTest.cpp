@@ -56,6 +56,11 @@ TEST(PostgresDatabase, AUriWithAPasswordIsRefusedWithoutShowingIt) {
         "postgresql://db.example.org/results?password=" + secret,
         "postgresql:///results?host=/tmp&pass%77ord=" + secret + "&port=5432",
         "postgresql://db.example.org/results?sslpassword=" + secret,
+        "postgres://fleet:" + secret + "@db.example.org/results",
+        "postgresql://db.example.org/results?PASSWORD=" + secret,
+        "host=db.example.org dbname=results password=" + secret,
+        "host=db.example.org password = '" + secret + "' dbname=results",
+        "service=lab password=" + secret,
     };
     for (const std::string& uri : uris) {
         const std::string message = ErrorOf([&] { OpenPostgresStore(uri); });
@@ -68,11 +73,17 @@ TEST(PostgresDatabase, AUriWithAPasswordIsRefusedWithoutShowingIt) {
 }
 
 TEST(PostgresDatabase, ServerLocationsAreRecognised) {
-    EXPECT_TRUE(IsPostgresLocation("postgresql://host/db"));
-    EXPECT_TRUE(IsPostgresLocation("postgresql:///db?host=/run/postgresql"));
-    EXPECT_FALSE(IsPostgresLocation("results/casewright-results.sqlite"));
-    EXPECT_FALSE(IsPostgresLocation("postgres.sqlite"));
+    for (const char* server : {"postgresql://host/db", "postgresql:///db?host=/run/postgresql", "postgres://host/db",
+                               "postgresql:results", "postgres:fleet:pw@host/db", "host=db.lab dbname=casewright",
+                               "service=lab", "dbname=casewright", "host=db.lab password="})
+        EXPECT_TRUE(IsPostgresLocation(server)) << server;
+    for (const char* file : {"results/casewright-results.sqlite", "postgres.sqlite", "a=b.sqlite", "dir/x=y.sqlite", "store"})
+        EXPECT_FALSE(IsPostgresLocation(file)) << file;
     EXPECT_TRUE(Holds(ErrorOf([] { OpenPostgresStore("postgresql:results"); }), "postgresql://"));
+    // A malformed URI is shown without its password.
+    const std::string malformed = ErrorOf([] { OpenPostgresStore("postgresql:fleet:s3cr3t@db.lab/results"); });
+    EXPECT_TRUE(Holds(malformed, "is not the URI")) << malformed;
+    EXPECT_FALSE(Holds(malformed, "s3cr3t")) << malformed;
 }
 
 TEST(PostgresDatabase, AServerThatIsNotThereIsNamed) {

@@ -93,7 +93,7 @@ TEST_P(StoreImport, MachineAndRunComeFromTheFile) {
     const auto runs = database->Query(
         "SELECT kind, run_date, program_version, warnings_json, drift_pct_bench1 FROM runs ORDER BY id");
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0], (SqlRow{std::string("benchmark"), std::string("12/24/26 12:00:00"), std::string("3.6.5.129"),
+    EXPECT_EQ(runs[0], (SqlRow{std::string("benchmark"), std::string("2026-12-24T12:00:00"), std::string("3.6.5.129"),
                                std::monostate{}, std::monostate{}}));
     EXPECT_EQ(runs[1][0], SqlValue(std::string("benchmark json")));
     EXPECT_EQ(runs[1][3], SqlValue(std::string("[\"the frequency governor is powersave\"]")));

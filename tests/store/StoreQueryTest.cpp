@@ -5,13 +5,17 @@
 #include "store/StoreQueries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "store/StoreImport.h"
 #include "tests/store/StoreFixtures.h"
+#include "tests/support/ErrorOf.h"
 
 namespace casewright::store::testing {
 namespace {
+
+using casewright::testing::ErrorOf;
 
 class StoreQuery : public ::testing::TestWithParam<StoreBackend> {
 protected:
@@ -58,7 +62,8 @@ using Rows = std::vector<std::vector<std::string>>;
 TEST_P(StoreQuery, MachinesWithTheirRuns) {
     const QueryTable table = QueryMachines(*database_);
     EXPECT_EQ(table.Header[0], "machine");
-    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "12/23/26 08:00:00"},
+    // AMD_64's latest run is its second benchmark block, though its validation file was imported after it.
+    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "2026-12-24T10:00:00"},
                                 {"SSE2_Intel_F6_M158", "Intel Core i7", "8", "3000", "0", "0", "1", "0",
                                  "2026-12-24T12:00:00+01:00"},
                                 {"SSE3_AMD_F25_M33", "AMD Ryzen", "4", "2500", "0", "0", "0", "1",
@@ -80,13 +85,14 @@ TEST_P(StoreQuery, BestPerMachineByPerCallFiguresElseScores) {
               (std::vector<std::string>{"AMD_64", "Bench2", "5", "UpperCase_RTL_GEN_a", "RTL", "general", "290", "score"}))
         << "the lower score of the machine's two runs";
     EXPECT_EQ(QueryBest(*database_, {std::nullopt, "SSE3_AMD_F25_M33", 1}).Rows.size(), 2u) << "both workloads";
-    EXPECT_TRUE(QueryBest(*database_, {1, "nowhere", 5}).Rows.empty());
+    EXPECT_EQ(ErrorOf([&] { QueryBest(*database_, {1, "nowhere", 5}); }),
+              "The results store \"" + database_->Location() + "\" knows no machine \"nowhere\" (--machines lists those it knows)");
 }
 
 TEST_P(StoreQuery, FailuresWhereAndWithWhatMessage) {
     EXPECT_EQ(QueryFailures(*database_).Rows,
-              (Rows{{"UpperCase_RTL_GEN_b", "AMD_64", "12/24/26 09:00:00", "failed in the benchmark"},
-                    {"UpperCase_RTL_GEN_c", "AMD_64", "12/23/26 08:00:00", "failed validation"},
+              (Rows{{"UpperCase_RTL_GEN_b", "AMD_64", "2026-12-24T09:00:00", "failed in the benchmark"},
+                    {"UpperCase_RTL_GEN_c", "AMD_64", "2026-12-23T08:00:00", "failed validation"},
                     {"UpperCase_VAM_SSE2_7_a", "SSE2_Intel_F6_M158", "2026-12-24T12:00:00+01:00",
                      "wrong result for length 3"}}));
 }
@@ -172,6 +178,103 @@ TEST_P(StoreQuery, ARankThatResolvedItsMembersIsPreferredToAShortOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreQuery, ::testing::ValuesIn(StoreBackends()), BackendName);
+
+// A fleet of constructed files whose answers are worked out by hand below. Each machine's files
+// are imported in an order other than their dates', so that "latest" by import would differ.
+class StoreFleet : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    void SetUp() override { database_ = OpenResultsStore(GetParam().NewStore(store_)); }
+
+    // A Benchmark JSON file of the four copies of UpperCase_VAM_SSE2_6 (Bench1 ns per call
+    // as given, Bench2 twice them), each with `err` %, in a run that drifted by `drift` %.
+    void ImportBenchmark(const std::string& name, const std::string& date, const std::array<double, 4>& ns, double err,
+                         double drift) {
+        std::vector<CandidateResult> copies;
+        for (std::size_t i = 0; i < ns.size(); ++i)
+            copies.push_back(Candidate(std::string("UpperCase_VAM_SSE2_6_") + static_cast<char>('a' + i), "0", ns[i], 2 * ns[i], err));
+        std::string text = BenchmarkJson(date, "Fleet CPU", copies);
+        const std::size_t context = text.find('{', text.find("\"context\""));
+        ASSERT_NE(context, std::string::npos);
+        const std::string d = std::to_string(drift);
+        text.insert(context + 1, "\"drift_pct\": {\"Bench1\": " + d + ", \"Bench2\": " + d + "}, ");
+        Import(name, text);
+    }
+    void Import(const std::string& name, const std::string& text) {
+        WriteText(files_.File(name), text);
+        const ImportReport report = ImportFile(*database_, files_.File(name));
+        ASSERT_EQ(report.Outcome, ImportOutcome::Added) << report.Text();
+    }
+
+    TemporaryDirectory store_, files_;
+    std::unique_ptr<Database> database_;
+};
+
+TEST_P(StoreFleet, AlignmentAndLatestRunsByTheRulesStated) {
+    // Machine A, two Benchmark runs. The later one, imported first: drift 0.5 %, err 0.5 %, copy b
+    // 4 % slower than the others. The earlier: every copy slower (12 ns), err 3 %, drift 4 %.
+    // Each copy's best is the later run's, uncertain by max(0.5, 0.5) = 0.5 %; 4.0 % > 2 x 0.5 %:
+    // the copies differ. (Taking the largest err% and drift over both runs, 2 x 4 % = 8 %, would
+    // say they do not.) Bench2 is twice Bench1: the same spread.
+    ImportBenchmark("UpperCase_3.6.5.129_Benchmark_SSE2_Fleet_A_20261221-100000.json", "2026-12-21T10:00:00+01:00",
+                    {10.0, 10.4, 10.0, 10.0}, 0.5, 0.5);
+    ImportBenchmark("UpperCase_3.6.5.129_Benchmark_SSE2_Fleet_A_20261220-100000.json", "2026-12-20T10:00:00+01:00",
+                    {12.0, 12.0, 12.0, 12.0}, 3.0, 4.0);
+    // Machine B: copy b's best (9.7 ns) comes from a run that drifted 3 %, the others' from a
+    // quiet one (0.2 %, err 0.2 %). Spread (10 - 9.7) / 9.7 = 3.1 %, within 2 x 3 % = 6 %: the same.
+    ImportBenchmark("UpperCase_3.6.5.129_Benchmark_SSE2_Fleet_B_20261220-100000.json", "2026-12-20T10:00:00+01:00",
+                    {10.0, 10.0, 10.0, 10.0}, 0.2, 0.2);
+    ImportBenchmark("UpperCase_3.6.5.129_Benchmark_SSE2_Fleet_B_20261222-100000.json", "2026-12-22T10:00:00+01:00",
+                    {10.5, 9.7, 10.5, 10.5}, 0.2, 3.0);
+    // Machine C, two Ranks that resolved their members. The later (by date), imported first:
+    // copy b's interval [5.4, 5.6] lies above a's [4.9, 5.1]: they differ; spread 10 %, widest
+    // interval 0.2 / 5.0 = 4 %. The earlier, imported last: every interval [4, 6], no difference.
+    Import("UpperCase_3.6.5.129_Rank_SSE3_Fleet_C_20261225-100000.json",
+           RankJson("2026-12-25T10:00:00+01:00", "Fleet Rank CPU",
+                    {{"UpperCase_VAM_SSE2_6_a", "4", 5.0, 4.9, 5.1}, {"UpperCase_VAM_SSE2_6_b", "8", 5.5, 5.4, 5.6},
+                     {"UpperCase_VAM_SSE2_6_c", "C", 5.0, 4.95, 5.05}, {"UpperCase_VAM_SSE2_6_d", "0", 5.0, 4.9, 5.1}}));
+    Import("UpperCase_3.6.5.129_Rank_SSE3_Fleet_C_20261220-100000.json",
+           RankJson("2026-12-20T10:00:00+01:00", "Fleet Rank CPU",
+                    {{"UpperCase_VAM_SSE2_6_a", "4", 5.0, 4.0, 6.0}, {"UpperCase_VAM_SSE2_6_b", "8", 5.1, 4.0, 6.0},
+                     {"UpperCase_VAM_SSE2_6_c", "C", 5.0, 4.0, 6.0}, {"UpperCase_VAM_SSE2_6_d", "0", 5.0, 4.0, 6.0}}));
+    // A result file of machine C whose blocks are older than its Ranks, imported after them.
+    Import("UpperCase_3.6.5.129_Benchmark_SSE3_Fleet_C.txt",
+           ResultBlock("benchmark", "12/19/26 09:00:00", "Fleet Rank CPU", {"UpperCase_RTL_GEN_a\t4\t90\t300\t390"}) +
+               ResultBlock("benchmark", "12/18/26 09:00:00", "Fleet Rank CPU", {"UpperCase_RTL_GEN_a\t4\t91\t300\t391"}));
+
+    EXPECT_EQ(QueryAlignment(*database_).Rows, (Rows{
+        {"SSE2_Fleet_A", "UpperCase_VAM_SSE2_6", "Bench1", "err%/drift", "4.0", "1.0", "yes"},
+        {"SSE2_Fleet_A", "UpperCase_VAM_SSE2_6", "Bench2", "err%/drift", "4.0", "1.0", "yes"},
+        {"SSE2_Fleet_B", "UpperCase_VAM_SSE2_6", "Bench1", "err%/drift", "3.1", "6.0", "no"},
+        {"SSE2_Fleet_B", "UpperCase_VAM_SSE2_6", "Bench2", "err%/drift", "3.1", "6.0", "no"},
+        {"SSE3_Fleet_C", "UpperCase_VAM_SSE2_6", "Bench1", "rank interval", "10.0", "4.0", "yes"},
+        {"SSE3_Fleet_C", "UpperCase_VAM_SSE2_6", "Bench2", "rank interval", "10.0", "4.0", "yes"}}));
+    std::vector<std::string> latest;
+    for (const auto& row : QueryMachines(*database_).Rows) latest.push_back(row[0] + " " + row.back());
+    EXPECT_EQ(latest, (std::vector<std::string>{"SSE2_Fleet_A 2026-12-21T10:00:00+01:00", "SSE2_Fleet_B 2026-12-22T10:00:00+01:00",
+                                                "SSE3_Fleet_C 2026-12-25T10:00:00+01:00"}));
+    // --best: machine A's copies by their best over both runs; b last.
+    const QueryTable best = QueryBest(*database_, {1, "SSE2_Fleet_A", 4});
+    ASSERT_EQ(best.Rows.size(), 4u);
+    EXPECT_EQ(best.Rows[3][3], "UpperCase_VAM_SSE2_6_b");
+    EXPECT_EQ(best.Rows[3][6], "10.400");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreFleet, ::testing::ValuesIn(StoreBackends()), BackendName);
+
+TEST(StoreTables, APlainTableCutsOverLongCellsWithAMark) {
+    const std::string huge(60000, 'x');
+    const std::string accented = std::string(MaxPlainCell - 4, 'y') + "\xC3\xBC\xC3\xBC\xC3\xBC";  // ü across the cut
+    const QueryTable table{{"name", "message"}, {{huge, "m"}, {"b", accented}, {"c", "short"}}};
+    const std::string text = PlainText(table);
+    const std::string cut = std::string(MaxPlainCell - 3, 'x') + "...";
+    EXPECT_EQ(text, "name" + std::string(cut.size() - 4 + 2, ' ') + "message\n" + cut + "  m\n" + "b" +
+                        std::string(cut.size() - 1 + 2, ' ') + std::string(MaxPlainCell - 4, 'y') + "...\n" + "c" +
+                        std::string(cut.size() - 1 + 2, ' ') + "short\n");
+    EXPECT_EQ(Shortened(std::string(MaxPlainCell, 'z')), std::string(MaxPlainCell, 'z')) << "a cell that fits is whole";
+    EXPECT_NE(CsvText(table).find(huge), std::string::npos) << "CSV keeps every cell whole";
+}
+
+
 
 TEST(StoreTables, PlainTextAlignsAndCsvQuotes) {
     const QueryTable table{{"name", "message"}, {{"a", "x, \"y\""}, {"long name", "two\nlines"}, {"b", ""}}};

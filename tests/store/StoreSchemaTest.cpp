@@ -3,11 +3,16 @@
 // store newer than the program is refused by name.
 #include "store/StoreSchema.h"
 
+#include <filesystem>
+
 #include "platform/Error.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace casewright::store::testing {
 namespace {
+
+using casewright::testing::ErrorOf;
 
 class StoreSchema : public ::testing::TestWithParam<StoreBackend> {
 protected:
@@ -39,6 +44,57 @@ TEST_P(StoreSchema, AVersionOneStoreIsMigratedOnOpen) {
     EXPECT_EQ(Count(*database, "store_version"), StoreSchemaVersion) << "one row per migration";
     OpenResultsStore(location_);
     EXPECT_EQ(Count(*database, "store_version"), StoreSchemaVersion) << "a current store is left as it is";
+}
+
+// A store of version 4 held the dates as the files gave them; opened, they are ISO 8601, so the
+// latest run is the latest by date.
+TEST_P(StoreSchema, StoredRunDatesBecomeIso8601) {
+    {
+        auto old = OpenStore(location_);
+        MigrateSchema(*old, 4);
+        old->Query("INSERT INTO machines (tag) VALUES ('AMD_64')");
+        const std::vector<std::pair<std::string, std::string>> dates = {
+            {"12/24/26 10:00:00", "2026-12-24T10:00:00"},
+            {"2026-12-24T09:00:00+01:00", "2026-12-24T09:00:00+01:00"},
+            {"12/23/26 08:00:00 PM", "2026-12-23T20:00:00"},
+            {"not a date", "not a date"},
+        };
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            old->Query("INSERT INTO runs (machine_id, kind, run_date, source_file, content_hash) "
+                       "SELECT id, 'benchmark', $1, 'f.txt', $2 FROM machines",
+                       {dates[i].first, "h" + std::to_string(i)});
+        old->Query("INSERT INTO runs (machine_id, kind, source_file, content_hash) SELECT id, 'rank', 'r.json', 'h9' FROM machines");
+    }
+    auto database = OpenResultsStore(location_);
+    EXPECT_EQ(database->Query("SELECT run_date FROM runs ORDER BY id"),
+              (std::vector<SqlRow>{{std::string("2026-12-24T10:00:00")}, {std::string("2026-12-24T09:00:00+01:00")},
+                                   {std::string("2026-12-23T20:00:00")}, {std::string("not a date")}, {std::monostate{}}}));
+}
+
+// Opened to be read, a store that is not there is not made: no file, no tables on a server.
+// One that is there is opened read-only, so nothing can be written through it.
+TEST_P(StoreSchema, ReadingAStoreThatIsNotThereMakesNone) {
+    const std::string message = ErrorOf([&] { OpenResultsStoreToRead(location_); });
+    const bool file = GetParam().Name == "SQLite";
+    EXPECT_EQ(message, "Cannot open the results store \"" + location_ + "\": " +
+                           (file ? "there is no such file" : "it is not a results store (import files into it with --import first)"));
+    if (file) {
+        EXPECT_FALSE(std::filesystem::exists(location_));
+    } else {
+        EXPECT_EQ(OpenStore(location_)->Query("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = 'public'"),
+                  (std::vector<SqlRow>{{std::int64_t{0}}}));
+    }
+    OpenResultsStore(location_);
+    auto reader = OpenResultsStoreToRead(location_);
+    EXPECT_EQ(Count(*reader, "machines"), 0);
+    EXPECT_NE(ErrorOf([&] { reader->Query("INSERT INTO machines (tag) VALUES ('x')"); }), "(no error)");
+    EXPECT_EQ(Count(*OpenResultsStore(location_), "machines"), 0);
+    reader.reset();
+    if (file) {
+        // A reader leaves the file's journal mode as it is.
+        OpenStore(location_)->Execute("PRAGMA journal_mode = DELETE");
+        EXPECT_EQ(OpenResultsStoreToRead(location_)->Query("PRAGMA journal_mode"), (std::vector<SqlRow>{{std::string("delete")}}));
+    }
 }
 
 TEST_P(StoreSchema, AStoreNewerThanTheProgramIsRefused) {

@@ -116,6 +116,9 @@ TEST(CommandLine, EveryParameterListEndsWithItsCodeAndItsFirstLine) {
          "casewright: Cannot create file \"no/such/dir/c.png\"" + noSuchDirectory},
         // Files that cannot be read.
         {{"--compare", "old.json", "missing.json"}, 1, "casewright: "},
+        // The store the query below reads (a query makes none): an import of a directory that
+        // holds none of the program's files.
+        {{"--import", "."}, 0, ""},
         // Standard output that takes nothing.
         {{"--compare", "old.json", "new.json"}, 1, "casewright: cannot write to standard output: No space left on device", true},
         {{"--alignment"}, 1, "casewright: cannot write to standard output: No space left on device", true},

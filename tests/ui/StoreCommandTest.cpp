@@ -62,8 +62,8 @@ TEST(StoreCommand, ImportTwiceThenQueryTheDefaultStore) {
     EXPECT_EQ(best.Out, "machine,workload,place,candidate,family,instruction set,figure,basis\r\n"
                         "AMD_64,Bench2,1,UpperCase_RTL_GEN_a,RTL,general,300,score\r\n");
     const Ran failures = RunProgram(directory.path(), {"--store", DefaultStoreFile, "--failures"});
-    EXPECT_EQ(failures.Out, "candidate            machine  run date           message\n"
-                            "UpperCase_RTL_GEN_b  AMD_64   12/24/26 09:00:00  failed in the benchmark\n");
+    EXPECT_EQ(failures.Out, "candidate            machine  run date             message\n"
+                            "UpperCase_RTL_GEN_b  AMD_64   2026-12-24T09:00:00  failed in the benchmark\n");
     const Ran matrix = RunProgram(directory.path(), {"--matrix", "--csv"});
     EXPECT_EQ(matrix.Out, "candidate,AMD_64\r\nUpperCase_RTL_GEN_a,1.000\r\n");
     const Ran chart = RunProgram(directory.path(), {"--matrix", "--chart", "m.png"});
@@ -96,10 +96,10 @@ TEST(StoreCommand, QueriesPrintPlainTablesAndCsv) {
          "machine  processor      logical CPUs  clock MHz  validation runs  benchmark runs  benchmark JSON runs  "
          "rank runs  latest run\n"
          "AMD_64   AMD Athlon 64                           0                1               0                    "
-         "0          12/24/26 09:00:00\n"},
+         "0          2026-12-24T09:00:00\n"},
         {{"--machines", "--csv"},
          "machine,processor,logical CPUs,clock MHz,validation runs,benchmark runs,benchmark JSON runs,rank runs,"
-         "latest run\r\nAMD_64,AMD Athlon 64,,,0,1,0,0,12/24/26 09:00:00\r\n"},
+         "latest run\r\nAMD_64,AMD Athlon 64,,,0,1,0,0,2026-12-24T09:00:00\r\n"},
         {{"--alignment"},
          "machine  algorithm          workload  basis  spread %  noise %  copies differ\n"
          "AMD_64   UpperCase_RTL_GEN  Bench1    score  10.0               unknown\n"
@@ -125,6 +125,11 @@ TEST(StoreCommand, QueriesPrintPlainTablesAndCsv) {
         EXPECT_EQ(ran.Out, c.out);
         EXPECT_EQ(ran.Err, "");
     }
+    const Ran unknown = RunProgram(directory.path(), {"--best", "--machine", "NOPE"});
+    EXPECT_EQ(unknown.Code, 1);
+    EXPECT_EQ(unknown.Out, "");
+    EXPECT_EQ(unknown.Err, "casewright: The results store \"casewright-results.sqlite\" knows no machine \"NOPE\" "
+                           "(--machines lists those it knows)\n");
 }
 
 TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) {
@@ -180,10 +185,16 @@ TEST(StoreCommand, BadParametersExitWithTwoAndStoresThatCannotBeOpenedWithOne) {
         {{"--machines", "--csv=yes"}, 2, "casewright: --csv takes no value (see --help)\n"},
         {{"--machines", "--memory-manager", "glibc"}, 2,
          "casewright: --memory-manager goes with -v, -b, -c, --rank, --validate, not with --machines (see --help)\n"},
+        {{"--store", "/nonexistent/dir/s.sqlite", "--import", "a"}, 1,
+         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
+        // A query opens no store that is not there.
         {{"--store", "/nonexistent/dir/s.sqlite", "--machines"}, 1,
-         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
+         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": there is no such file\n"},
         {{"--store=/nonexistent/dir/s.sqlite", "--machines"}, 1,
-         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
+         "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": there is no such file\n"},
+        {{"--best"}, 1, "casewright: Cannot open the results store \"casewright-results.sqlite\": there is no such file\n"},
+        {{"--store", "mistyped.sqlite", "--failures"}, 1,
+         "casewright: Cannot open the results store \"mistyped.sqlite\": there is no such file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters.join(" ").toStdString());
@@ -193,7 +204,8 @@ TEST(StoreCommand, BadParametersExitWithTwoAndStoresThatCannotBeOpenedWithOne) {
         EXPECT_EQ(ran.Out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(directory.filePath(DefaultStoreFile).toStdString()))
-        << "no store is made for parameters that are refused";
+        << "no store is made for parameters that are refused, nor for a query";
+    EXPECT_FALSE(std::filesystem::exists(directory.filePath("mistyped.sqlite").toStdString()));
     const std::string notAStore = directory.filePath("text.sqlite").toStdString();
     store::testing::WriteText(notAStore, "this is no database, just a text file that is long enough to have a header\n");
     const Ran ran = RunProgram(directory.path(), {"--store", QString::fromStdString(notAStore), "--machines"});
