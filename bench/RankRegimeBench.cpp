@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
                     // Unseen samples of the member first, as Benchmark All's repetitions follow each other.
                     if (regime == Warm10 || regime == Warm60)
                         TimeStrings(entries[entry].Function, strings, p, regime == Warm10 ? 10 : 60);
-                    const auto counts = TimeStringsAtDepth(depth[w], entries[entry].Function, strings, p, 1);
+                    const auto counts = TimeStringsAtDepth(depth[w], entry, entries[entry].Function, strings, p, 1);
                     if (round > 0) ns[regime][entry][w].push_back(NsPerCall(counts.front(), w, p));
                 }
             }

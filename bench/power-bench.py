@@ -97,21 +97,16 @@ def rank_once(directory, core, seed, budget, copy, workdir):
     return out.stdout, files[0]
 
 
-def table_of(stdout):
-    """Per workload, per candidate: place, low, high, group, as the Rank's table prints them."""
+def table_of_json(json_file):
+    """Per workload, per candidate: place, median and group, as the Rank's JSON file holds them."""
+    with open(json_file) as f:
+        d = json.load(f)
     tables = {}
-    current = None
-    for line in stdout.splitlines():
-        m = re.match(r"^Bench ([12])$", line.strip())
-        if m:
-            current = "Bench" + m.group(1)
-            tables[current] = {}
-            continue
-        words = line.split()
-        if current and len(words) >= 8 and words[0].isdigit() and words[1].startswith("UpperCase_"):
-            tables[current][words[1]] = {"place": int(words[0]), "median": float(words[2]),
-                                         "low": float(words[3]), "high": float(words[5]),
-                                         "group": int(words[-1])}
+    for b in d["benchmarks"]:
+        name, w = b["name"].split("/")
+        if "rank_place" in b:
+            tables.setdefault(w, {})[name] = {"place": b["rank_place"], "median": b["median_ns"],
+                                              "group": b.get("rank_group", 0)}
     return tables
 
 
@@ -214,7 +209,7 @@ def main():
         placed = resolved = covered = flagged_copy = flagged_other = 0
         rank_costs = []
         for i, run in enumerate(runs):
-            table = table_of(run["variant"][0])[w]
+            table = table_of_json(run["variant"][1])[w]
             c, s = table[args.copy], table[args.sibling]
             placed += c["place"] > s["place"]
             resolved += c["place"] > s["place"] and c["group"] > s["group"]
@@ -239,7 +234,7 @@ def main():
     for w in WORKLOADS:
         for name in sorted(n for n in times["base"] if n.endswith("/" + w)):
             bench_median = statistics.median(times["base"][name])
-            rank_medians = [table_of(run["base"][0])[w][name.split("/")[0]]["median"] for run in runs]
+            rank_medians = [table_of_json(run["base"][1])[w][name.split("/")[0]]["median"] for run in runs]
             print("  %-32s bench %.3f  Rank %.3f  ratio %.3f" % (name, bench_median, statistics.median(rank_medians),
                                                               statistics.median(rank_medians) / bench_median))
     return 0

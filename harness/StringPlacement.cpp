@@ -49,13 +49,13 @@ PlacedStrings::PlacedStrings(std::span<const CountedString> strings, std::size_t
 
 // Not inlined, so that the space it takes lies between its caller's frame and TimeStrings'.
 __attribute__((noinline)) std::vector<std::int64_t> TimeStringsAtDepth(
-    std::size_t stackBytes, UpperCaseFunction candidate, std::span<const CountedString> strings,
+    std::size_t stackBytes, std::size_t loop, UpperCaseFunction candidate, std::span<const CountedString> strings,
     int passes, int repetitions) {
     const std::size_t bytes = stackBytes % PlacementSpan / PlacementStep * PlacementStep;
     // Written once so that the space is neither left out nor merged with the call's frame.
     volatile unsigned char* const space = static_cast<unsigned char*>(__builtin_alloca(bytes + PlacementStep));
     space[0] = 0;
-    return TimeStrings(candidate, strings, passes, repetitions);
+    return TimeStringsInLoop(loop, candidate, strings, passes, repetitions);
 }
 
 }  // namespace casewright

@@ -1,10 +1,10 @@
 // Where a sample's data lie in memory modulo 4 KiB: a copy of a string set at a chosen offset
 // in a freshly allocated block, and a sample timed at a chosen depth of the stack. The
 // processor tells a load from an earlier store by the low 12 address bits first, so a load of
-// the source or of the result variable (on the stack) that matches a store's low bits waits
-// for it; which addresses match differs from process to process (the stack's start is
-// randomized in 16-byte steps), and moving both per round brings that difference into the
-// spread of the rounds instead of into the difference between two runs (docs/DESIGN.md).
+// the source or of the result variable (on the stack) that matches a store's low bits may wait
+// for it; moving both per round brings what such matches cost into the spread of the rounds
+// instead of into the difference between two runs. (What set each worker process's own speed
+// was the timing loop's shared call, not these addresses: docs/DESIGN.md.)
 #pragma once
 
 #include <cstddef>
@@ -45,9 +45,9 @@ private:
     std::size_t offset_ = 0;
 };
 
-// TimeStrings with its frame, and so the result variable, `stackBytes` (taken modulo 4 KiB,
+// TimeStringsInLoop with its frame, and so the result variable, `stackBytes` (taken modulo 4 KiB,
 // rounded down to a multiple of 16) deeper on the stack than it would be.
-std::vector<std::int64_t> TimeStringsAtDepth(std::size_t stackBytes, UpperCaseFunction candidate,
+std::vector<std::int64_t> TimeStringsAtDepth(std::size_t stackBytes, std::size_t loop, UpperCaseFunction candidate,
                                              std::span<const CountedString> strings, int passes,
                                              int repetitions);
 

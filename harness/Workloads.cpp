@@ -1,8 +1,10 @@
 #include "harness/Workloads.h"
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/Error.h"
 #include "platform/FaultGuard.h"
@@ -36,6 +38,31 @@ void RunPasses(void* context) {
         for (int i = 0; i < count; ++i) candidate(set[i], result);
     }
 }
+
+// RunPasses once per timing loop: the same steps, each copy with a call instruction of its own.
+// The empty statement naming the loop keeps the copies from being folded into one.
+template <std::size_t Loop>
+void RunPassesInLoop(void* context) {
+    const Repetition& r = *static_cast<const Repetition*>(context);
+    const UpperCaseFunction candidate = r.Candidate;
+    const CountedString* const set = r.Set;
+    const int count = r.Count;
+    CountedString* const result = r.Result;
+    for (int pass = r.Passes; pass > 0; --pass) {
+        for (int i = 0; i < count; ++i) candidate(set[i], result);
+    }
+    asm volatile("" ::"i"(Loop));
+}
+
+using PassesRoutine = void (*)(void*);
+
+template <std::size_t... Loops>
+constexpr std::array<PassesRoutine, sizeof...(Loops)> LoopTable(std::index_sequence<Loops...>) {
+    return {&RunPassesInLoop<Loops>...};
+}
+
+constexpr std::array<PassesRoutine, TimingLoopCount> TimingLoops =
+    LoopTable(std::make_index_sequence<TimingLoopCount>());
 
 std::int64_t ReadTicks(CounterSource& counter) {
     try {
@@ -98,8 +125,10 @@ std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload wor
     return TimeStrings(candidate, WorkloadStrings(workload), passes, repetitions);
 }
 
-std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> set,
-                                      int passes, int repetitions) {
+namespace {
+
+std::vector<std::int64_t> TimeRepetitions(PassesRoutine routine, UpperCaseFunction candidate,
+                                          std::span<const CountedString> set, int passes, int repetitions) {
     CounterSource& counter = BenchmarkCounter();
     std::vector<std::int64_t> counts;
     counts.reserve(static_cast<std::size_t>(repetitions > 0 ? repetitions : 0));
@@ -107,7 +136,7 @@ std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<con
     Repetition repetition{candidate, set.data(), static_cast<int>(set.size()), passes, result.Address()};
     for (int k = 0; k < repetitions; ++k) {
         const std::int64_t start = ReadTicks(counter);
-        GuardedCall(&RunPasses, &repetition);
+        GuardedCall(routine, &repetition);
         const std::int64_t end = ReadTicks(counter);
         // Subtract as unsigned so that no overflow is undefined; the sign is the wrap test.
         const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(end) -
@@ -116,6 +145,19 @@ std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<con
         counts.push_back(elapsed);
     }
     return counts;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> set,
+                                      int passes, int repetitions) {
+    return TimeRepetitions(&RunPasses, candidate, set, passes, repetitions);
+}
+
+std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction candidate,
+                                            std::span<const CountedString> set, int passes,
+                                            int repetitions) {
+    return TimeRepetitions(TimingLoops[loop % TimingLoopCount], candidate, set, passes, repetitions);
 }
 
 WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload) {

@@ -91,6 +91,17 @@ std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload wor
 std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> strings,
                                       int passes, int repetitions);
 
+// Timing loops, each with a call of the candidate of its own. A processor predicts an indirect
+// call by the targets that call has reached, and a function timed through a loop that has called
+// other functions before runs at a speed that depends on them, settled per process (several
+// per cent, either way). A function timed always through the same loop of its own runs as the
+// first function a process times runs through TimeStrings (docs/DESIGN.md).
+inline constexpr std::size_t TimingLoopCount = 128;
+// TimeStrings through loop `loop` (taken modulo TimingLoopCount).
+std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction candidate,
+                                            std::span<const CountedString> strings, int passes,
+                                            int repetitions);
+
 // The workload at its own pass count, BenchRepeats times, scored at CounterFrequency
 // ("QueryPerformanceFrequency failed" without one, before any call). Errors as TimeWorkload.
 WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload);

@@ -175,11 +175,13 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
         for (Workload w : AllWorkloads) {
             std::int64_t count = 0;
             try {
-                // Without a placement, the call Benchmark All makes: the workload's own strings
-                // where the memory manager put them, the frame where the caller's puts it.
+                // Each member (and the baseline) through a timing loop of its own, so that no
+                // member's speed depends on which others its worker timed. Without a placement,
+                // the workload's own strings where the memory manager put them, the frame where
+                // the caller's puts it.
                 count = settings.Place
-                            ? TimeStringsAtDepth(placement.Stack[w], function, sets.Of(w), settings.Passes[w], 1).front()
-                            : TimeWorkload(function, w, settings.Passes[w], 1).front();
+                            ? TimeStringsAtDepth(placement.Stack[w], entry, function, sets.Of(w), settings.Passes[w], 1).front()
+                            : TimeStringsInLoop(entry, function, WorkloadStrings(w), settings.Passes[w], 1).front();
             } catch (const std::exception& error) {
                 throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
             }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness/BenchmarkStrings.h"
 #include "candidates/Selection.h"
 #include "platform/Error.h"
@@ -20,6 +22,15 @@ std::vector<casewright::CountedString> firstSources;
 // Counts its calls and notes the first sources; touches nothing.
 extern "C" void CountingCandidate(casewright::CountedString source, casewright::CountedString*) {
     if (firstSources.size() < 80) firstSources.push_back(source);
+    ++candidateCalls;
+}
+
+void* lastReturnAddress = nullptr;
+
+// Counts its calls and notes where it returns to: the call instruction that called it.
+extern "C" __attribute__((noinline)) void ReturnNotingCandidate(casewright::CountedString,
+                                                                casewright::CountedString*) {
+    lastReturnAddress = __builtin_extract_return_addr(__builtin_return_address(0));
     ++candidateCalls;
 }
 
@@ -134,6 +145,31 @@ TEST_F(Workloads, TimesTheGivenPassesAndRepetitionsOfEitherWorkload) {
         EXPECT_EQ(WorkloadStrings(c.workload).size(), c.firstStrings);
     }
     EXPECT_EQ(WorkloadStrings(Workload::Bench2).data(), Bench2Strings.data());
+}
+
+// Every timing loop runs the given passes and repetitions over the given strings, each from a
+// call instruction of its own, and the loop number wraps around at TimingLoopCount.
+TEST_F(Workloads, EveryTimingLoopTimesTheStringsFromACallOfItsOwn) {
+    const std::span<const CountedString> strings = WorkloadStrings(Workload::Bench1);
+    std::vector<void*> callers;
+    for (std::size_t loop = 0; loop < TimingLoopCount; ++loop) {
+        candidateCalls = 0;
+        counter.Reads = 0;
+        counter.Step = 10;
+        EXPECT_EQ(TimeStringsInLoop(loop, &ReturnNotingCandidate, strings, 2, 3),
+                  std::vector<std::int64_t>(3, 10)) << loop;
+        EXPECT_EQ(candidateCalls, 2LL * 3 * Bench1StringCount) << loop;
+        EXPECT_EQ(counter.Reads, 6) << loop;
+        callers.push_back(lastReturnAddress);
+    }
+    std::vector<void*> distinct = callers;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "two loops share a call";
+    TimeStrings(&ReturnNotingCandidate, strings, 1, 1);
+    EXPECT_EQ(std::find(callers.begin(), callers.end(), lastReturnAddress), callers.end())
+        << "a loop shares TimeStrings' call";
+    TimeStringsInLoop(TimingLoopCount + 5, &ReturnNotingCandidate, strings, 1, 1);
+    EXPECT_EQ(lastReturnAddress, callers[5]);
 }
 
 // Failures stop the workload with their message, and the result variable is released: every
