@@ -1,5 +1,5 @@
 // Start-up shared by the benchmark programs: the modules as the program starts them (the VAM and
-// RUK tables are built here), and the workloads' string sets, counter frequency and RunTimes.
+// RUK tables are built here), and the workloads' string sets, counter frequency.
 #pragma once
 
 #include "harness/BenchmarkStrings.h"
@@ -28,7 +28,6 @@ inline void SetUpWorkloads() {
     BuildBench1Strings();
     BuildBench2Strings();
     ReadCounterFrequency();
-    SizeRunTimes();
     done = true;
 }
 

@@ -75,6 +75,13 @@ void SetCounters(benchmark::State& state, const CandidateFigures& f, const Basel
 
 // One Benchmark of the candidate: both workloads, then its figures net of the session's
 // baseline, as the window shows them.
+// The baseline's figures of the bench's session, measured before any candidate as a
+// Benchmark All would.
+BaselineCache& SessionBaseline() {
+    static BaselineCache cache;
+    return cache;
+}
+
 void CandidateFiguresBench(benchmark::State& state, UpperCaseFunction candidate) {
     CandidateFigures figures;
     for (auto _ : state) {
@@ -88,7 +95,7 @@ void CandidateFiguresBench(benchmark::State& state, UpperCaseFunction candidate)
             return;
         }
     }
-    SetCounters(state, figures, BaselineResultsOf(BaselineFigures()));
+    SetCounters(state, figures, BaselineResultsOf(SessionBaseline().Figures()));
 }
 
 // The baseline measured afresh each time.
@@ -128,8 +135,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SetUpWorkloads();
-    // The session's baseline, measured before any candidate, as a Benchmark All would.
-    BaselineFigures();
+    SessionBaseline().Figures();
     WithStatistics(benchmark::RegisterBenchmark(BaselineName, BaselineFiguresBench));
     WithStatistics(benchmark::RegisterBenchmark(CandidateTable()[0].Name, CandidateFiguresBench,
                                                 CandidateTable()[0].Entry));

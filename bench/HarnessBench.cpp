@@ -16,6 +16,7 @@
 #include <string>
 
 #include "benchmark/BenchmarkRuns.h"
+#include "benchmark/Session.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "bench/BenchSetUp.h"
 #include "harness/BenchmarkStrings.h"
@@ -105,9 +106,10 @@ void Workload(benchmark::State& state, UpperCaseFunction candidate, int workload
 void AllCommand(benchmark::State& state, bool validate) {
     StartModules();
     SilentToolkit toolkit;
+    Session session;
     TMainForm form(toolkit);
     ConnectValidationRuns(form);
-    ConnectBenchmarkRuns(form);
+    ConnectBenchmarkRuns(form, session);
     FormCreate(form, BenchmarkDataStartUp());
     form.ValidationFileName = "/dev/null";
     form.BenchmarkFileName = "/tmp/casewright-harness-bench.txt";
@@ -116,7 +118,7 @@ void AllCommand(benchmark::State& state, bool validate) {
         if (validate) {
             ValidateAllButtonClick(form);
         } else {
-            BenchmarkAllButtonClick(form);
+            BenchmarkAllButtonClick(form, session);
         }
     }
     int failed = 0;

@@ -19,22 +19,6 @@ namespace casewright {
 
 namespace {
 
-struct Session {
-    RunResults Records;
-    int Generation = 0;
-    bool RaiseRefused = false;      // the current run could not raise the priority
-    bool BaselineFailed = false;    // the current run could not measure the baseline
-    std::optional<RunContext> Context;
-    std::time_t Start = 0;          // when the current run began
-    PerWorkload<std::vector<double>> DriftBaselineNs;  // the baseline's measurements of the run
-    std::string JsonFile;           // written by the latest finished run
-};
-
-Session& TheSession() {
-    static Session session;
-    return session;
-}
-
 // A measurement of the baseline; nothing when it fails, which the benchmarks survive.
 std::optional<CandidateFigures> TryMeasure(const std::function<CandidateFigures()>& measure) {
     std::optional<CandidateFigures> figures;
@@ -42,93 +26,77 @@ std::optional<CandidateFigures> TryMeasure(const std::function<CandidateFigures(
     return figures;
 }
 
-// The baseline's figures of the session, measured when the cache has none for the current
+// The baseline's figures of the session, measured when its cache has none for the current
 // priority and affinity.
-std::optional<CandidateFigures> TryBaseline() {
-    return TryMeasure([] { return BaselineFigures(); });
+std::optional<CandidateFigures> TryBaseline(Session& session) {
+    return TryMeasure([&session] { return session.Baseline().Figures(); });
 }
 
-void AddDriftMeasurement(const CandidateFigures& baseline) {
-    for (Workload w : AllWorkloads) TheSession().DriftBaselineNs[w].push_back(baseline[w].BestNs);
+void AddDriftMeasurement(RecordingState& run, const CandidateFigures& baseline) {
+    for (Workload w : AllWorkloads) run.DriftBaselineNs[w].push_back(baseline[w].BestNs);
 }
 
 }  // namespace
 
-const RunResults& LatestBenchmarkRecords() { return TheSession().Records; }
-
-int BenchmarkRecordsGeneration() { return TheSession().Generation; }
-
-const std::string& LatestBenchmarkJsonFile() { return TheSession().JsonFile; }
-
-void ClearBenchmarkRecords() {
-    TheSession().Records = {};
-    ++TheSession().Generation;
-}
-
-RecordedRun::RecordedRun(TMainForm& form, const CommandScope& run) : form_(form), outer_(run.CarriesRun()) {
+RecordedRun::RecordedRun(TMainForm& form, Session& session, const CommandScope& run)
+    : form_(form), session_(session), outer_(run.CarriesRun()) {
     if (!outer_) return;
-    Session& session = TheSession();
-    ClearBenchmarkRecords();
-    session.Start = std::time(nullptr);
-    session.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
-                                      StringBytes(ProgramVersionText().Get()), session.RaiseRefused);
-    session.Context->Warnings = RunContextWarnings(*session.Context);
-    form_.Figures.SetWarnings(session.Context->Warnings);
+    RecordingState& recording = session_.Recording();
+    session_.ClearRecords();
+    recording.Start = std::time(nullptr);
+    recording.Context = StartRunContext(RealSystemReadings(), CounterFrequency,
+                                        StringBytes(ProgramVersionText().Get()), recording.RaiseRefused);
+    recording.Context->Warnings = RunContextWarnings(*recording.Context);
+    form_.Figures.SetWarnings(recording.Context->Warnings);
     // The baseline is measured afresh at every run's start, under the run's priority.
-    InvalidateBaselineFigures();
-    const std::optional<CandidateFigures> baseline = TryBaseline();
-    session.BaselineFailed = !baseline;
-    if (baseline) AddDriftMeasurement(*baseline);
+    session_.Baseline().Invalidate();
+    const std::optional<CandidateFigures> baseline = TryBaseline(session_);
+    recording.BaselineFailed = !baseline;
+    if (baseline) AddDriftMeasurement(recording, *baseline);
 }
 
 RecordedRun::~RecordedRun() {
-    if (!outer_) return;
-    Session& session = TheSession();
-    session.RaiseRefused = false;
-    session.BaselineFailed = false;
-    session.Context.reset();
-    session.DriftBaselineNs = {};
+    if (outer_) session_.Recording() = {};
 }
 
 void RecordedRun::Finish() {
-    Session& session = TheSession();
     if (!outer_ || form_.RunStopped()) return;
-    RunContext context = session.Context.value_or(RunContext{});
+    RecordingState& run = session_.Recording();
+    RunContext context = run.Context.value_or(RunContext{});
     SystemReadings& readings = RealSystemReadings();
     FinishRunContext(context, readings);
     // The priority the benchmarks ran at: Benchmark All raises it after a run has begun.
     context.Nice = readings.NiceValue();
-    context.PriorityRaiseRefused = session.RaiseRefused;
+    context.PriorityRaiseRefused = run.RaiseRefused;
     context.Warnings = RunContextWarnings(context);
-    const std::vector<std::string> drift = DriftWarnings(DriftPercents(session.DriftBaselineNs));
+    const std::vector<std::string> drift = DriftWarnings(DriftPercents(run.DriftBaselineNs));
     context.Warnings.insert(context.Warnings.end(), drift.begin(), drift.end());
     form_.Figures.SetWarnings(context.Warnings);
-    session.Records.Context =
-        CurrentExportContext(form_.Host().ExecutableFileName(), context, session.Start);
-    session.Records.Context.DriftBaselineNs = session.DriftBaselineNs;
-    BenchmarkJsonWriter writer(form_.BenchmarkFileName, session.Records);
+    ExportContext exportContext = CurrentExportContext(form_.Host().ExecutableFileName(), context, run.Start);
+    exportContext.DriftBaselineNs = run.DriftBaselineNs;
+    session_.SetRecordsContext(exportContext);
+    BenchmarkJsonWriter writer(form_.BenchmarkFileName, session_.Records());
     writer.Write(form_.ReportRecord());
-    session.JsonFile = writer.Path();
+    session_.SetLatestJsonFile(writer.Path());
 }
 
 bool DriftMeasurementDue(int done, int count) { return done > 0 && (done % 10 == 0 || done == count); }
 
-void MeasureDriftBaseline() {
-    Session& session = TheSession();
+void MeasureDriftBaseline(Session& session) {
+    RecordingState& run = session.Recording();
     // Only while a run's record is open, and not after its start could not measure at all.
-    if (!session.Context || session.BaselineFailed) return;
+    if (!run.Context || run.BaselineFailed) return;
     if (const std::optional<CandidateFigures> baseline = TryMeasure(&MeasureBaselineFigures)) {
-        AddDriftMeasurement(*baseline);
+        AddDriftMeasurement(run, *baseline);
     }
 }
 
-void NotePriorityRaise(bool raised) {
-    if (!raised) TheSession().RaiseRefused = true;
+void NotePriorityRaise(Session& session, bool raised) {
+    if (!raised) session.Recording().RaiseRefused = true;
 }
 
-void RecordBenchmark(TMainForm& form, const std::string& reportLine,
+void RecordBenchmark(TMainForm& form, Session& session, const std::string& reportLine,
                      const PerWorkload<std::optional<WorkloadRun>>& runs, const std::string& error) {
-    Session& session = TheSession();
     // The figures are an addition to the scores: the benchmark's outcome stands without them.
     CandidateStep([&] {
         const std::string name = form.SelectedName();
@@ -139,8 +107,7 @@ void RecordBenchmark(TMainForm& form, const std::string& reportLine,
         // (marked for as long as its recording lasts) does not try again for every candidate.
         const bool complete = record.Complete();
         std::optional<CandidateFigures> baseline;
-        if (complete && !session.BaselineFailed) baseline = TryBaseline();
-        if (baseline) session.Records.Baseline = BaselineResultsOf(*baseline);
+        if (complete && !session.Recording().BaselineFailed) baseline = TryBaseline(session);
         std::string figures;
         if (complete) {
             CandidateFigures own;
@@ -150,8 +117,8 @@ void RecordBenchmark(TMainForm& form, const std::string& reportLine,
         } else {
             figures = name + "  no per-call figures" + (error.empty() ? "" : ": " + error);
         }
-        session.Records.Candidates.push_back(std::move(record));
-        ++session.Generation;
+        session.AddRecord(std::move(record),
+                          baseline ? std::optional<BaselineResults>(BaselineResultsOf(*baseline)) : std::nullopt);
         form.Figures.Show(reportLine, std::move(figures));
     }, [](const std::exception&) {});
 }

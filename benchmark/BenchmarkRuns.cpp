@@ -28,9 +28,9 @@ namespace casewright {
 namespace {
 
 // One Benchmark as a step of a longer run.
-void BenchmarkAsStep(TMainForm& form) {
+void BenchmarkAsStep(TMainForm& form, Session& session) {
     form.CandidateStarting(form.ChosenName());
-    BenchmarkButtonClick(form);
+    BenchmarkButtonClick(form, session);
     form.CandidateDone();
 }
 
@@ -122,7 +122,7 @@ std::vector<double> SampledWeights(std::span<const UpperCaseFunction> entries) {
     return weights;
 }
 
-void BenchmarkButtonClick(TMainForm& form) {
+void BenchmarkButtonClick(TMainForm& form, Session& session) {
     // On its own a Benchmark shows its caption and its candidate before the workloads start;
     // as a step of a longer run it repaints only where that run does.
     const bool alone = !form.RunActive();
@@ -161,17 +161,17 @@ void BenchmarkButtonClick(TMainForm& form) {
         }, [&](const std::exception& failure) { analysisError = ErrorMessage(failure); });
         form.BenchmarkButton.RestoreCaption();
     }
-    RecordBenchmark(form, line, runs, error);
+    RecordBenchmark(form, session, line, runs, error);
     if (!analysisError.empty())
         form.Figures.ShowStatus("The sort and the spreads stopped after " + form.SelectedName() + ": " + analysisError);
     if (alone) form.CandidateDone();
 }
 
-void BenchmarkAllButtonClick(TMainForm& form) {
+void BenchmarkAllButtonClick(TMainForm& form, Session& session) {
     CheckResultFileWritable(form.BenchmarkFileName);
     form.BenchmarkAllButton.SetCaption(RunningCaption);
     form.Repaint();
-    NotePriorityRaise(SetCurrentThreadPriority(ThreadPriority::AboveNormal));
+    NotePriorityRaise(session, SetCurrentThreadPriority(ThreadPriority::AboveNormal));
     RadioGroup& list = form.FunctionSelectionRadioGroup;
     const int count = list.ItemCount();
     // The weights come before the run's start (its context, its baseline), so the sample
@@ -182,12 +182,12 @@ void BenchmarkAllButtonClick(TMainForm& form) {
         form.SetNextRunWeights(std::move(weights));
     }
     const CommandScope run(form, form.BenchmarkAllButton.DesignCaption(), count);
-    RecordedRun recording(form, run);
+    RecordedRun recording(form, session, run);
     for (int i = 0; i < count; ++i) {
         if (form.StopBeforeNextCandidate()) break;
         list.SetItemIndex(i);
-        BenchmarkAsStep(form);
-        if (DriftMeasurementDue(i + 1, count)) MeasureDriftBaseline();
+        BenchmarkAsStep(form, session);
+        if (DriftMeasurementDue(i + 1, count)) MeasureDriftBaseline(session);
         form.Repaint();
     }
     form.BenchmarkAllButton.RestoreCaption();
@@ -197,21 +197,21 @@ void BenchmarkAllButtonClick(TMainForm& form) {
     recording.Finish();
 }
 
-void BenchTest1ButtonClick(TMainForm& form) {
+void BenchTest1ButtonClick(TMainForm& form, Session& session) {
     form.BenchTest1Button.SetCaption(RunningCaption);
     form.Repaint();
     {
         const int runs = 3;
         const CommandScope run(form, form.BenchTest1Button.DesignCaption(),
                                runs * form.FunctionSelectionRadioGroup.ItemCount());
-        RecordedRun recording(form, run);
-        for (int i = 0; i < runs && !form.RunStopped(); ++i) BenchmarkAllButtonClick(form);
+        RecordedRun recording(form, session, run);
+        for (int i = 0; i < runs && !form.RunStopped(); ++i) BenchmarkAllButtonClick(form, session);
         recording.Finish();
     }
     form.BenchTest1Button.RestoreCaption();
 }
 
-void BenchTest2ButtonClick(TMainForm& form) {
+void BenchTest2ButtonClick(TMainForm& form, Session& session) {
     form.BenchTest2Button.SetCaption(RunningCaption);
     form.Repaint();
     {
@@ -219,12 +219,12 @@ void BenchTest2ButtonClick(TMainForm& form) {
         const int lastItem = 3;
         const int steps = (lastItem - firstItem + 1) * (1 + form.FunctionSelectionRadioGroup.ItemCount());
         const CommandScope run(form, form.BenchTest2Button.DesignCaption(), steps);
-        RecordedRun recording(form, run);
+        RecordedRun recording(form, session, run);
         for (int i = firstItem; i <= lastItem; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             form.FunctionSelectionRadioGroup.SetItemIndex(i);
-            BenchmarkAsStep(form);
-            BenchmarkAllButtonClick(form);
+            BenchmarkAsStep(form, session);
+            BenchmarkAllButtonClick(form, session);
             if (form.RunStopped()) break;
         }
         recording.Finish();
@@ -232,23 +232,23 @@ void BenchTest2ButtonClick(TMainForm& form) {
     form.BenchTest2Button.RestoreCaption();
 }
 
-void SpreadTestButtonClick(TMainForm& form) {
+void SpreadTestButtonClick(TMainForm& form, Session& session) {
     const CommandScope run(form, form.SpreadTestButton.DesignCaption(), SpreadTestRuns);
-    RecordedRun recording(form, run);
+    RecordedRun recording(form, session, run);
     for (int i = 0; i < SpreadTestRuns; ++i) {
         if (form.StopBeforeNextCandidate()) break;
-        BenchmarkAsStep(form);
+        BenchmarkAsStep(form, session);
         form.Repaint();
     }
     recording.Finish();
 }
 
-void ConnectBenchmarkRuns(TMainForm& form) {
-    form.BenchmarkButton.OnClick = [&form] { BenchmarkButtonClick(form); };
-    form.BenchmarkAllButton.OnClick = [&form] { BenchmarkAllButtonClick(form); };
-    form.BenchTest1Button.OnClick = [&form] { BenchTest1ButtonClick(form); };
-    form.BenchTest2Button.OnClick = [&form] { BenchTest2ButtonClick(form); };
-    form.SpreadTestButton.OnClick = [&form] { SpreadTestButtonClick(form); };
+void ConnectBenchmarkRuns(TMainForm& form, Session& session) {
+    form.BenchmarkButton.OnClick = [&form, &session] { BenchmarkButtonClick(form, session); };
+    form.BenchmarkAllButton.OnClick = [&form, &session] { BenchmarkAllButtonClick(form, session); };
+    form.BenchTest1Button.OnClick = [&form, &session] { BenchTest1ButtonClick(form, session); };
+    form.BenchTest2Button.OnClick = [&form, &session] { BenchTest2ButtonClick(form, session); };
+    form.SpreadTestButton.OnClick = [&form, &session] { SpreadTestButtonClick(form, session); };
     form.CleanResultsButton.OnClick = [&form] { CleanResultsButtonClick(form); };
     form.AlignCheckButton.OnClick = [&form] { AlignCheckButtonClick(form); };
     form.MaxSpreadBenchPercentageEdit.OnClick = [&form] { MaxSpreadBenchPercentageEditClick(form); };

@@ -10,12 +10,11 @@ BenchmarkStartUp BenchmarkDataStartUp() {
                 BuildBench1Strings();
                 BuildBench2Strings();
             },
-            [] { ReadCounterFrequency(); }, [] { SizeRunTimes(); }};
+            [] { ReadCounterFrequency(); }};
 }
 
 void ReleaseBenchmarkData() {
     ReleaseBenchmarkStrings();
-    ReleaseRunTimes();
 }
 
 }  // namespace casewright

@@ -18,16 +18,6 @@ namespace casewright {
 
 namespace {
 
-struct Session {
-    std::optional<RankResult> Rank;
-    int Generation = 0;
-};
-
-Session& TheSession() {
-    static Session session;
-    return session;
-}
-
 std::string DirectoryOf(const std::string& fileName) {
     const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -115,14 +105,5 @@ std::string RankFaultNote(const RankResult& rank) {
                 (rank.Rounds == 1 ? " round" : " rounds") + " done before.\n";
     return note;
 }
-
-void RecordSessionRank(const RankResult& rank) {
-    TheSession().Rank = rank;
-    ++TheSession().Generation;
-}
-
-const std::optional<RankResult>& LatestSessionRank() { return TheSession().Rank; }
-
-int SessionRankGeneration() { return TheSession().Generation; }
 
 }  // namespace casewright

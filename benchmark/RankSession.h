@@ -1,7 +1,8 @@
 // The window's Rank without a toolkit: the members of a set (fastest:N from the newest
 // benchmark JSON file beside the benchmark result file, else a one-round scan), a Rank run
-// inside the run context with its JSON file written beside the benchmark result file, and the
-// session's latest Rank, which the chart window shows.
+// inside the run context with its JSON file written beside the benchmark result file. The
+// session's latest Rank, which the chart window shows, is kept by the session
+// (benchmark/Session.h).
 #pragma once
 
 #include <cstdint>
@@ -47,10 +48,5 @@ RankOutcome RunRankBeside(const std::vector<RankMember>& members, const RankRunS
 // What happened to the Rank's workers, for the lines below its table: "" when nothing did,
 // else a line per fault and, when the faults ended it, one that says so.
 std::string RankFaultNote(const RankResult& rank);
-
-// The session's latest Rank: kept for the chart window; the generation counts the changes.
-void RecordSessionRank(const RankResult& rank);
-const std::optional<RankResult>& LatestSessionRank();
-int SessionRankGeneration();
 
 }  // namespace casewright

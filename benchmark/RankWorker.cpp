@@ -111,7 +111,7 @@ int RunRankWorker(std::istream& in, std::ostream& out) {
         BuildBench1Strings();
         BuildBench2Strings();
         ReadCounterFrequency();
-        if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+        KnownCounterFrequency();
         bool warm = false;
         while (std::getline(in, line)) {
             std::istringstream words(line);

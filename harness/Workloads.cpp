@@ -11,7 +11,6 @@
 
 namespace casewright {
 
-std::vector<std::int64_t> RunTimes;
 std::int64_t CounterFrequency = 0;
 
 namespace {
@@ -86,17 +85,15 @@ CounterSource& BenchmarkCounter() {
 
 void SetBenchmarkCounter(CounterSource* counter) { benchmarkCounter = counter; }
 
+std::int64_t KnownCounterFrequency() {
+    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    return CounterFrequency;
+}
+
 void ReadCounterFrequency() {
     std::int64_t frequency = 0;
     if (!BenchmarkCounter().Frequency(frequency)) throw Error("QueryPerformanceFrequency failed");
     CounterFrequency = frequency;
-}
-
-void SizeRunTimes() { RunTimes.assign(BenchRepeats, 0); }
-
-void ReleaseRunTimes() {
-    RunTimes.clear();
-    RunTimes.shrink_to_fit();
 }
 
 int RoundScore(long double product) {
@@ -165,24 +162,16 @@ std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction 
 
 WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload) {
     // Without a frequency (start-up stopped at its query) there is no score to give.
-    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    const std::int64_t frequency = KnownCounterFrequency();
     const WorkloadShape shape = ShapeOf(workload);
     WorkloadRun run;
     run.Counts = TimeWorkload(candidate, workload, shape.Passes, BenchRepeats);
-    run.Score = ScoreFromTicks(BestCount(run.Counts), CounterFrequency, shape.Scale);
+    run.Score = ScoreFromTicks(BestCount(run.Counts), frequency, shape.Scale);
     return run;
 }
 
-WorkloadRun RunBenchmark1(UpperCaseFunction candidate) {
-    WorkloadRun run = RunWorkload(candidate, Workload::Bench1);
-    RunTimes = run.Counts;
-    return run;
-}
+WorkloadRun RunBenchmark1(UpperCaseFunction candidate) { return RunWorkload(candidate, Workload::Bench1); }
 
-WorkloadRun RunBenchmark2(UpperCaseFunction candidate) {
-    WorkloadRun run = RunWorkload(candidate, Workload::Bench2);
-    RunTimes = run.Counts;
-    return run;
-}
+WorkloadRun RunBenchmark2(UpperCaseFunction candidate) { return RunWorkload(candidate, Workload::Bench2); }
 
 }  // namespace casewright

@@ -64,11 +64,12 @@ struct WorkloadRun {
     std::vector<std::int64_t> Counts;
 };
 
-// Elapsed counts of the last RunBenchmark1 or RunBenchmark2; sized at start-up. The program
-// takes the counts from the run's result; this keeps the system's record of the last workload.
-extern std::vector<std::int64_t> RunTimes;
-// Counter ticks per second, read at start-up; 0 until then.
+// Counter ticks per second, read at start-up; 0 until then. Whatever turns counts into time
+// takes it through KnownCounterFrequency.
 extern std::int64_t CounterFrequency;
+// CounterFrequency; "QueryPerformanceFrequency failed" while it is unknown (start-up stopped at
+// its query, or a test took it away).
+std::int64_t KnownCounterFrequency();
 
 // The counter the workloads and the start-up read: the system counter unless a test put in
 // another one (null puts the system counter back).
@@ -78,10 +79,6 @@ void SetBenchmarkCounter(CounterSource* counter);
 // Reads CounterFrequency from the benchmark counter; "QueryPerformanceFrequency failed" when the
 // counter has no frequency.
 void ReadCounterFrequency();
-// Gives RunTimes its BenchRepeats entries.
-void SizeRunTimes();
-// Releases RunTimes (shutdown).
-void ReleaseRunTimes();
 
 // Times `repetitions` repetitions of `passes` passes of the workload's strings with the
 // candidate, through the benchmark counter, and returns each repetition's elapsed count.
@@ -110,7 +107,7 @@ std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction 
 // ("QueryPerformanceFrequency failed" without one, before any call). Errors as TimeWorkload.
 WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload);
 
-// The two workloads of a benchmark; each also leaves its counts in RunTimes.
+// The two workloads of a benchmark; each gives its counts in its result.
 WorkloadRun RunBenchmark1(UpperCaseFunction candidate);
 WorkloadRun RunBenchmark2(UpperCaseFunction candidate);
 

@@ -5,21 +5,12 @@
 
 namespace casewright {
 
-namespace {
-
-BaselineCache& SessionBaseline() {
-    static BaselineCache cache;
-    return cache;
-}
-
-}  // namespace
-
 CandidateFigures MeasureBaselineFigures() {
-    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    const std::int64_t frequency = KnownCounterFrequency();
     const std::array<std::vector<std::int64_t>, WorkloadCount> counts = TimeBaseline();
     CandidateFigures figures;
     for (Workload workload : AllWorkloads) {
-        figures[workload] = FiguresOfWorkload(counts[WorkloadIndex(workload)], CounterFrequency, workload);
+        figures[workload] = FiguresOfWorkload(counts[WorkloadIndex(workload)], frequency, workload);
     }
     return figures;
 }
@@ -36,9 +27,5 @@ const CandidateFigures& BaselineCache::Figures(const std::function<CandidateFigu
     }
     return *figures_;
 }
-
-const CandidateFigures& BaselineFigures() { return SessionBaseline().Figures(&MeasureBaselineFigures); }
-
-void InvalidateBaselineFigures() { SessionBaseline().Invalidate(); }
 
 }  // namespace casewright

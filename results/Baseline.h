@@ -1,5 +1,6 @@
-// The harness baseline's figures: measured through both workloads, and kept for the session
-// while the priority and affinity they were measured under hold.
+// The harness baseline's figures: measured through both workloads, and kept (by the session
+// that owns the cache, benchmark/Session.h) while the priority and affinity they were measured
+// under hold.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,8 @@
 namespace casewright {
 
 // Times HarnessBaseline through both workloads (TimeBaseline) and gives its figures at
-// CounterFrequency. Errors as TimeBaseline, and "QueryPerformanceFrequency failed" without a
-// frequency.
+// KnownCounterFrequency. Errors as TimeBaseline, and "QueryPerformanceFrequency failed" without
+// a frequency, before any timing.
 CandidateFigures MeasureBaselineFigures();
 
 // Figures kept until invalidated or until the calling thread's nice value or the process's
@@ -21,6 +22,9 @@ CandidateFigures MeasureBaselineFigures();
 class BaselineCache {
 public:
     const CandidateFigures& Figures(const std::function<CandidateFigures()>& measure);
+    // The kept figures, or MeasureBaselineFigures when there are none. Errors as it.
+    const CandidateFigures& Figures() { return Figures(&MeasureBaselineFigures); }
+    // Makes the next Figures measure again (after a change of priority or affinity).
     void Invalidate() { figures_.reset(); }
 
 private:
@@ -28,12 +32,5 @@ private:
     int nice_ = 0;
     std::vector<int> affinity_;
 };
-
-// The baseline's figures for this session, from one process-wide cache of
-// MeasureBaselineFigures. Errors as MeasureBaselineFigures.
-const CandidateFigures& BaselineFigures();
-
-// Makes the next BaselineFigures measure again (after a change of priority or affinity).
-void InvalidateBaselineFigures();
 
 }  // namespace casewright

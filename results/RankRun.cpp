@@ -205,7 +205,7 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
 
 RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
                    const RankCallbacks& callbacks, RoundTimer* timer) {
-    if (CounterFrequency <= 0) throw Error("QueryPerformanceFrequency failed");
+    KnownCounterFrequency();
     if (members.empty()) throw Error("No candidates to rank");
     const auto seconds = callbacks.Seconds ? callbacks.Seconds : std::function<double()>(&SteadySeconds);
     const double start = seconds();

@@ -133,7 +133,10 @@ TMainWindow::TMainWindow(std::vector<std::string> parameters, QWidget* parent)
     resize(1009, 644);  // the design's size; fitted to the screen when first shown
 
     about_ = new TAboutForm(this);
-    charts_ = new SessionCharts(this);
+    charts_ = new SessionCharts(
+        this, session_, [this] { return form_->CommandRunning(); },
+        [this](const std::string& message) { ShowMessage(message, "Casewright"); });
+    chartsListening_.emplace(session_, *charts_);
     BindFiguresAndCharts();
     BindShortcuts();
 }
@@ -258,7 +261,7 @@ void TMainWindow::KeepFrameOnScreen() {
 
 void TMainWindow::Create() {
     ConnectValidationRuns(*form_);
-    ConnectBenchmarkRuns(*form_);
+    ConnectBenchmarkRuns(*form_, session_);
     RunHandler([this] { FormCreate(*form_, BenchmarkDataStartUp()); });
 }
 
@@ -508,7 +511,7 @@ void TMainWindow::RunRankChoice(const RankChoice& choice) {
     thread->wait();
     if (failure) std::rethrow_exception(failure);
     const RankOutcome& outcome = *result;
-    RecordSessionRank(outcome.Rank);
+    session_.RecordRank(outcome.Rank);
 
     const char separator = LocaleDecimalSeparator();
     std::string text = RankTableText(outcome.Rank, separator);
@@ -629,7 +632,8 @@ void TMainWindow::RunHandler(const std::function<void()>& handler) {
         if (!ended) Repaint();
         if (!command.Outermost()) return;
     }
-    // An open chart window shows the results the command added.
+    // An open chart window shows the results the command added (the session told it of them
+    // while the command ran).
     if (!ended) {
         try {
             charts_->Refresh();
@@ -922,11 +926,11 @@ void TMainWindow::WMStartBatch() {
     }
     if (outcome.Finished && !outcome.Stopped) {
         outcome.Written.push_back(switches.Benchmark ? form_->BenchmarkFileName : form_->ValidationFileName);
-        if (switches.Benchmark && !LatestBenchmarkJsonFile().empty()) outcome.Written.push_back(LatestBenchmarkJsonFile());
+        if (switches.Benchmark && !session_.LatestJsonFile().empty()) outcome.Written.push_back(session_.LatestJsonFile());
     }
     if (BatchChartWanted(outcome)) {
         try {
-            SaveSessionChart(switches.ChartFile, MainWindowChartStyle(*this));
+            SaveSessionChart(session_, switches.ChartFile, MainWindowChartStyle(*this));
             outcome.Written.push_back(switches.ChartFile);
         } catch (const std::exception& error) {
             outcome.ChartError = ErrorMessage(error);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark/Session.h"
 #include "form/MainForm.h"
 #include "form/Toolkit.h"
 #include "results/RankRun.h"
@@ -31,6 +32,8 @@ public:
     ~TMainWindow() override;
 
     TMainForm& Form() { return *form_; }
+    // The window's session: its benchmark records, latest Rank and baseline.
+    casewright::Session& Session() { return session_; }
     MainWidgets& Widgets() { return widgets_; }
     TAboutForm& About() { return *about_; }
     // The chart window of the session's results.
@@ -131,11 +134,15 @@ private:
     void StopSignalReceived();
 
     std::vector<std::string> parameters_;
+    // Declared before the form, whose handlers record in it, and before the subscription of
+    // the chart window, which leaves it first.
+    casewright::Session session_;
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<StopSignals> stopSignals_;
     MainWidgets widgets_;
     TAboutForm* about_ = nullptr;
     SessionCharts* charts_ = nullptr;
+    std::optional<SessionSubscription> chartsListening_;
     bool placed_ = false;     // fitted to the screen at the first show
     bool closeRequested_ = false;  // a close request came while a command ran
     bool progressShown_ = false;   // the running command has shown progress of its own

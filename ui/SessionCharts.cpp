@@ -1,10 +1,12 @@
 #include "ui/SessionCharts.h"
 
 #include <QMenu>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 
-#include "benchmark/BenchmarkRecords.h"
-#include "benchmark/RankSession.h"
+#include <exception>
+
+#include "platform/Error.h"
 #include "results/RunFigures.h"
 
 namespace casewright {
@@ -13,10 +15,39 @@ ChartStyle MainWindowChartStyle(const QWidget& window) {
     return ChartStyle{LocaleDecimalSeparator(), window.font().pointSize()};
 }
 
-ChartRun SessionChartRun() { return ChartRunOf(LatestBenchmarkRecords()); }
+ChartRun SessionChartRun(const Session& session) { return ChartRunOf(session.Records()); }
 
-void SaveSessionChart(const std::string& path, const ChartStyle& style) {
-    SaveCandidatesChart(SessionChartRun(), path, style);
+void SaveSessionChart(const Session& session, const std::string& path, const ChartStyle& style) {
+    SaveCandidatesChart(SessionChartRun(session), path, style);
+}
+
+SessionCharts::SessionCharts(QWidget* mainWindow, const Session& session, std::function<bool()> held,
+                             std::function<void(const std::string&)> failed)
+    : QObject(mainWindow), main_(mainWindow), session_(session), held_(std::move(held)), failed_(std::move(failed)) {}
+
+void SessionCharts::RecordsChanged() {
+    recordsChanged_ = true;
+    UpdateLater();
+}
+
+void SessionCharts::RankChanged() {
+    rankChanged_ = true;
+    UpdateLater();
+}
+
+void SessionCharts::UpdateLater() {
+    if (updateAsked_ || !window_ || !window_->isVisible()) return;
+    updateAsked_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        updateAsked_ = false;
+        if (held_ && held_()) return;
+        // No exception may leave a call of the message loop.
+        try {
+            Refresh();
+        } catch (const std::exception& error) {
+            if (failed_) failed_(ErrorMessage(error));
+        }
+    }, Qt::QueuedConnection);
 }
 
 void SessionCharts::Show(const std::string& benchmarkFileName) {
@@ -26,8 +57,8 @@ void SessionCharts::Show(const std::string& benchmarkFileName) {
     }
     window_->SetBenchmarkFileName(benchmarkFileName);
     // Opening shows the session's results again, also after a file was opened in the window.
-    generation_ = -1;
-    rankGeneration_ = -1;
+    recordsChanged_ = true;
+    rankChanged_ = true;
     window_->show();
     Refresh();
     window_->raise();
@@ -42,13 +73,13 @@ void SessionCharts::Refresh() {
         style_ = style;
         window_->SetStyle(style);
     }
-    if (generation_ != BenchmarkRecordsGeneration()) {
-        generation_ = BenchmarkRecordsGeneration();
-        window_->SetRun(SessionChartRun());
+    if (recordsChanged_) {
+        recordsChanged_ = false;
+        window_->SetRun(SessionChartRun(session_));
     }
-    if (rankGeneration_ != SessionRankGeneration()) {
-        rankGeneration_ = SessionRankGeneration();
-        if (LatestSessionRank()) window_->SetRank(*LatestSessionRank());
+    if (rankChanged_) {
+        rankChanged_ = false;
+        if (session_.LatestRank()) window_->SetRank(*session_.LatestRank());
     }
 }
 

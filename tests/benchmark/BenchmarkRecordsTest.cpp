@@ -69,7 +69,7 @@ TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBeside
     EXPECT_EQ(form->Figures.OfLine(failure), form->Figures.Last());
     EXPECT_EQ(form->Figures.OfLine("UpperCase\t0\t1\t2\t3"), "");
 
-    const RunResults& records = LatestBenchmarkRecords();
+    const RunResults& records = session.Records();
     ASSERT_EQ(records.Candidates.size(), static_cast<std::size_t>(SpreadTestRuns));
     ASSERT_TRUE(records.Baseline[Workload::Bench1]);
     EXPECT_NEAR(records.Baseline[Workload::Bench1]->BestNs, 37.036831276863275, 1e-9);
@@ -145,7 +145,7 @@ TEST_F(BenchmarkRecords, EveryRunCommandWritesOneJsonFileWithAnEntryPerCandidate
                 << candidate.Name;
             EXPECT_EQ(candidate.ErrorMessage, "QueryPerformanceCounter failed") << candidate.Name;
         }
-        EXPECT_EQ(LatestBenchmarkRecords().Candidates.size(), static_cast<std::size_t>(c.candidates));
+        EXPECT_EQ(session.Records().Candidates.size(), static_cast<std::size_t>(c.candidates));
     }
 }
 

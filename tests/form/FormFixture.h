@@ -59,7 +59,7 @@ protected:
     void SetUp() override {
         form = std::make_unique<TMainForm>(toolkit);
         ConnectValidationRuns(*form);
-        ConnectBenchmarkRuns(*form);
+        ConnectBenchmarkRuns(*form, session);
         FormCreate(*form, BenchmarkDataStartUp());
         form->ValidationFileName = directory.File("validation.txt");
         form->BenchmarkFileName = directory.File("benchmark.txt");
@@ -70,9 +70,6 @@ protected:
     void TearDown() override {
         form->FormDestroy();
         form.reset();
-        // The session's records and baseline were made with this test's counter.
-        ClearBenchmarkRecords();
-        InvalidateBaselineFigures();
         ReleaseBenchmarkData();
         ReleaseValidationStrings();
         SelectedFunction = &UpperCase;
@@ -85,6 +82,8 @@ protected:
     ScriptedCounter counter;
     BenchmarkCounterOverride counterOverride{counter};
     TemporaryDirectory directory;
+    // The test's own session: its records and baseline are made with this test's counter.
+    Session session;
     std::unique_ptr<TMainForm> form;
 };
 

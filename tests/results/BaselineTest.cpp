@@ -1,4 +1,4 @@
-// The harness baseline's figures through both workloads with a scripted counter, the session's
+// The harness baseline's figures through both workloads with a scripted counter, a cache's
 // figures measured once, and the cache that measures again after an invalidation or a change of
 // priority or affinity.
 #include "results/Baseline.h"
@@ -17,14 +17,7 @@ namespace {
 
 class Baseline : public WorkloadFixture {
 protected:
-    void SetUp() override {
-        WorkloadFixture::SetUp();
-        InvalidateBaselineFigures();
-    }
-    void TearDown() override {
-        InvalidateBaselineFigures();
-        WorkloadFixture::TearDown();
-    }
+    BaselineCache session;  // a session's cache of MeasureBaselineFigures
 };
 
 TEST_F(Baseline, FiguresOfBothWorkloads) {
@@ -39,7 +32,6 @@ TEST_F(Baseline, FiguresOfBothWorkloads) {
     EXPECT_NEAR(figures[Workload::Bench2].BestNs, 55.583353408187804, 1e-9);
     EXPECT_EQ(figures[Workload::Bench1].RepetitionNs.size(), 8u);
     EXPECT_EQ(figures[Workload::Bench2].ErrPercent, 0);
-    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 0)) << "the baseline is no benchmark of the window";
 }
 
 TEST_F(Baseline, AFailingCounterOrNoFrequencyPassesTheError) {
@@ -50,7 +42,7 @@ TEST_F(Baseline, AFailingCounterOrNoFrequencyPassesTheError) {
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "QueryPerformanceCounter failed");
     }
-    EXPECT_THROW(BaselineFigures(), Error);
+    EXPECT_THROW(session.Figures(), Error);
     counter.FailReads = false;
     CounterFrequency = 0;
     try {
@@ -62,9 +54,9 @@ TEST_F(Baseline, AFailingCounterOrNoFrequencyPassesTheError) {
 }
 
 TEST_F(Baseline, TheSessionsFiguresAreMeasuredOnceThenKept) {
-    const CandidateFigures& first = BaselineFigures();
+    const CandidateFigures& first = session.Figures();
     EXPECT_EQ(counter.Reads, 2 * 2 * 8);
-    const CandidateFigures& second = BaselineFigures();
+    const CandidateFigures& second = session.Figures();
     EXPECT_EQ(counter.Reads, 2 * 2 * 8) << "the second call is served from the cache";
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(second[Workload::Bench1].CallsPerRepetition, 13'500'075);

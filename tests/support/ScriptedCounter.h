@@ -78,12 +78,8 @@ protected:
         BuildBench1Strings();
         BuildBench2Strings();
         ReadCounterFrequency();
-        SizeRunTimes();
     }
-    void TearDown() override {
-        ReleaseBenchmarkStrings();
-        ReleaseRunTimes();
-    }
+    void TearDown() override { ReleaseBenchmarkStrings(); }
     ScriptedCounter counter;
     BenchmarkCounterOverride counterOverride{counter};
 };

@@ -222,8 +222,8 @@ TEST_F(RankWindowTest, ARankOfThreeChosenInTheDialogShowsItsTableAndWritesItsJso
     EXPECT_EQ(W().Progress->format().left(QString("Rank: 3 rounds in ").size()), "Rank: 3 rounds in ");
 
     // The chart window's Rank view shows it: both workloads, three members each.
-    ASSERT_TRUE(LatestSessionRank().has_value());
-    EXPECT_EQ(LatestSessionRank()->Members.size(), 3u);
+    ASSERT_TRUE(window->Session().LatestRank().has_value());
+    EXPECT_EQ(window->Session().LatestRank()->Members.size(), 3u);
     Find<QPushButton>(window->RankResultWindow(), "RankShowChartButton")->click();
     ChartWindow* charts = window->Charts().Window();
     ASSERT_NE(charts, nullptr);
@@ -242,8 +242,8 @@ TEST_F(RankWindowTest, WithTheProgramAsItsWorkerTheRoundsAreTimedInWorkerProcess
         const ModalAnswer answer = ChooseThree();
         W().RankSpeedButton->click();
     }
-    ASSERT_TRUE(LatestSessionRank().has_value());
-    const RankResult& rank = *LatestSessionRank();
+    ASSERT_TRUE(window->Session().LatestRank().has_value());
+    const RankResult& rank = *window->Session().LatestRank();
     EXPECT_EQ(rank.Rounds, 3);
     EXPECT_EQ(rank.Blocks, 1u) << "three rounds are less than a block of a 60 s budget";
     for (const RankedMemberResult& m : rank.Members)
@@ -286,8 +286,8 @@ TEST_F(RankWindowTest, MembersOfClearlyDifferentSpeedsAreShownFastestFirst) {
         const ModalAnswer answer = Choose({general, vector});
         W().RankSpeedButton->click();
     }
-    ASSERT_TRUE(LatestSessionRank().has_value());
-    const RankResult& rank = *LatestSessionRank();
+    ASSERT_TRUE(window->Session().LatestRank().has_value());
+    const RankResult& rank = *window->Session().LatestRank();
     ASSERT_EQ(rank.Members.size(), 2u);
     EXPECT_EQ(rank.Members[0].Member.Name, general) << "the members are kept in the order given";
     for (Workload w : AllWorkloads) {
@@ -348,8 +348,8 @@ TEST_F(RankWindowTest, TheWindowAnswersWhileAWorkerGivesNoAnswerAndEscapeStopsTh
     ASSERT_GT(worker, 0) << "the Rank reached its second round in a worker";
     EXPECT_GE(ticksWhileStopped, 10) << "the window's timer ran while the worker gave no answer";
     EXPECT_TRUE(progressWhileStopped.startsWith("Rank: round ")) << progressWhileStopped.toStdString();
-    ASSERT_TRUE(LatestSessionRank().has_value());
-    const RankResult& rank = *LatestSessionRank();
+    ASSERT_TRUE(window->Session().LatestRank().has_value());
+    const RankResult& rank = *window->Session().LatestRank();
     EXPECT_EQ(rank.End, RankEnd::Stopped);
     EXPECT_GE(rank.Rounds, 2);
     ASSERT_EQ(rank.WorkerFaults.size(), 1u);
@@ -385,9 +385,9 @@ TEST_F(RankWindowTest, TheFastestComeFromTheNewestBenchmarkJsonFileBesideTheResu
         });
         W().RankSpeedButton->click();
     }
-    ASSERT_TRUE(LatestSessionRank().has_value());
+    ASSERT_TRUE(window->Session().LatestRank().has_value());
     std::vector<std::string> names;
-    for (const RankedMemberResult& m : LatestSessionRank()->Members) names.push_back(m.Member.Name);
+    for (const RankedMemberResult& m : window->Session().LatestRank()->Members) names.push_back(m.Member.Name);
     // The three fastest of each workload, their union: Bench 1's, then what Bench 2 adds.
     EXPECT_EQ(names, (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_c", "UpperCase_RUK_SSE2_1_a",
                                                "UpperCase_VAM_SSE2_7_d"}));
@@ -470,10 +470,10 @@ TEST_F(RankWindowTest, EscapeOrACloseRequestStopsTheRankAfterItsFirstRoundAndKee
             W().RankSpeedButton->click();
         }
         stopper.stop();
-        ASSERT_TRUE(LatestSessionRank().has_value());
-        EXPECT_EQ(LatestSessionRank()->Rounds, 1);
-        EXPECT_EQ(LatestSessionRank()->End, RankEnd::Stopped);
-        EXPECT_EQ(LatestSessionRank()->Members.size(), 3u);
+        ASSERT_TRUE(window->Session().LatestRank().has_value());
+        EXPECT_EQ(window->Session().LatestRank()->Rounds, 1);
+        EXPECT_EQ(window->Session().LatestRank()->End, RankEnd::Stopped);
+        EXPECT_EQ(window->Session().LatestRank()->Members.size(), 3u);
         EXPECT_EQ(W().Progress->format().left(QString("Rank: stopped after 1 round in ").size()),
                   "Rank: stopped after 1 round in ");
         EXPECT_NE(window->RankResultText()->toPlainText().indexOf("3 candidates, 1 round in "), -1)

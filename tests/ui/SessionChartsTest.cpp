@@ -26,15 +26,11 @@ class SessionChartsTest : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        ClearBenchmarkRecords();
-        InvalidateBaselineFigures();
         // Item 0 stays chosen; the do-nothing candidate keeps the workloads short.
         SelectedFunction = &DoNothingCandidate;
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        ClearBenchmarkRecords();
-        InvalidateBaselineFigures();
         SelectedFunction = &UpperCase;
     }
     // The point in the report's viewport of the middle of line `index`.
@@ -130,6 +126,37 @@ TEST_F(SessionChartsTest, TheReportsContextMenuOpensTheChartWindow) {
     EXPECT_EQ(Charts()->Note(ChartViewKind::Candidates), "No results yet: run a benchmark, or open a benchmark JSON file.");
     EXPECT_EQ(Charts()->ViewText(), "");
     if (menu) menu->close();
+}
+
+TEST_F(SessionChartsTest, AnOpenChartWindowIsToldOfARecordTheSessionGainsWithoutATimer) {
+    QTest::mouseClick(W().ChartSpeedButton, Qt::LeftButton);
+    ASSERT_NE(Charts(), nullptr);
+    ASSERT_EQ(Charts()->ViewText(), "");
+    // Outside any command the session gains a record; the window takes it from the events
+    // posted to the message loop, which hold no timer's.
+    CandidateResult record;
+    record.Name = "UpperCase_RTL_GEN_b";
+    record.Row = 2;
+    for (Workload w : AllWorkloads) {
+        WorkloadResult result;
+        result.Score = 50;
+        result.Figures.CallsPerRepetition = 1'000;
+        result.Figures.RepetitionNs = {41.5, 41.5};
+        result.Figures.BestNs = result.Figures.MedianNs = 41.5;
+        record.Workloads[w] = result;
+    }
+    window->Session().AddRecord(record, std::nullopt);
+    EXPECT_EQ(Charts()->ViewText(), "") << "told, the window waits for the message loop";
+    QCoreApplication::sendPostedEvents();
+    const std::string text = Charts()->ViewText();
+    EXPECT_NE(text.find("\tUpperCase_RTL_GEN_b\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t41.500\t"), std::string::npos) << text;
+
+    // A command's records reach it at the command's end, together.
+    QTest::mouseClick(W().BenchmarkButton, Qt::LeftButton);
+    const std::string later = Charts()->ViewText();
+    EXPECT_NE(later.find("\tUpperCase_RTL_IA32_1\t"), std::string::npos) << later;
+    EXPECT_NE(later.find("\tUpperCase_RTL_GEN_b\t"), std::string::npos) << "a single Benchmark adds to the records: " << later;
 }
 
 }  // namespace
