@@ -1,5 +1,5 @@
 // Start-up shared by the benchmark programs: the modules as the program starts them (the VAM and
-// RUK tables are built here), and the workloads' string sets, counter frequency.
+// RUK tables are built here), and the workloads' string sets, counter frequency and RunTimes.
 #pragma once
 
 #include "harness/BenchmarkStrings.h"
@@ -28,6 +28,7 @@ inline void SetUpWorkloads() {
     BuildBench1Strings();
     BuildBench2Strings();
     ReadCounterFrequency();
+    SizeRunTimes();
     done = true;
 }
 

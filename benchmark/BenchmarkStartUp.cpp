@@ -10,11 +10,12 @@ BenchmarkStartUp BenchmarkDataStartUp() {
                 BuildBench1Strings();
                 BuildBench2Strings();
             },
-            [] { ReadCounterFrequency(); }};
+            [] { ReadCounterFrequency(); }, [] { SizeRunTimes(); }};
 }
 
 void ReleaseBenchmarkData() {
     ReleaseBenchmarkStrings();
+    ReleaseRunTimes();
 }
 
 }  // namespace casewright

@@ -6,11 +6,11 @@
 
 namespace casewright {
 
-// The string sets (BuildBench1Strings, BuildBench2Strings) and ReadCounterFrequency, for
-// FormCreate.
+// The string sets (BuildBench1Strings, BuildBench2Strings), ReadCounterFrequency and
+// SizeRunTimes, for FormCreate.
 BenchmarkStartUp BenchmarkDataStartUp();
 
-// Releases Bench1Strings and Bench2Strings (the validation strings are released by
+// Releases Bench1Strings, Bench2Strings and RunTimes (the validation strings are released by
 // the validation suite's ReleaseValidationStrings).
 void ReleaseBenchmarkData();
 

@@ -31,15 +31,17 @@ void FormCreate(TMainForm& form, const BenchmarkStartUp& benchmark) {
     form.FunctionSelectionRadioGroupClick();
     // 7. The counter frequency; its failure stops the steps that follow.
     benchmark.ReadCounterFrequency();
-    // 8. Title and file names.
+    // 8. RunTimes.
+    benchmark.SizeRunTimes();
+    // 9. Title and file names.
     const MachineTexts texts = BuildMachineTexts(form.Caption());
     form.SetCaption(texts.Title);
     form.ValidationFileName = texts.FileNames.Validation;
     form.BenchmarkFileName = texts.FileNames.Benchmark;
     form.ResultsFileName = texts.FileNames.Results;
-    // 9. The result-file buffer.
+    // 10. The result-file buffer.
     form.ResultFileLines = std::make_unique<std::vector<std::string>>();
-    // 10. The batch message, for any parameter at all.
+    // 11. The batch message, for any parameter at all.
     if (!form.Host().CommandLineParameters().empty()) form.Host().PostBatchMessage();
 }
 

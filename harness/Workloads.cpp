@@ -11,6 +11,7 @@
 
 namespace casewright {
 
+std::vector<std::int64_t> RunTimes;
 std::int64_t CounterFrequency = 0;
 
 namespace {
@@ -96,6 +97,13 @@ void ReadCounterFrequency() {
     CounterFrequency = frequency;
 }
 
+void SizeRunTimes() { RunTimes.assign(BenchRepeats, 0); }
+
+void ReleaseRunTimes() {
+    RunTimes.clear();
+    RunTimes.shrink_to_fit();
+}
+
 int RoundScore(long double product) {
     // Integers beyond this range cannot be a score; NaN fails the test too.
     if (!(product > -2147483648.5L && product < 2147483647.5L)) {
@@ -170,8 +178,16 @@ WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload) {
     return run;
 }
 
-WorkloadRun RunBenchmark1(UpperCaseFunction candidate) { return RunWorkload(candidate, Workload::Bench1); }
+WorkloadRun RunBenchmark1(UpperCaseFunction candidate) {
+    WorkloadRun run = RunWorkload(candidate, Workload::Bench1);
+    RunTimes = run.Counts;
+    return run;
+}
 
-WorkloadRun RunBenchmark2(UpperCaseFunction candidate) { return RunWorkload(candidate, Workload::Bench2); }
+WorkloadRun RunBenchmark2(UpperCaseFunction candidate) {
+    WorkloadRun run = RunWorkload(candidate, Workload::Bench2);
+    RunTimes = run.Counts;
+    return run;
+}
 
 }  // namespace casewright

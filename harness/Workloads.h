@@ -64,6 +64,9 @@ struct WorkloadRun {
     std::vector<std::int64_t> Counts;
 };
 
+// Elapsed counts of the last RunBenchmark1 or RunBenchmark2; sized at start-up. The program
+// takes the counts from the run's result; this keeps the system's record of the last workload.
+extern std::vector<std::int64_t> RunTimes;
 // Counter ticks per second, read at start-up; 0 until then. Whatever turns counts into time
 // takes it through KnownCounterFrequency.
 extern std::int64_t CounterFrequency;
@@ -79,6 +82,10 @@ void SetBenchmarkCounter(CounterSource* counter);
 // Reads CounterFrequency from the benchmark counter; "QueryPerformanceFrequency failed" when the
 // counter has no frequency.
 void ReadCounterFrequency();
+// Gives RunTimes its BenchRepeats entries.
+void SizeRunTimes();
+// Releases RunTimes (shutdown).
+void ReleaseRunTimes();
 
 // Times `repetitions` repetitions of `passes` passes of the workload's strings with the
 // candidate, through the benchmark counter, and returns each repetition's elapsed count.
@@ -107,7 +114,7 @@ std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction 
 // ("QueryPerformanceFrequency failed" without one, before any call). Errors as TimeWorkload.
 WorkloadRun RunWorkload(UpperCaseFunction candidate, Workload workload);
 
-// The two workloads of a benchmark; each gives its counts in its result.
+// The two workloads of a benchmark; each also leaves its counts in RunTimes.
 WorkloadRun RunBenchmark1(UpperCaseFunction candidate);
 WorkloadRun RunBenchmark2(UpperCaseFunction candidate);
 

@@ -168,6 +168,7 @@ TEST_F(MainFormCreate, StartUpState) {
     EXPECT_EQ(form->AlignCheckEdit.Text(), "AlignCheckEdit");
     EXPECT_EQ(form->ReportRichEdit.TabStops(), (std::vector<int>{120, 140, 170, 200, 240}));
     EXPECT_EQ(CounterFrequency, 1'000'000);
+    EXPECT_EQ(RunTimes.size(), 8u);
     ASSERT_NE(form->ResultFileLines, nullptr);
     EXPECT_TRUE(form->ResultFileLines->empty());
     EXPECT_EQ(StringBytes(Bench1Strings[34]), "Hurno");
@@ -192,7 +193,7 @@ TEST(MainFormStartUp, TitleAndFileNamesDescribeThisMachine) {
 }
 
 // The benchmark layer's three steps run in their places: the string sets after the tab stops
-// and before the selection handler, the frequency after it and before the title.
+// and before the selection handler, the frequency after it, RunTimes before the title.
 TEST(MainFormStartUp, TheBenchmarkStepsRunInTheirPlace) {
     RecordingToolkit toolkit;
     toolkit.SetCommandLineParameters({"-x"});
@@ -207,13 +208,16 @@ TEST(MainFormStartUp, TheBenchmarkStepsRunInTheirPlace) {
         [&] {
             steps.emplace_back("frequency");
             EXPECT_EQ(SelectedFunction, &UpperCase);
+        },
+        [&] {
+            steps.emplace_back("run times");
             EXPECT_EQ(form.Caption(), MainFormDesignCaption);
             EXPECT_EQ(form.ResultFileLines, nullptr);
             EXPECT_EQ(toolkit.BatchMessages(), 0);
         },
     };
     FormCreate(form, benchmark);
-    EXPECT_EQ(steps, (std::vector<std::string>{"string sets", "frequency"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"string sets", "frequency", "run times"}));
     EXPECT_NE(form.Caption(), MainFormDesignCaption);
     EXPECT_EQ(toolkit.BatchMessages(), 1);
     form.FormDestroy();
@@ -239,6 +243,7 @@ TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     counter.FrequencyAvailable = false;
     const BenchmarkCounterOverride counterOverride(counter);
     CounterFrequency = 0;
+    RunTimes.clear();
     RecordingToolkit toolkit;
     toolkit.SetCommandLineParameters({"-v"});
     TMainForm form(toolkit);
@@ -248,10 +253,11 @@ TEST(MainFormStartUp, FailedFrequencyQueryStopsTheLaterSteps) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "QueryPerformanceFrequency failed");
     }
-    // Steps 1 to 6 ran, 8 to 10 did not.
+    // Steps 1 to 6 ran, 8 to 11 did not.
     EXPECT_EQ(form.ReportRichEdit.Count(), 0);
     EXPECT_EQ(form.ValidationEdit.Text(), "");
     EXPECT_NE(Bench1Strings[1], nullptr);
+    EXPECT_TRUE(RunTimes.empty());
     EXPECT_EQ(form.Caption(), MainFormDesignCaption);
     EXPECT_EQ(form.ValidationFileName, "");
     EXPECT_EQ(form.ResultFileLines, nullptr);

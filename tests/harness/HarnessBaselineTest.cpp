@@ -44,12 +44,14 @@ TEST(HarnessBaseline, IsNoRowOfTheCandidateTable) {
 
 TEST_F(WorkloadFixture, TimeBaselineCountsBothWorkloadsAndLeavesTheSelection) {
     SelectedFunction = &DoNothingCandidate;
+    RunTimes = {1, 2, 3, 4, 5, 6, 7, 8};
     counter.Step = 500'000;
     const std::array<std::vector<std::int64_t>, WorkloadCount> counts = TimeBaseline();
     EXPECT_EQ(counter.Reads, 2 * 2 * 8);
     EXPECT_EQ(counts[0], std::vector<std::int64_t>(8, 500'000));
     EXPECT_EQ(counts[1], std::vector<std::int64_t>(8, 500'000));
     EXPECT_EQ(SelectedFunction, &DoNothingCandidate);
+    EXPECT_EQ(RunTimes, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     SelectedFunction = &UpperCase;
 }
 

@@ -72,6 +72,7 @@ TEST_F(Workloads, HalfASecondAtFrequencyOneMillionScores56And77) {
     const WorkloadRun first = RunBenchmark1(&CountingCandidate);
     EXPECT_EQ(first.Score, 56);
     EXPECT_EQ(first.Counts, std::vector<std::int64_t>(8, 500'000));
+    EXPECT_EQ(RunTimes, first.Counts) << "the record of the last workload";
     EXPECT_EQ(candidateCalls, 8LL * 13'500'075);
     // Each pass starts with element 0, the empty string, and walks the set in order.
     ASSERT_EQ(firstSources.size(), 80u);
@@ -145,6 +146,7 @@ TEST_F(Workloads, TimesTheGivenPassesAndRepetitionsOfEitherWorkload) {
         EXPECT_EQ(WorkloadStrings(c.workload).size(), c.firstStrings);
     }
     EXPECT_EQ(WorkloadStrings(Workload::Bench2).data(), Bench2Strings.data());
+    EXPECT_EQ(RunTimes, std::vector<std::int64_t>(8, 0)) << "only the benchmark's workloads record";
 }
 
 // Every timing loop runs the given passes and repetitions over the given strings, each from a

@@ -78,8 +78,12 @@ protected:
         BuildBench1Strings();
         BuildBench2Strings();
         ReadCounterFrequency();
+        SizeRunTimes();
     }
-    void TearDown() override { ReleaseBenchmarkStrings(); }
+    void TearDown() override {
+        ReleaseBenchmarkStrings();
+        ReleaseRunTimes();
+    }
     ScriptedCounter counter;
     BenchmarkCounterOverride counterOverride{counter};
 };
