@@ -8,6 +8,7 @@
 #include "form/ReportLine.h"
 #include "form/ResultWriters.h"
 #include "support/TemporaryFiles.h"
+#include "tests/form/FormFixture.h"
 
 namespace casewright::testing {
 namespace {
@@ -15,13 +16,7 @@ namespace {
 using Form = ReportLineRecord::Form;
 
 ResultEnvironment Environment(const std::string& cpu, const std::string& manager) {
-    ResultEnvironment e;
-    e.Date = "12/24/24";
-    e.Time = "18:30:05";
-    e.ExecutableName = "casewright";
-    e.ProgramVersion = "3.6.5";
-    e.CompilerSettings = "O+,Q-,R-";
-    e.OsDescription = "Linux (6.1.0-21-amd64) Debian GNU/Linux 12 (bookworm)";
+    ResultEnvironment e = SampleEnvironment();
     e.CpuDescription = cpu;
     e.MemoryManagerName = manager;
     return e;
