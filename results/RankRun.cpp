@@ -167,6 +167,12 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
         placement = PlacementOf(settings.Seed, round);
         for (Workload w : AllWorkloads) sets.Placed[w].emplace(WorkloadStrings(w), placement.Strings[w]);
     }
+    // A function of neither table (a test's) takes a spare loop by its place in the set.
+    std::vector<std::size_t> loops(n + 1);
+    for (std::size_t entry = 0; entry <= n; ++entry) {
+        const UpperCaseFunction function = entry == n ? &HarnessBaseline : members[entry].Entry;
+        loops[entry] = TimingLoopOf(function).value_or(FirstSpareTimingLoop + entry % (BaselineTimingLoop - FirstSpareTimingLoop));
+    }
     RoundTimes times;
     times.Members.resize(n);
     for (std::size_t entry : RoundOrder(settings.Seed, round, n)) {
@@ -175,13 +181,13 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
         for (Workload w : AllWorkloads) {
             std::int64_t count = 0;
             try {
-                // Each member (and the baseline) through a timing loop of its own, so that no
-                // member's speed depends on which others its worker timed. Without a placement,
-                // the workload's own strings where the memory manager put them, the frame where
-                // the caller's puts it.
+                // Each member (and the baseline) through a timing loop of its own, the one
+                // Benchmark All times it through (its row's), so that no member's speed depends
+                // on which others its worker timed. Without a placement, the workload's own
+                // strings where the memory manager put them, the frame where the caller's puts it.
                 count = settings.Place
-                            ? TimeStringsAtDepth(placement.Stack[w], entry, function, sets.Of(w), settings.Passes[w], 1).front()
-                            : TimeStringsInLoop(entry, function, WorkloadStrings(w), settings.Passes[w], 1).front();
+                            ? TimeStringsAtDepth(placement.Stack[w], loops[entry], function, sets.Of(w), settings.Passes[w], 1).front()
+                            : TimeStringsInLoop(loops[entry], function, WorkloadStrings(w), settings.Passes[w], 1).front();
             } catch (const std::exception& error) {
                 throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
             }
