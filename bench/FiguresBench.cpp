@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +26,6 @@
 #include "candidates/UpperCaseRTLUnit.h"
 #include "candidates/UpperCaseRUKUnit.h"
 #include "candidates/UpperCaseVAMUnit.h"
-#include "platform/FaultGuard.h"
 #include "sysinfo/VelotrixCPUID.h"
 
 namespace {
@@ -35,37 +34,17 @@ using namespace casewright;
 
 using bench::SetUpWorkloads;
 
-struct ScanPass {
-    UpperCaseFunction Candidate;
-    const CountedString* Set;
-    int Count;
-    int Passes;
-    CountedString* Result;
-};
-
-void RunScanPasses(void* context) {
-    const ScanPass& p = *static_cast<const ScanPass*>(context);
-    for (int pass = 0; pass < p.Passes; ++pass) {
-        for (int i = 0; i < p.Count; ++i) p.Candidate(p.Set[i], p.Result);
+// Best of three short runs of the workload's strings, timed by the harness itself, in ns per
+// call; a faulting candidate gives a huge time.
+double ScanNs(UpperCaseFunction candidate, Workload workload, int passes) {
+    std::vector<std::int64_t> counts;
+    try {
+        counts = TimeWorkload(candidate, workload, passes, 3);
+    } catch (const std::exception&) {
+        return 1e30;
     }
-}
-
-// Best of three short runs of a set, in ns per call; a faulting candidate gives a huge time.
-double ScanNs(UpperCaseFunction candidate, const CountedString* set, int count, int passes) {
-    StringVar result;
-    ScanPass pass{candidate, set, count, passes, result.Address()};
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            GuardedCall(&RunScanPasses, &pass);
-        } catch (const std::exception&) {
-            return 1e30;
-        }
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / (static_cast<double>(count) * passes));
-    }
-    return best;
+    const double calls = static_cast<double>(ShapeOf(workload).StringCount) * passes;
+    return static_cast<double>(BestCount(counts)) * 1e9 / static_cast<double>(CounterFrequency) / calls;
 }
 
 // The rows of the five candidates (besides the reference) fastest over both sets.
@@ -73,8 +52,7 @@ std::vector<int> FastestRows(int wanted) {
     std::vector<std::pair<double, int>> times;
     for (int row = 1; row < CandidateCount; ++row) {
         const UpperCaseFunction entry = CandidateTable()[static_cast<std::size_t>(row)].Entry;
-        const double ns = ScanNs(entry, Bench1Strings.data(), Bench1StringCount, 2000) +
-                          ScanNs(entry, Bench2Strings.data(), Bench2ConvertedStrings, 100);
+        const double ns = ScanNs(entry, Workload::Bench1, 2000) + ScanNs(entry, Workload::Bench2, 100);
         times.emplace_back(ns, row);
     }
     std::sort(times.begin(), times.end());

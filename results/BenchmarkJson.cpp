@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,8 +144,51 @@ Json CandidateEntry(const CandidateResult& candidate, Workload w, const RunResul
     return entry;
 }
 
-[[noreturn]] void NotBenchmarkFile(const std::string& path, const std::string& why) {
-    throw Error("File \"" + path + "\" holds no benchmark results: " + why + ".");
+using Fault = BenchmarkJsonError::Fault;
+
+[[noreturn]] void NotBenchmarkFile(const std::string& path, const std::string& why, Fault fault = Fault::Damaged) {
+    throw BenchmarkJsonError(fault, "File \"" + path + "\" holds no benchmark results: " + why + ".", why);
+}
+
+[[noreturn]] void Refused(const std::string& path, const std::string& why) {
+    throw BenchmarkJsonError(Fault::Refused, "File \"" + path + "\" is refused: " + why + ".", why);
+}
+
+// The ranges of the figures a file may hold: the program's scores are ints; times per call
+// beyond 1000 s, spreads, counts of processors and clocks beyond these are no measurement.
+constexpr double MaxScore = 2147483647;
+constexpr double MaxNs = 1e12;
+constexpr double MaxPercent = 1e6;
+constexpr double MaxIterations = 9e15;
+constexpr double MaxCpus = 1 << 20;
+constexpr double MaxMhz = 1e6;
+// An entry's name in a message is cut to this many bytes.
+constexpr std::size_t MaxShownNameBytes = 128;
+
+std::string NumberText(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : value < 0 ? "-infinity" : "infinity";
+    char number[32];
+    // Whole numbers as digits (5000000000, not 5e+09).
+    const bool whole = std::fabs(value) < 1e16 && value == std::floor(value);
+    const auto end = whole ? std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 0).ptr
+                           : std::to_chars(number, number + sizeof number, value).ptr;
+    return std::string(number, end);
+}
+
+// Refuses the file when `value` lies outside [low, high]; `where` names the entry or the context.
+void CheckRange(const std::string& path, const std::string& where, const char* what, std::optional<double> value,
+                double low, double high) {
+    if (!value || (std::isfinite(*value) && *value >= low && *value <= high)) return;
+    Refused(path, where + ": its " + what + " " + NumberText(*value) + " is out of range (" + NumberText(low) +
+                      " to " + NumberText(high) + ")");
+}
+
+// `entry "<name>"`, the name cut to MaxShownNameBytes (at a whole character) and marked.
+std::string EntryWhere(const std::string& name) {
+    if (name.size() <= MaxShownNameBytes) return "entry \"" + name + "\"";
+    std::size_t end = MaxShownNameBytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return "entry \"" + name.substr(0, end) + "[...]\"";
 }
 
 double TimeUnitNs(const std::string& unit, const std::string& path, std::size_t index) {
@@ -355,14 +400,50 @@ std::string JsonSyntaxError(const std::string& text, std::size_t byte) {
 
 }  // namespace
 
+namespace {
+
+bool HoldsNul(const Json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    if (value.is_array())
+        return std::any_of(value.begin(), value.end(), [](const Json& item) { return HoldsNul(item); });
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items())
+            if (key.find('\0') != std::string::npos || HoldsNul(item)) return true;
+    }
+    return false;
+}
+
+// A text with a NUL character refuses the file, the part that holds the first one named: "the
+// context", "entry 3" or "the file".
+void CheckNoNul(const Json& document, const std::string& path) {
+    const auto refuse = [&](const std::string& where) {
+        Refused(path, where + " holds a text with a NUL character (\\u0000)");
+    };
+    for (const auto& [key, value] : document.items()) {
+        if (key.find('\0') != std::string::npos) refuse("the file");
+        if (key == "context" && value.is_object()) {
+            if (HoldsNul(value)) refuse("the context");
+        } else if (key == "benchmarks" && value.is_array()) {
+            for (std::size_t i = 0; i < value.size(); ++i)
+                if (HoldsNul(value[i])) refuse("entry " + std::to_string(i));
+        } else if (HoldsNul(value)) {
+            refuse("the file");
+        }
+    }
+}
+
+}  // namespace
+
 RunResults ParseBenchmarkJson(const std::string& text, const std::string& path) {
     Json document;
     try {
         document = Json::parse(text);
     } catch (const Json::parse_error& error) {
-        throw Error("File \"" + path + "\" is not a JSON file: " + JsonSyntaxError(text, error.byte));
+        const std::string why = JsonSyntaxError(text, error.byte);
+        throw BenchmarkJsonError(Fault::NoJson, "File \"" + path + "\" is not a JSON file: " + why, why);
     }
-    if (!document.is_object()) NotBenchmarkFile(path, "its top level is not an object");
+    if (!document.is_object()) NotBenchmarkFile(path, "its top level is not an object", Fault::NoResults);
+    CheckNoNul(document, path);
     try {
         return EntriesOf(document, path);
     } catch (const Json::exception& error) {
@@ -481,13 +562,22 @@ std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[v
 RunResults EntriesOf(const Json& document, const std::string& path) {
     const auto benchmarks = document.find("benchmarks");
     if (benchmarks == document.end() || !benchmarks->is_array()) {
-        NotBenchmarkFile(path, "it has no \"benchmarks\" list");
+        NotBenchmarkFile(path, "it has no \"benchmarks\" list", Fault::NoResults);
     }
     if (benchmarks->empty()) NotBenchmarkFile(path, "its \"benchmarks\" list is empty");
     RunResults file;
     file.Source = path;
+    file.Outline.Entries = benchmarks->size();
     const auto context = document.find("context");
     if (context != document.end() && context->is_object()) {
+        const std::string where = "the context";
+        CheckRange(path, where, "logical_cpus", OptionalNumber(*context, "logical_cpus"), 0, MaxCpus);
+        CheckRange(path, where, "num_cpus", OptionalNumber(*context, "num_cpus"), 0, MaxCpus);
+        CheckRange(path, where, "mhz_per_cpu", OptionalNumber(*context, "mhz_per_cpu"), 0, MaxMhz);
+        // Kept as it stands, its keys in sorted order, the warnings apart.
+        nlohmann::json kept(*context);
+        file.Outline.ListsWarnings = kept.erase("warnings") != 0;
+        file.Outline.ContextJson = kept.dump();
         file.Context.Date = ContextText(*context, "date");
         file.Context.Executable = ContextText(*context, "executable");
         // The machine and the program version, which --compare names when the two files differ.
@@ -508,6 +598,8 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
             }
         }
         ReadRunKind(*context, file.Context, path);
+        CheckRange(path, where, "drift of Bench1", file.Context.DriftPercent[Workload::Bench1], -MaxPercent, MaxPercent);
+        CheckRange(path, where, "drift of Bench2", file.Context.DriftPercent[Workload::Bench2], -MaxPercent, MaxPercent);
     }
     CandidateCollector collector(file.Candidates);
     std::size_t index = 0;
@@ -550,6 +642,19 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
             }
         }
         ++index;
+        if (!failed) {
+            // The figures the program writes, each in its range (a time's after its unit).
+            const std::string at = EntryWhere(entryName);
+            CheckRange(path, at, "score", OptionalNumber(item, "score"), 0, MaxScore);
+            CheckRange(path, at, "real_time", figures.BestNs, 0, MaxNs);
+            CheckRange(path, at, "iterations", OptionalNumber(item, "iterations"), 0, MaxIterations);
+            CheckRange(path, at, "median_ns", median, 0, MaxNs);
+            CheckRange(path, at, "err_pct", err, 0, MaxPercent);
+            CheckRange(path, at, "net_ns", OptionalNumber(item, "net_ns"), -MaxNs, MaxNs);
+            CheckRange(path, at, "ci_low_ns", low, 0, MaxNs);
+            CheckRange(path, at, "ci_high_ns", high, 0, MaxNs);
+            for (double t : figures.RepetitionNs) CheckRange(path, at, "repetition time", t, 0, MaxNs);
+        }
 
         std::string name;
         const std::optional<Workload> workload = WorkloadOfEntry(entryName, name);

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Error.h"
 #include "results/RunFigures.h"
 #include "platform/RunContext.h"
 
@@ -61,10 +63,20 @@ struct OtherEntry {
     std::string ErrorMessage;
 };
 
+// What the reader found of a file as it stands, for those that keep it so (the results store):
+// the context object without its warnings as JSON text (keys in sorted order; none when the file
+// has no context object), whether that context has a "warnings" key, and the entries counted.
+struct FileOutline {
+    std::optional<std::string> ContextJson;
+    bool ListsWarnings = false;
+    std::size_t Entries = 0;
+};
+
 // The results of one run: the session's records, or a file as read (whose context then holds
 // what the file tells of the date, the executable and the warnings).
 struct RunResults {
     std::string Source;  // the file read; "" for the session's records
+    FileOutline Outline;  // of a file read
     ExportContext Context;
     BaselineResults Baseline;
     std::vector<CandidateResult> Candidates;  // in the order benchmarked
@@ -120,10 +132,28 @@ std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds);
 ExportContext CurrentExportContext(const std::string& executablePath, const RunContext& run,
                                    std::time_t start);
 
+// Why the reader refused a file: what() names the file, Reason() says what is wrong without it.
+// NoJson: the text is no JSON; NoResults: no object with a "benchmarks" list; Damaged: a part is
+// not as a result file has it; Refused: a text holds a NUL character, or a figure is out of its
+// range or sign (a score beyond an int, a negative time), the entry or the context named.
+class BenchmarkJsonError : public Error {
+public:
+    enum class Fault { NoJson, NoResults, Damaged, Refused };
+    BenchmarkJsonError(Fault fault, const std::string& message, std::string reason)
+        : Error(message), fault_(fault), reason_(std::move(reason)) {}
+    Fault Kind() const { return fault_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    Fault fault_;
+    std::string reason_;
+};
+
 // Reads a file of this program or of Google Benchmark; times in nanoseconds whatever the file's
 // time unit. Every figure the program writes is read back: a file of the program gives the
 // records it was written from. Errors name the file and say what is wrong: it cannot be opened, it is no JSON,
-// or it holds no benchmark results (an empty benchmarks list included).
+// or it holds no benchmark results (an empty benchmarks list included), or it holds a figure out
+// of range or a text with a NUL character (BenchmarkJsonError).
 RunResults ReadBenchmarkJson(const std::string& path);
 // The same from text; `path` only names the file in errors.
 RunResults ParseBenchmarkJson(const std::string& text, const std::string& path);

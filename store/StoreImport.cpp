@@ -15,14 +15,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "candidates/CandidateTable.h"
 #include "candidates/ExtraCandidateTable.h"
-#include "form/ReportLine.h"
-#include "harness/HarnessBaseline.h"
+#include "form/ResultFileReader.h"
 #include "platform/Error.h"
-#include "platform/Files.h"
 #include "results/BenchmarkJson.h"
 #include "results/CompareRuns.h"
 #include "results/RankStatistics.h"
@@ -67,27 +64,6 @@ std::optional<NamedFile> KindByName(const std::string& name) {
     if (std::regex_match(name, m, text))
         return NamedFile{m[1] == "Validation" ? FileKind::ValidationResults : FileKind::BenchmarkResults, m[2]};
     return std::nullopt;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
-
-std::optional<std::int64_t> Whole(const std::string& text) {
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stoll(text);
-}
-
-bool IsDigit(const std::string& digit) {
-    return digit.size() == 1 && std::string_view("0123456789ABCDEF").find(digit[0]) != std::string_view::npos;
 }
 
 // What a run brings to the store before its rows.
@@ -264,14 +240,6 @@ constexpr std::size_t MaxContextBytes = std::size_t{64} << 10;
 constexpr const char* CutMark = "[...]";
 // A name that is no candidate's of the program is stored with this after it.
 constexpr const char* UnknownMark = " (unknown)";
-// The program's scores are ints; times per call beyond 1000 s and counts beyond these are no
-// measurement.
-constexpr double MaxScore = std::numeric_limits<std::int32_t>::max();
-constexpr double MaxNs = 1e12;
-constexpr double MaxPercent = 1e6;
-constexpr double MaxCpus = 1 << 20;
-constexpr double MaxMhz = 1e6;
-
 std::string Cut(std::string text, std::size_t limit) {
     if (text.size() <= limit) return text;
     std::size_t end = limit;
@@ -296,23 +264,6 @@ std::string StoredName(const std::string& name) {
     return Cut(name, MaxNameBytes) + UnknownMark;
 }
 
-std::string NumberText(double value) {
-    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : value < 0 ? "-infinity" : "infinity";
-    char number[32];
-    // Whole numbers as digits (5000000000, not 5e+09).
-    const bool whole = std::fabs(value) < 1e16 && value == std::floor(value);
-    const auto end = whole ? std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 0).ptr
-                           : std::to_chars(number, number + sizeof number, value).ptr;
-    return std::string(number, end);
-}
-
-// Refuses the file when `value` lies outside [low, high]; `where` names the line or entry.
-void CheckRange(const std::string& where, const char* what, std::optional<double> value, double low, double high) {
-    if (!value || (std::isfinite(*value) && *value >= low && *value <= high)) return;
-    throw Refusal{where + ": its " + what + " " + NumberText(*value) + " is out of range (" + NumberText(low) +
-                  " to " + NumberText(high) + ")"};
-}
-
 // Every text a run stores cut to its limit, and every name no candidate's marked.
 void LimitTexts(ParsedRun& run) {
     RunHead& h = run.Head;
@@ -329,246 +280,58 @@ void LimitTexts(ParsedRun& run) {
 
 // --- Result files ---------------------------------------------------------------------------
 
-struct Header {
-    std::string Kind;  // "validation" or "benchmark"
-    std::string Date;
-    std::string Version;
-};
-
-std::optional<Header> ReadHeader(const std::string& line) {
-    static const std::regex header(
-        R"re(\[(.*)\] Running "(.*)" (validation|benchmark) version (.*) with compiler settings: "(.*)"\.)re");
-    std::smatch m;
-    if (!std::regex_match(line, m, header)) return std::nullopt;
-    return Header{m[3], m[1], m[4]};
-}
-
-void ReadEnvironment(const std::string& line, const std::string& kind, std::size_t number, RunHead& head) {
-    // The processor's text is the shortest that leaves a well-formed rest, so that a memory
-    // manager's part is not taken for the end of it.
-    static const std::regex environment(R"re(OS: "(.*)"\. CPU :"(.*?)"\.(?: Memory manager: "(.*)"\.)?)re");
-    std::smatch m;
-    if (!std::regex_match(line, m, environment)) Damaged(number, "the second line of a block is no environment line");
-    std::string cpu = m[2];
-    if (kind == "benchmark") {
-        // The benchmark line gives the processor twice: "cpu / cpu".
-        if (cpu.size() >= 3 && cpu.size() % 2 == 1) {
-            const std::size_t half = (cpu.size() - 3) / 2;
-            if (cpu.compare(half, 3, " / ") == 0 && cpu.compare(0, half, cpu, half + 3, half) == 0)
-                cpu.resize(half);
+// The runs of a result file, read by the program's own reader of the file its blocks are
+// appended to; each block is known by its text and the machine's tag.
+std::vector<ParsedRun> ReadResultRuns(const std::string& text, FileKind kind, const std::string& tag) {
+    std::vector<ResultBlockRecord> blocks;
+    try {
+        blocks = ReadResultBlocks(text, kind == FileKind::ValidationResults ? ResultKind::Validation : ResultKind::Benchmark);
+    } catch (const ResultFileError& error) {
+        switch (error.Kind()) {
+            case ResultFileError::Fault::Foreign: Foreign(error.Reason());
+            case ResultFileError::Fault::Damaged: Damaged(error.Line(), error.Reason());
+            case ResultFileError::Fault::OutOfRange: throw Refusal{error.what()};
         }
+        throw;
     }
-    head.Processor = cpu;
-    if (m[3].matched) head.MemoryManager = m[3].str();
-}
-
-// One line of the report: results, a verdict, an alignment listing (nothing to store) or text
-// the user typed (no TAB: nothing to store).
-void ReadReportLine(const std::string& line, std::size_t number, ParsedRun& run) {
-    if (line.find('\t') == std::string::npos) return;
-    const std::vector<std::string> f = Fields(line);
-    if (f[0].empty() || !IsDigit(f[1])) Damaged(number, "a report line without a candidate name and alignment digit");
-    if (f.size() == 2) return;
-    if (f.size() == 3 && (f[2] == "Passed" || f[2] == "Failed")) {
-        run.Verdicts.push_back({f[0], f[1], f[2] == "Passed",
-                                f[2] == "Passed" ? std::nullopt : std::optional<std::string>("failed validation")});
-        return;
-    }
-    if (f.size() == 5 && f[2] == "Failed" && f[3] == "9999" && f[4] == "9999") {
-        run.Verdicts.push_back({f[0], f[1], false, std::string("failed in the benchmark")});
-        return;
-    }
-    if (f.size() == 5) {
-        const auto one = Whole(f[2]), two = Whole(f[3]), total = Whole(f[4]);
-        if (one && two && total) {
-            const std::string where = "line " + std::to_string(number);
-            CheckRange(where, "Bench1 score", static_cast<double>(*one), 0, MaxScore);
-            CheckRange(where, "Bench2 score", static_cast<double>(*two), 0, MaxScore);
-            CheckRange(where, "total score", static_cast<double>(*total), 0, 2 * MaxScore);
-            ResultRow bench1{f[0], f[1], 1, one, {}, {}, {}, {}, {}, {}, {}};
-            ResultRow bench2{f[0], f[1], 2, two, {}, {}, {}, {}, {}, {}, {}};
-            run.Results.push_back(std::move(bench1));
-            run.Results.push_back(std::move(bench2));
-            return;
-        }
-    }
-    Damaged(number, "a report line of no known format");
-}
-
-// A header line, or a line that was meant to be one: "[date] Running "...".
-bool LooksLikeHeader(const std::string& line) {
-    return !line.empty() && line[0] == '[' && line.find("] Running \"") != std::string::npos;
-}
-
-// A block is its header line, the environment line, the report's lines and one empty line. The
-// report may hold empty lines of its own (text the user typed), so a block ends at an empty line
-// that the next header or the end of the file follows.
-std::vector<ParsedRun> ReadResultBlocks(const std::string& text, FileKind kind, const std::string& tag) {
-    const std::vector<std::string> lines = SplitLines(text);
-    const std::string wanted = kind == FileKind::ValidationResults ? "validation" : "benchmark";
-    if (lines.empty() || !ReadHeader(lines[0])) Foreign("its first line is no result block header");
     std::vector<ParsedRun> runs;
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        const std::optional<Header> header = ReadHeader(lines[i]);
-        if (!header) Damaged(i + 1, "a damaged header line");
-        if (header->Kind != wanted) Damaged(i + 1, "a " + header->Kind + " block in a " + wanted + " result file");
-        if (i + 1 >= lines.size()) Damaged(i + 1, "the block ends after its header line");
+    for (const ResultBlockRecord& block : blocks) {
         ParsedRun& run = runs.emplace_back();
-        run.Head.Kind = header->Kind;
-        run.Head.Date = header->Date;
-        run.Head.ProgramVersion = header->Version;
-        ReadEnvironment(lines[i + 1], header->Kind, i + 2, run.Head);
-        std::size_t end = i + 2;  // the block's closing empty line
-        for (;; ++end) {
-            if (end >= lines.size()) Damaged(lines.size(), "the block has no closing empty line (the file is cut off)");
-            if (LooksLikeHeader(lines[end]))
-                Damaged(end + 1, "a header line inside a block (the block before it is cut off)");
-            if (lines[end].empty() && (end + 1 == lines.size() || LooksLikeHeader(lines[end + 1]))) break;
+        run.Head.Kind = block.Kind == ResultKind::Validation ? "validation" : "benchmark";
+        run.Head.Date = block.Environment.Date;
+        run.Head.ProgramVersion = block.Environment.ProgramVersion;
+        run.Head.Processor = block.Environment.CpuDescription;
+        if (!block.Environment.MemoryManagerName.empty()) run.Head.MemoryManager = block.Environment.MemoryManagerName;
+        run.Head.Hash = ContentKey("block", block.Text, tag);
+        for (const ReportLineRecord& line : block.Lines) {
+            using Form = ReportLineRecord::Form;
+            switch (line.Is) {
+                case Form::Text:
+                case Form::Listing: break;
+                case Form::Verdict:
+                    run.Verdicts.push_back({line.Name, line.Digit, line.Passed,
+                                            line.Passed ? std::nullopt : std::optional<std::string>("failed validation")});
+                    break;
+                case Form::BenchmarkFailure:
+                    run.Verdicts.push_back({line.Name, line.Digit, false, std::string("failed in the benchmark")});
+                    break;
+                case Form::Scores:
+                    for (int w = 1; w <= 2; ++w) {
+                        ResultRow row;
+                        row.Candidate = line.Name;
+                        row.Digit = line.Digit;
+                        row.Workload = w;
+                        row.Score = w == 1 ? line.Bench1 : line.Bench2;
+                        run.Results.push_back(std::move(row));
+                    }
+                    break;
+            }
         }
-        for (std::size_t k = i + 2; k < end; ++k) ReadReportLine(lines[k], k + 1, run);
-        std::string blockText;
-        for (std::size_t k = i; k < end; ++k) blockText += lines[k] + "\n";
-        run.Head.Hash = ContentKey("block", blockText, tag);
-        i = end + 1;
     }
     return runs;
 }
 
 // --- JSON files -----------------------------------------------------------------------------
-
-std::optional<double> NumberIn(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
-
-std::string TextIn(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The counters of an entry that the program's reader leaves to its callers: the net time and a
-// Rank's interval.
-struct EntryCounters {
-    std::optional<double> Net, Low, High;
-    // The score as the file writes it, before the reader makes it an int.
-    std::optional<double> Score;
-};
-
-// What the import needs of a JSON file besides what the program's reader gives: whether it has
-// a context object and a benchmarks array, the context as it stands, the number of entries and
-// each named entry's counters. Read in one pass without building the entries, which are most
-// of the file.
-class JsonOutline : public nlohmann::json_sax<Json> {
-public:
-    bool TopIsObject = false;
-    bool HasContext = false, HasBenchmarks = false;
-    Json Context;
-    std::size_t Entries = 0;
-    std::map<std::string, EntryCounters> Counters;
-    // Where a text first holds a NUL character ("\u0000"): "the context", "entry 3"; empty
-    // when none does.
-    std::string NulAt;
-
-    bool null() override { return Value(nullptr); }
-    bool boolean(bool value) override { return Value(value); }
-    bool number_integer(number_integer_t value) override { return Value(value); }
-    bool number_unsigned(number_unsigned_t value) override { return Value(value); }
-    bool number_float(number_float_t value, const string_t&) override { return Value(value); }
-    bool string(string_t& value) override {
-        NoteNul(value);
-        return Value(std::move(value));
-    }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Open(true); }
-    bool end_object() override { return Close(); }
-    bool start_array(std::size_t) override { return Open(false); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& value) override {
-        NoteNul(value);
-        key_ = std::move(value);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    void NoteNul(const string_t& text) {
-        if (!NulAt.empty() || text.find('\0') == string_t::npos) return;
-        NulAt = "the file";
-        for (const Frame& frame : frames_) {
-            if (frame.Dom == &Context) NulAt = "the context";
-            if (frame.Is == Role::Benchmarks) NulAt = "entry " + std::to_string(Entries - 1);
-        }
-    }
-
-    enum class Role { Top, Benchmarks, Entry, Other };
-    struct Frame {
-        Role Is;
-        Json* Dom;  // the context's value being built, or null
-    };
-
-    // Adds a value to the context value being built; the place it took.
-    Json* Add(Json& into, Json value) {
-        if (into.is_object()) return &(into[key_] = std::move(value));
-        into.push_back(std::move(value));
-        return &into.back();
-    }
-
-    bool Value(Json value) {
-        if (frames_.empty()) return true;  // a document of one value
-        Frame& frame = frames_.back();
-        if (frame.Dom) {
-            Add(*frame.Dom, std::move(value));
-        } else if (frame.Is == Role::Benchmarks) {
-            ++Entries;
-        } else if (frame.Is == Role::Entry) {
-            if (key_ == "name" && value.is_string()) name_ = value.get<std::string>();
-            else if (value.is_number() && key_ == "net_ns") counters_.Net = value.get<double>();
-            else if (value.is_number() && key_ == "ci_low_ns") counters_.Low = value.get<double>();
-            else if (value.is_number() && key_ == "ci_high_ns") counters_.High = value.get<double>();
-            else if (value.is_number() && key_ == "score") counters_.Score = value.get<double>();
-        }
-        return true;
-    }
-
-    bool Open(bool object) {
-        Frame frame{Role::Other, nullptr};
-        if (frames_.empty()) {
-            TopIsObject = object;
-            if (object) frame.Is = Role::Top;
-        } else if (Frame& parent = frames_.back(); parent.Dom) {
-            frame.Dom = Add(*parent.Dom, object ? Json::object() : Json::array());
-        } else if (parent.Is == Role::Top && key_ == "context" && object) {
-            HasContext = true;
-            Context = Json::object();
-            frame.Dom = &Context;
-        } else if (parent.Is == Role::Top && key_ == "benchmarks" && !object) {
-            HasBenchmarks = true;
-            frame.Is = Role::Benchmarks;
-        } else if (parent.Is == Role::Benchmarks) {
-            ++Entries;
-            if (object) {
-                frame.Is = Role::Entry;
-                name_.clear();
-                counters_ = {};
-            }
-        }
-        frames_.push_back(frame);
-        return true;
-    }
-
-    bool Close() {
-        if (frames_.back().Is == Role::Entry && !name_.empty()) Counters[name_] = counters_;
-        frames_.pop_back();
-        return true;
-    }
-
-    std::vector<Frame> frames_;
-    std::string key_;
-    std::string name_;
-    EntryCounters counters_;
-};
 
 // A list of times as JSON text, each number in its shortest exact form ("[10.0,10.125]").
 std::string TimesJson(const std::vector<double>& times) {
@@ -588,76 +351,69 @@ std::string TimesJson(const std::vector<double>& times) {
     return text + "]";
 }
 
+// The run of a JSON file, read by the program's own reader in one parse: it refuses a text with
+// a NUL character and a figure out of range or sign, naming the entry; the store takes its records
+// and the context as the file has it.
 ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const std::string& tag, FileKind kind,
                       std::size_t& entries) {
-    JsonOutline outline;
-    if (!Json::sax_parse(text, &outline)) Foreign("it is no JSON text");
-    if (!outline.NulAt.empty()) throw Refusal{outline.NulAt + " holds a text with a NUL character (\\u0000)"};
-    if (!outline.TopIsObject || !outline.HasContext || !outline.HasBenchmarks)
-        Foreign("it has no context and benchmarks");
     RunResults results;
     try {
         results = ParseBenchmarkJson(text, path);
+    } catch (const BenchmarkJsonError& error) {
+        switch (error.Kind()) {
+            case BenchmarkJsonError::Fault::NoJson: Foreign("it is no JSON text");
+            case BenchmarkJsonError::Fault::NoResults: Foreign("it has no context and benchmarks");
+            case BenchmarkJsonError::Fault::Refused: throw Refusal{error.Reason()};
+            case BenchmarkJsonError::Fault::Damaged: break;
+        }
+        Foreign(error.what());
     } catch (const Error& error) {
         Foreign(error.what());
-    } catch (const Json::exception& error) {
-        Foreign(error.what());
     }
+    if (!results.Outline.ContextJson) Foreign("it has no context and benchmarks");
     const bool rank = results.Context.Kind == RunKind::Rank;
     if (rank != (kind == FileKind::RankJson))
         Foreign(rank ? "a Rank file under a Benchmark file's name" : "a Benchmark file under a Rank file's name");
-    const Json& context = outline.Context;
+    const ExportContext& context = results.Context;
     ParsedRun run;
     RunHead& head = run.Head;
     head.Kind = rank ? "rank" : "benchmark json";
-    head.Date = results.Context.Date;
-    head.ProgramVersion = TextIn(context, "program_version");
+    head.Date = context.Date;
+    head.ProgramVersion = context.Run.ProgramVersion;
     // As the result files do, the store names only a manager chosen instead of the default.
-    if (const std::string manager = TextIn(context, "memory_manager"); !manager.empty() && manager != "default")
-        head.MemoryManager = manager;
+    if (context.MemoryManager != "default") head.MemoryManager = context.MemoryManager;
     // The warnings are stored once, in their own column, each cut to the limit of a text.
-    Json stored = context;
-    if (const auto warnings = stored.find("warnings"); warnings != stored.end()) {
+    if (results.Outline.ListsWarnings) {
         Json kept = Json::array();
-        if (warnings->is_array()) {
-            for (const Json& w : *warnings) {
-                if (kept.size() == MaxWarnings) {
-                    kept.push_back(std::to_string(warnings->size() - MaxWarnings) + " more warnings " + CutMark);
-                    break;
-                }
-                kept.push_back(w.is_string() ? Json(Cut(w.get<std::string>(), MaxTextBytes)) : w);
+        for (const std::string& w : context.Run.Warnings) {
+            if (kept.size() == MaxWarnings) {
+                kept.push_back(std::to_string(context.Run.Warnings.size() - MaxWarnings) + " more warnings " + CutMark);
+                break;
             }
-        } else {
-            kept = *warnings;
+            kept.push_back(Cut(w, MaxTextBytes));
         }
         head.WarningsJson = kept.dump();
-        stored.erase(warnings);
     }
-    head.ContextJson = stored.dump();
+    head.ContextJson = *results.Outline.ContextJson;
     if (head.ContextJson->size() > MaxContextBytes || (head.WarningsJson && head.WarningsJson->size() > MaxContextBytes))
         throw Refusal{"its context is larger than the limit of " + std::to_string(MaxContextBytes >> 10) + " KiB"};
-    CheckRange("the context", "drift of Bench1", head.Drift[0], -MaxPercent, MaxPercent);
-    CheckRange("the context", "drift of Bench2", head.Drift[1], -MaxPercent, MaxPercent);
-    head.Drift[0] = results.Context.DriftPercent[Workload::Bench1];
-    head.Drift[1] = results.Context.DriftPercent[Workload::Bench2];
-    head.Processor = TextIn(context, "cpu_description");
+    head.Drift[0] = context.DriftPercent[Workload::Bench1];
+    head.Drift[1] = context.DriftPercent[Workload::Bench2];
+    head.Processor = context.CpuDescription;
     // A count of 0 is a context that did not know it.
-    CheckRange("the context", "logical_cpus", NumberIn(context, "logical_cpus"), 0, MaxCpus);
-    CheckRange("the context", "num_cpus", NumberIn(context, "num_cpus"), 0, MaxCpus);
-    CheckRange("the context", "mhz_per_cpu", NumberIn(context, "mhz_per_cpu"), 0, MaxMhz);
-    if (auto cpus = NumberIn(context, "logical_cpus"); cpus && *cpus > 0) head.LogicalCpus = std::llround(*cpus);
-    else if (auto num = NumberIn(context, "num_cpus"); num && *num > 0) head.LogicalCpus = std::llround(*num);
-    if (auto mhz = NumberIn(context, "mhz_per_cpu"); mhz && *mhz > 0) head.ClockMhz = *mhz;
+    if (context.Run.LogicalCpus > 0) head.LogicalCpus = context.Run.LogicalCpus;
+    else if (context.NumCpus > 0) head.LogicalCpus = context.NumCpus;
+    if (context.MhzPerCpu > 0) head.ClockMhz = context.MhzPerCpu;
     head.Hash = ContentKey("file", text, tag);
-    entries = outline.Entries;
+    entries = results.Outline.Entries;
     if (rank) {
         // A file without rank_end ran to its budget; one without its blocks split its rounds in
         // the statistics' own count.
-        std::string end = TextIn(context, "rank_end");
+        std::string end = context.RankEnd;
         if (end.empty()) end = "budget";
         const std::size_t members = results.Candidates.size();
-        const auto blocks = static_cast<std::size_t>(results.Context.Blocks.value_or(
-            std::min<std::int64_t>(results.Context.Rounds.value_or(0), static_cast<std::int64_t>(RankBlocks))));
+        const auto blocks = static_cast<std::size_t>(context.Blocks.value_or(
+            std::min<std::int64_t>(context.Rounds.value_or(0), static_cast<std::int64_t>(RankBlocks))));
         const std::size_t needed = MinimumResolvingBlocks(members > 0 ? members - 1 : 0, SignificanceLevel);
         head.RankEnd = end;
         head.RankResolved = (end == "resolved" || end == "budget") && blocks >= needed;
@@ -677,20 +433,6 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
             const auto& result = candidate.Workloads[w];
             if (!result) continue;
             const WorkloadFigures& f = result->Figures;
-            const auto counters = outline.Counters.find(WorkloadEntryName(candidate.Name, w));
-            const EntryCounters extra = counters == outline.Counters.end() ? EntryCounters{} : counters->second;
-            const std::string where = "entry \"" + Cut(WorkloadEntryName(candidate.Name, w), MaxNameBytes) + "\"";
-            CheckRange(where, "score", extra.Score, 0, MaxScore);
-            CheckRange(where, "real_time", f.BestNs, 0, MaxNs);
-            CheckRange(where, "iterations", static_cast<double>(f.CallsPerRepetition), 0, 9e15);
-            if (f.SpreadKnown) {
-                CheckRange(where, "median_ns", f.MedianNs, 0, MaxNs);
-                CheckRange(where, "err_pct", f.ErrPercent, 0, MaxPercent);
-            }
-            CheckRange(where, "net_ns", extra.Net, -MaxNs, MaxNs);
-            CheckRange(where, "ci_low_ns", extra.Low, 0, MaxNs);
-            CheckRange(where, "ci_high_ns", extra.High, 0, MaxNs);
-            for (double t : f.RepetitionNs) CheckRange(where, "repetition time", t, 0, MaxNs);
             ResultRow row;
             row.Candidate = candidate.Name;
             row.Digit = candidate.Digit;
@@ -701,9 +443,11 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
                 row.MedianNs = f.MedianNs;
                 row.ErrPercent = f.ErrPercent;
             }
-            row.NetNs = extra.Net;
-            row.LowNs = extra.Low;
-            row.HighNs = extra.High;
+            row.NetNs = result->NetNs;
+            if (f.Interval) {
+                row.LowNs = f.Interval->LowNs;
+                row.HighNs = f.Interval->HighNs;
+            }
             if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
             run.Results.push_back(std::move(row));
         }
@@ -844,7 +588,7 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
         std::size_t entries = 0;
         report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson;
         if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Tag, named->Kind, entries));
-        else runs = ReadResultBlocks(text, named->Kind, named->Tag);
+        else runs = ReadResultRuns(text, named->Kind, named->Tag);
         for (ParsedRun& run : runs) LimitTexts(run);
         try {
             Transaction transaction(database);

@@ -39,7 +39,8 @@ TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBeside
     SelectedFunction = &DoNothingCandidate;
     const std::string digit = AlignmentDigit(&DoNothingCandidate);
     // Two benchmarks complete; then the counter fails, which keeps the test short. The run
-    // lasts two seconds longer than its benchmarks, so that its start and its end differ.
+    // lasts until the clock has gone two seconds past its first progress, so that its start and
+    // its end differ.
     const int complete = 2;
     const std::time_t before = std::time(nullptr);
     std::time_t started = 0;
@@ -47,7 +48,7 @@ TEST_F(BenchmarkRecords, SpreadTestShowsEachCandidatesFiguresAndWritesThemBeside
         if (started == 0) started = std::time(nullptr);
         if (p.Done == complete) {
             counter.FailReads = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            while (std::time(nullptr) < started + 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
     form->SpreadTestButton.Click();

@@ -21,18 +21,7 @@ namespace {
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
 
-class CandidateContract : public ::testing::TestWithParam<testing::TableRow> {
-protected:
-    static void SetUpTestSuite() {
-        InitializeUpperCaseRTLUnit();
-        InitializeUpperCaseVAMUnit();
-        InitializeUpperCaseRUKUnit();
-    }
-    void SetUp() override {
-        if (!GetParam().RunsHere) GTEST_SKIP() << testing::NotRunHere;
-    }
-    const CandidateRow& Row() const { return *GetParam().Row; }
-};
+using CandidateContract = testing::StartedTableRowTest;
 
 TEST_P(CandidateContract, MatchesTheReferenceAtEveryLengthAndAlignment) {
     ASSERT_NE(Row().Entry, nullptr) << Row().Name << " has no entry";

@@ -27,17 +27,7 @@ public:
     std::vector<std::string> messages;
 };
 
-class CandidateValidation : public ::testing::TestWithParam<testing::TableRow> {
-protected:
-    static void SetUpTestSuite() {
-        InitializeUpperCaseRTLUnit();
-        InitializeUpperCaseVAMUnit();
-        InitializeUpperCaseRUKUnit();
-    }
-    void SetUp() override {
-        if (!GetParam().RunsHere) GTEST_SKIP() << testing::NotRunHere;
-    }
-};
+using CandidateValidation = testing::StartedTableRowTest;
 
 TEST_P(CandidateValidation, Verdict) {
     const CandidateRow& row = *GetParam().Row;

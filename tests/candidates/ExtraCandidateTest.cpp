@@ -94,13 +94,7 @@ TEST(ExtraCandidateTable, TheFourCopiesOfEveryAlgorithmAreTheSameCode) {
     }
 }
 
-class ExtraCandidate : public ::testing::TestWithParam<testing::TableRow> {
-protected:
-    void SetUp() override {
-        if (!GetParam().RunsHere) GTEST_SKIP() << testing::NotRunHere;
-    }
-    const CandidateRow& Row() const { return *GetParam().Row; }
-};
+using ExtraCandidate = testing::TableRowTest;
 
 // 0..320 and a few longer lengths around the blocks of 32 and 64 bytes.
 std::vector<int> FewHundredLengths() {

@@ -23,13 +23,13 @@
 namespace casewright {
 namespace {
 
+using testing::AlignmentOf;
 using testing::ExpectedUpper;
 using testing::GuardPageMemoryManager;
 using testing::HexBytes;
 using testing::PageSource;
 using testing::TestBytes;
 
-int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % 16); }
 
 // The rows of this module's general-register algorithms, found in the table by their facts.
 std::vector<const CandidateRow*> GeneralRows() {

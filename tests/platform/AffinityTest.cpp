@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "platform/AddressSpace.h"
 #include "platform/Affinity.h"
 #include "platform/SystemError.h"
+#include "support/ProcessHelpers.h"
 
 namespace casewright {
 namespace {
@@ -67,8 +70,15 @@ std::uint32_t WaitForRelease() {
     return 7;
 }
 
+// The threads of this process.
+std::ptrdiff_t ThreadCount() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
 TEST(Affinity, AWaitThatRunsOutRaisesTheSystemError) {
     const std::vector<int> cpus = AffinityCpus();
+    const std::ptrdiff_t threads = ThreadCount();
+    releaseSlowThreads = false;
     try {
         RunPinnedThreads({cpus.front()}, WaitForRelease, 20ms);
         ADD_FAILURE() << "no error after the time-out";
@@ -80,7 +90,7 @@ TEST(Affinity, AWaitThatRunsOutRaisesTheSystemError) {
     }
     // The detached thread still has its storage; let it end before the test does.
     releaseSlowThreads = true;
-    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(testing::PollUntil([&] { return ThreadCount() == threads; }, 10s)) << "the timed-out thread did not end";
 }
 
 TEST(Affinity, ACpuOutsideTheSystemRaisesTheSystemError) {

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "support/ErrorOf.h"
 #include "support/TemporaryFiles.h"
@@ -441,6 +443,127 @@ TEST(BenchmarkJson, GoogleBenchmarkOutputInOtherTimeUnitsIsRead) {
     EXPECT_FALSE(file.Others[4].Figures);
     EXPECT_EQ(file.Others[4].ErrorMessage, "boom");
     EXPECT_EQ(file.Context.Executable, "./bench");
+}
+
+}  // namespace
+}  // namespace casewright::testing
+
+namespace casewright::testing {
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// A written file's text with one edit of its document.
+std::string EditedText(const std::function<void(OrderedJson&)>& edit) {
+    OrderedJson document = OrderedJson::parse(BenchmarkJsonText(ScriptedExport(1.0)));
+    edit(document);
+    return document.dump(1);
+}
+
+// The entry of that name in the document's benchmarks list.
+OrderedJson& EntryNamed(OrderedJson& document, const std::string& name) {
+    for (OrderedJson& entry : document["benchmarks"])
+        if (entry["name"] == name) return entry;
+    throw Error("no entry " + name);
+}
+
+// A figure out of its range or sign, or a text holding NUL, refuses the file with the entry or
+// the context named, so that no reader of the file (the store, --compare, the charts) takes it
+// or wraps a score into an int.
+TEST(BenchmarkJson, AFigureOutOfRangeOrATextWithNulRefusesTheFileNamingWhere) {
+    const std::string a1 = "UpperCase_VAM_SSE2_7_a/Bench1";
+    const std::string at = "entry \"" + a1 + "\": its ";
+    const std::string longName = std::string(300, 'L') + "/Bench1";
+    const struct {
+        const char* what;
+        std::function<void(OrderedJson&)> edit;
+        std::string reason;
+    } cases[] = {
+        {"a score beyond an int", [&](OrderedJson& d) { EntryNamed(d, a1)["score"] = 5000000000; },
+         at + "score 5000000000 is out of range (0 to 2147483647)"},
+        {"a negative score", [&](OrderedJson& d) { EntryNamed(d, a1)["score"] = -3; },
+         at + "score -3 is out of range (0 to 2147483647)"},
+        {"a negative time", [&](OrderedJson& d) { EntryNamed(d, a1)["real_time"] = -1.0; },
+         at + "real_time -1 is out of range (0 to 1000000000000)"},
+        {"a time beyond 1000 s in its unit",
+         [&](OrderedJson& d) {
+             EntryNamed(d, a1)["real_time"] = 2000.0;
+             EntryNamed(d, a1)["time_unit"] = "s";
+         },
+         at + "real_time 2000000000000 is out of range (0 to 1000000000000)"},
+        {"a negative median", [&](OrderedJson& d) { EntryNamed(d, a1)["median_ns"] = -2.5; },
+         at + "median_ns -2.5 is out of range (0 to 1000000000000)"},
+        {"an err% beyond its range", [&](OrderedJson& d) { EntryNamed(d, a1)["err_pct"] = 2e6; },
+         at + "err_pct 2000000 is out of range (0 to 1000000)"},
+        {"a net time beyond its range", [&](OrderedJson& d) { EntryNamed(d, a1)["net_ns"] = -2e12; },
+         at + "net_ns -2000000000000 is out of range (-1000000000000 to 1000000000000)"},
+        {"an interval's negative bound", [&](OrderedJson& d) { EntryNamed(d, a1)["ci_low_ns"] = -1.0; },
+         at + "ci_low_ns -1 is out of range (0 to 1000000000000)"},
+        {"a negative repetition time",
+         [&](OrderedJson& d) { EntryNamed(d, a1)["repetition_times_ns"] = {10.0, -10.0}; },
+         at + "repetition time -10 is out of range (0 to 1000000000000)"},
+        {"a negative count of iterations", [&](OrderedJson& d) { EntryNamed(d, a1)["iterations"] = -5; },
+         at + "iterations -5 is out of range (0 to 9000000000000000)"},
+        {"the baseline's negative time",
+         [&](OrderedJson& d) { EntryNamed(d, std::string(BaselineName) + "/Bench2")["real_time"] = -4.0; },
+         "entry \"" + std::string(BaselineName) + "/Bench2\": its real_time -4 is out of range (0 to 1000000000000)"},
+        {"a long name cut in the message",
+         [&](OrderedJson& d) {
+             EntryNamed(d, a1)["name"] = longName;
+             EntryNamed(d, longName)["real_time"] = -1.0;
+         },
+         "entry \"" + std::string(128, 'L') + "[...]\": its real_time -1 is out of range (0 to 1000000000000)"},
+        {"a negative count of processors", [](OrderedJson& d) { d["context"]["logical_cpus"] = -4; },
+         "the context: its logical_cpus -4 is out of range (0 to 1048576)"},
+        {"a clock beyond its range", [](OrderedJson& d) { d["context"]["mhz_per_cpu"] = 3e6; },
+         "the context: its mhz_per_cpu 3000000 is out of range (0 to 1000000)"},
+        {"a drift beyond its range", [](OrderedJson& d) { d["context"]["drift_pct"]["Bench2"] = -5e6; },
+         "the context: its drift of Bench2 -5000000 is out of range (-1000000 to 1000000)"},
+        {"NUL in an entry's name",
+         [&](OrderedJson& d) { d["benchmarks"][2]["name"] = std::string("UpperCase_VAM\0x/Bench1", 22); },
+         "entry 2 holds a text with a NUL character (\\u0000)"},
+        {"NUL in a context's key", [](OrderedJson& d) { d["context"][std::string("k\0y", 3)] = 1; },
+         "the context holds a text with a NUL character (\\u0000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = EditedText(c.edit);
+        try {
+            ParseBenchmarkJson(text, "run.json");
+            ADD_FAILURE() << "read";
+        } catch (const BenchmarkJsonError& error) {
+            EXPECT_EQ(error.Kind(), BenchmarkJsonError::Fault::Refused);
+            EXPECT_EQ(error.Reason(), c.reason);
+            EXPECT_EQ(std::string(error.what()), "File \"run.json\" is refused: " + c.reason + ".");
+        }
+    }
+    // Failed entries carry no figures to check, and the unedited file reads.
+    EXPECT_NO_THROW(ParseBenchmarkJson(EditedText([](OrderedJson&) {}), "run.json"));
+}
+
+// Beside the records, the reader hands over the context as the file has it (its keys sorted, its
+// warnings apart) and the count of entries: what a reader that keeps the file needs of it
+// without a second parse.
+TEST(BenchmarkJson, TheReaderHandsOverTheContextAsTheFileHasItAndItsEntries) {
+    const std::string written = BenchmarkJsonText(ScriptedExport(1.0));
+    const nlohmann::json document = nlohmann::json::parse(written);
+    const RunResults file = ParseBenchmarkJson(written, "run.json");
+    EXPECT_EQ(file.Outline.Entries, document["benchmarks"].size());
+    ASSERT_TRUE(file.Outline.ContextJson);
+    nlohmann::json context = document["context"];
+    ASSERT_TRUE(context.contains("warnings"));
+    context.erase("warnings");
+    EXPECT_EQ(*file.Outline.ContextJson, context.dump());
+    EXPECT_TRUE(file.Outline.ListsWarnings);
+
+    const RunResults bare = ParseBenchmarkJson(
+        R"({"context": {"z": 1, "a": [true, null]}, "benchmarks": [{"name": "x", "real_time": 1}, {"name": "y", "real_time": 2}]})",
+        "bare.json");
+    EXPECT_EQ(bare.Outline.ContextJson, std::optional<std::string>(R"({"a":[true,null],"z":1})"));
+    EXPECT_EQ(bare.Outline.Entries, 2u);
+    EXPECT_FALSE(bare.Outline.ListsWarnings);
+    const RunResults google = ParseBenchmarkJson(R"({"benchmarks": [{"name": "x", "real_time": 1}]})", "g.json");
+    EXPECT_FALSE(google.Outline.ContextJson) << "no context object";
 }
 
 }  // namespace

@@ -15,16 +15,17 @@
 #include "support/ErrorOf.h"
 #include "support/PostgresServer.h"
 #include "support/TemporaryFiles.h"
+#include "support/TextSearch.h"
 
 namespace casewright::store {
 namespace {
 
 using casewright::testing::ErrorOf;
+using casewright::testing::Holds;
 using casewright::testing::TemporaryDirectory;
 using casewright::testing::TestPostgresServer;
 using casewright::testing::WriteBytes;
 
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Sets an environment variable for a scope and puts back what was there.
 class ScopedVariable {

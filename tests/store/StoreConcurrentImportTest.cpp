@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,11 +15,14 @@
 #include "platform/Error.h"
 #include "store/StoreImport.h"
 #include "tests/store/StoreFixtures.h"
+#include "tests/support/ProcessHelpers.h"
 
 namespace casewright::store::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using ::casewright::testing::KillAndReap;
+using ::casewright::testing::WaitUntil;
 
 class StoreConcurrentImport : public ::testing::TestWithParam<StoreBackend> {
 protected:
@@ -74,6 +78,9 @@ struct Outcome {
     std::vector<std::string> Failures;  // importers that ended with an error
 };
 
+// How long the importers together may take.
+constexpr std::chrono::seconds ImportDeadline{120};
+
 // Forks one process per file set; they start together and each opens its own connection.
 Outcome ImportAtOnce(const std::string& location, const std::vector<std::vector<std::string>>& sets,
                      const TemporaryDirectory& reports) {
@@ -108,10 +115,23 @@ Outcome ImportAtOnce(const std::string& location, const std::vector<std::vector<
     }
     ::close(start[0]);
     ::close(start[1]);
+    // An importer that never ends (a lock held for ever, say) fails the test instead of
+    // hanging it: past the deadline it and every importer after it are killed.
+    const auto deadline = std::chrono::steady_clock::now() + ImportDeadline;
     Outcome outcome;
     for (std::size_t k = 0; k < children.size(); ++k) {
-        int status = 0;
-        ::waitpid(children[k], &status, 0);
+        const std::optional<int> ended = WaitUntil(children[k], deadline);
+        if (!ended) {
+            for (std::size_t late = k; late < children.size(); ++late) {
+                if (late == k || !WaitUntil(children[late], deadline)) {
+                    KillAndReap(children[late]);
+                    outcome.Failures.push_back("importer " + std::to_string(late) + " had not ended after " +
+                                               std::to_string(ImportDeadline.count()) + " s and was killed");
+                }
+            }
+            return outcome;
+        }
+        const int status = *ended;
         std::ifstream in(reports.File("importer" + std::to_string(k)));
         std::string line;
         while (std::getline(in, line)) {

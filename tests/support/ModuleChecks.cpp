@@ -21,9 +21,7 @@ std::string ExpectedUpper(const std::string& bytes) {
     return upper;
 }
 
-namespace {
 int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % 16); }
-}  // namespace
 
 void ExpectEveryByteValueAtEveryPosition(const std::vector<const CandidateRow*>& rows,
                                          const ByteSweep& sweep) {

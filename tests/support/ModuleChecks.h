@@ -10,6 +10,9 @@
 
 namespace casewright::testing {
 
+// Where an address lies within 16 bytes, as the failure messages name it.
+int AlignmentOf(const void* p);
+
 // The table rows whose facts satisfy `wanted`, in table order. Inline, like RowsNamed.
 template <class Predicate>
 std::vector<const CandidateRow*> RowsWhere(Predicate wanted) {

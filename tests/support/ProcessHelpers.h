@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,6 +45,28 @@ inline pid_t ChildProcessOf(pid_t parent) {
         if (parentOfEntry == parent) return static_cast<pid_t>(std::stol(name));
     }
     return -1;
+}
+
+// The state letter of a process from /proc ('R', 'S', 'T' for stopped, 'Z' ended but not
+// waited for), or 0 when there is no such process (ended and waited for).
+inline char ProcessStateOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return 0;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    rest >> state;
+    return state;
+}
+
+// Asks `done` every few milliseconds until it holds (true) or `limit` has passed (false).
+inline bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // Permissions do not bind the super-user, so as root a forked child drops to the user "nobody"
@@ -124,6 +147,26 @@ inline int ExitCodeOf(pid_t child) {
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Waits for a child until `deadline`: its wait status, or nothing when it still runs then (it
+// is left running). Polls, as waitpid itself has no time-out.
+inline std::optional<int> WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) return status;
+        if (ended < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Kills a child and reaps it.
+inline void KillAndReap(pid_t child) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }
 
 }  // namespace casewright::testing

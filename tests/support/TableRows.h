@@ -11,6 +11,9 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/ExtraCandidateTable.h"
+#include "candidates/UpperCaseRTLUnit.h"
+#include "candidates/UpperCaseRUKUnit.h"
+#include "candidates/UpperCaseVAMUnit.h"
 #include "harness/ExtraAvailability.h"
 
 namespace casewright::testing {
@@ -41,5 +44,24 @@ inline std::vector<TableRow> ExtraTableRows() {
 inline std::string TableRowName(const ::testing::TestParamInfo<TableRow>& info) {
     return info.param.Row->Name;
 }
+
+// A test over table rows: a row this processor does not run is skipped.
+class TableRowTest : public ::testing::TestWithParam<TableRow> {
+protected:
+    void SetUp() override {
+        if (!GetParam().RunsHere) GTEST_SKIP() << NotRunHere;
+    }
+    const CandidateRow& Row() const { return *GetParam().Row; }
+};
+
+// The same with the candidate modules started (their tables built) before the suite.
+class StartedTableRowTest : public TableRowTest {
+protected:
+    static void SetUpTestSuite() {
+        InitializeUpperCaseRTLUnit();
+        InitializeUpperCaseVAMUnit();
+        InitializeUpperCaseRUKUnit();
+    }
+};
 
 }  // namespace casewright::testing

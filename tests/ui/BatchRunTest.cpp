@@ -29,29 +29,21 @@
 #include "form/MainForm.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/results/ScriptedExport.h"
+#include "support/TemporaryFiles.h"
+#include "support/TextSearch.h"
 
 namespace casewright {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
+using testing::Count;
+using testing::ReadBytes;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
 void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 class BatchRun : public ::testing::Test {
@@ -127,7 +119,7 @@ void BatchRun::CheckJsonFileOfTheRun(const std::map<std::string, std::pair<int, 
     ASSERT_EQ(files.size(), 1u);
     const std::string stem = benchmark.stem().string() + "_";
     EXPECT_EQ(files[0].filename().string().rfind(stem, 0), 0u) << files[0];
-    const nlohmann::json document = nlohmann::json::parse(ReadFile(files[0]));
+    const nlohmann::json document = nlohmann::json::parse(ReadBytes(files[0]));
 
     const nlohmann::json& context = document.at("context");
     for (const char* key : {"date", "host_name", "executable", "cpu_description", "program_version",
@@ -201,7 +193,7 @@ void BatchRun::CheckJsonFileOfTheRun(const std::map<std::string, std::pair<int, 
 
 void BatchRun::CheckCandidatesChart() {
     const fs::path picture = fs::path(directory.path().toStdString()) / "candidates.png";
-    const std::string bytes = ReadFile(picture);
+    const std::string bytes = ReadBytes(picture);
     ASSERT_GT(bytes.size(), 1000u);
     EXPECT_EQ(bytes.substr(0, 4), "\x89PNG");
     std::error_code ignored;
@@ -218,7 +210,7 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_FALSE(fs::exists(benchmark));
-    const std::string text = ReadFile(validation);
+    const std::string text = ReadBytes(validation);
     EXPECT_EQ(Count(text, "validation version 3.6.5 with compiler settings: \"O+,Q-,R-\"."), 1) << text;
     EXPECT_EQ(text.find("old block"), std::string::npos);
     EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
@@ -280,7 +272,7 @@ TEST_F(BatchRun, CleanAloneWithoutADisplayDeletesOnlyFilesAndSaysWhatItDid) {
         EXPECT_EQ(process.exitCode(), c.exitCode);
         EXPECT_EQ(fs::exists(validation), c.validation == In::FullDirectory || c.validation == In::EmptyDirectory);
         EXPECT_FALSE(fs::exists(benchmark));
-        EXPECT_EQ(ReadFile(results), "kept\r\n");
+        EXPECT_EQ(ReadBytes(results), "kept\r\n");
         EXPECT_EQ(process.readAllStandardError().toStdString(),
                   "casewright: " + c.said + "; no run switch given and no display, so the program ends\n");
     }
@@ -313,7 +305,7 @@ TEST_F(BatchRun, ParametersThatAreNoSwitchWithoutADisplayEndWithTwoAndSayWhy) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_EQ(process.readAllStandardError().toStdString(), c.message);
-        EXPECT_EQ(ReadFile(validation), "old\r\n");
+        EXPECT_EQ(ReadBytes(validation), "old\r\n");
         EXPECT_FALSE(fs::exists(benchmark));
     }
 }
@@ -333,7 +325,7 @@ TEST_F(BatchRun, CleanThatCannotDeleteAFileBesideARunSaysWhyAndEndsWithOne) {
                                " (Is a directory)\n"),
               1)
         << error;
-    const std::string text = ReadFile(validation);
+    const std::string text = ReadBytes(validation);
     EXPECT_EQ(text.find("old block"), std::string::npos);
     EXPECT_EQ(Count(text, "\tPassed\r\n"), CandidateCount - 1);
 }
@@ -346,7 +338,7 @@ TEST_F(BatchRun, WithoutAnyDisplayARunFallsBackToTheOffscreenPlatform) {
     const std::string error = process.readAllStandardError().toStdString();
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
     EXPECT_EQ(process.exitCode(), 0) << error;
-    EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
+    EXPECT_EQ(Count(ReadBytes(validation), "\tPassed\r\n"), CandidateCount - 1);
     EXPECT_EQ(Count(error, "Validate All "), CandidateCount) << error;
 
     Start({"-x"}, "");
@@ -399,7 +391,7 @@ TEST_F(BatchRun, AnUnknownParameterBesideASwitchIsNamedAndTheRunGoesOn) {
     EXPECT_EQ(process.exitCode(), 0) << error;
     for (const char* parameter : {"-x", "glibc"})
         EXPECT_EQ(Count(error, std::string("casewright: unknown parameter ") + parameter + " ignored"), 1) << error;
-    EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
+    EXPECT_EQ(Count(ReadBytes(validation), "\tPassed\r\n"), CandidateCount - 1);
 }
 
 // With a display (Qt's VNC platform serves the window to a viewer) a start that asks for no
@@ -448,7 +440,7 @@ TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
         EXPECT_EQ(process.exitCode(), 128 + c.signal) << error;
         // The file keeps its former content, and nothing else was left in the directory.
-        EXPECT_EQ(ReadFile(validation), "old block\r\n");
+        EXPECT_EQ(ReadBytes(validation), "old block\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(directory.path().toStdString()), fs::directory_iterator()), 1);
         const auto at = error.find("Validate All: stopped after ");
         ASSERT_NE(at, std::string::npos) << error;
@@ -489,7 +481,7 @@ TEST_F(BatchRun, ASecondStopSignalEndsTheProgramAtOnce) {
         // Ended by whichever of the two the process took second.
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << error;
         EXPECT_TRUE(process.exitCode() == SIGINT || process.exitCode() == SIGTERM) << process.exitCode();
-        EXPECT_EQ(ReadFile(validation), "old block\r\n");
+        EXPECT_EQ(ReadBytes(validation), "old block\r\n");
     }
 }
 
@@ -524,7 +516,7 @@ TEST_F(BatchRun, UnderAnAddressSpaceLimitARunSucceedsOrEndsWithOutOfMemory) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error;
         if (!finished || process.exitStatus() != QProcess::NormalExit) return Outcome::OutOfMemory;
         if (process.exitCode() == 0) {
-            EXPECT_EQ(Count(ReadFile(validation), "\tPassed\r\n"), CandidateCount - 1);
+            EXPECT_EQ(Count(ReadBytes(validation), "\tPassed\r\n"), CandidateCount - 1);
             return Outcome::Completed;
         }
         EXPECT_EQ(process.exitCode(), 1) << error;
@@ -606,7 +598,7 @@ TEST_F(BatchRun, CompareOfTwoJsonFilesPrintsTheTableAndDrawsTheChartWithoutAWind
             EXPECT_EQ(output, "");
         }
         if (c.chart) {
-            const std::string picture = ReadFile(dir / c.chart);
+            const std::string picture = ReadBytes(dir / c.chart);
             const std::string start = fs::path(c.chart).extension() == ".png" ? "\x89PNG" : "<?xml";
             EXPECT_EQ(picture.substr(0, start.size()), start);
         }
@@ -656,7 +648,7 @@ TEST_F(BatchRun, ValidateAndBenchmarkSwitchesRunOnlyTheBenchmark) {
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 0) << error;
     EXPECT_FALSE(fs::exists(validation));
-    const std::string text = ReadFile(benchmark);
+    const std::string text = ReadBytes(benchmark);
     EXPECT_EQ(Count(text, "benchmark version 3.6.5 with compiler settings"), 1) << text;
     EXPECT_EQ(Count(text, "CPU :\""), 1);
     EXPECT_EQ(Count(text, " / "), 1);

@@ -18,7 +18,6 @@
 
 #include <sys/wait.h>
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -95,14 +94,6 @@ int LeftmostInk(const QImage& image, int top, int bottom) {
         }
     }
     return left;
-}
-
-// Runs the events until `done` holds or `milliseconds` passed.
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class ChartWindowTest : public ::testing::Test {
@@ -887,7 +878,8 @@ TEST_F(ChartWindowTest, OpenRunListsTheResultFilesWithWholeNamesTheirKindAndDate
         ASSERT_NE(dialog, nullptr);
         auto* list = dialog->findChild<QTreeWidget*>("RunFileList");
         ASSERT_NE(list, nullptr);
-        WaitFor([&] { return list->isVisible() && list->viewport()->width() > 100; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->viewport()->width() > 100; }, 10000))
+            << "the list of run files was not shown within 10 s";
         QApplication::processEvents();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list->topLevelItem(i);
@@ -1014,12 +1006,13 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     window.SetRank(TableRank(20));
     window.show();
     // A window manager frames the window a moment after it is shown, and the window fits itself
-    // again then: wait until it is framed and inside the screen, or at most 10 seconds.
+    // again then: wait until it is framed and inside the screen, at most 30 seconds (what did
+    // not come by then is told below).
     const auto settled = [&] {
         return window.frameGeometry().height() > window.height() &&
                window.screen()->availableGeometry().contains(window.frameGeometry());
     };
-    WaitFor(settled, 10000);
+    static_cast<void>(QTest::qWaitFor(settled, 30000));
     QApplication::processEvents();
     if (display) {
         EXPECT_EQ(window.screen()->size(), QSize(c.Width, c.Height) / window.devicePixelRatioF())
@@ -1045,6 +1038,8 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
     const auto shoot = [&](const std::string& what) {
         window.grab().save(QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + ".png"));
         if (display) {
+            // Painted and sent to the server before the screen is read back on the same connection.
+            window.repaint();
             window.screen()->grabWindow(0).save(
                 QString::fromStdString(BuildDir + "/chart-window-fit-" + c.Name + "-" + what + "-screen.png"));
         }

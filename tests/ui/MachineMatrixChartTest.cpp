@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -29,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -550,22 +550,32 @@ TEST(MachinesViewOnScreen, ARealStoreOfManyCandidatesAndMachinesScrollsWithTheCo
     ASSERT_NO_FATAL_FAILURE(WriteFleetStore(directory.File("casewright-results.sqlite"), files, 30));
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(directory.Path().string())));
 
-    const auto settle = [] {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    };
+    // Runs the events until `done` holds, at most 30 seconds; false when it never did.
+    const auto settle = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); };
     const auto shoot = [&](QWidget& window, const std::string& name) {
         window.grab().save(QString::fromStdString(BuildDir + "/machines-view-" + name + ".png"));
-        if (onX) window.screen()->grabWindow(0).save(QString::fromStdString(BuildDir + "/machines-view-" + name + "-screen.png"));
+        if (onX) {
+            // Painted and sent to the server before the screen is read back on the same connection.
+            window.repaint();
+            window.screen()->grabWindow(0).save(QString::fromStdString(BuildDir + "/machines-view-" + name + "-screen.png"));
+        }
     };
     ChartWindow window;
     window.SetStyle({'.', QApplication::font().pointSize()});
     window.show();
-    settle();
+    // Shown, and framed inside the screen (the offscreen screen gives frames too).
+    EXPECT_TRUE(settle([&] {
+        return window.isVisible() && window.frameGeometry().height() > window.height() &&
+               window.screen()->availableGeometry().contains(window.frameGeometry());
+    })) << "not framed inside the screen";
     shoot(window, "empty");
     window.ShowView(ChartViewKind::Machines);
-    settle();
+    const auto drawn = [&] {
+        auto* picture = window.Content(ChartViewKind::Machines)->findChild<QAbstractScrollArea*>("PaintedPicture");
+        return window.StatusText().startsWith("Candidates against machines of ") && picture && picture->isVisible() &&
+               picture->verticalScrollBar()->maximum() > 0;
+    };
+    settle(drawn);
     ASSERT_TRUE(window.StatusText().startsWith("Candidates against machines of ")) << window.StatusText().toStdString();
     const MachineMatrix matrix = ReadStoreMatrix("casewright-results.sqlite", "Bench1");
     ASSERT_EQ(matrix.Candidates.size(), std::size_t{CandidateCount});
@@ -612,13 +622,13 @@ TEST(MachinesViewOnScreen, ARealStoreOfManyCandidatesAndMachinesScrollsWithTheCo
     const PaintedPicture& p = picture;
     const QImage headings = shown(0, 0, width, p.FrozenTop), rows = shown(0, p.FrozenTop, width, height);
     down->setValue(down->maximum() / 2);
-    settle();
+    settle([&] { return shown(0, p.FrozenTop, width, height) != rows; });
     EXPECT_EQ(FirstDifference(shown(0, 0, width, p.FrozenTop), headings), "");
     EXPECT_NE(shown(0, p.FrozenTop, width, height), rows);
     const QImage names = shown(0, p.FrozenTop, p.FrozenLeft, height), title = shown(0, 0, width, p.StillTop);
     const QImage tags = shown(p.FrozenLeft, p.StillTop, width, p.FrozenTop);
     across->setValue(across->maximum());
-    settle();
+    settle([&] { return shown(p.FrozenLeft, p.StillTop, width, p.FrozenTop) != tags; });
     EXPECT_EQ(FirstDifference(shown(0, p.FrozenTop, p.FrozenLeft, height), names), "");
     EXPECT_EQ(FirstDifference(shown(0, 0, width, p.StillTop), title), "");
     EXPECT_NE(shown(p.FrozenLeft, p.StillTop, width, p.FrozenTop), tags);

@@ -31,19 +31,14 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FiguresStatus.h"
 #include "ui/MainUnit.h"
+#include "support/TemporaryFiles.h"
 
 namespace casewright {
 namespace {
 
+using testing::ReadBytes;
 using testing::TestApplication;
 using testing::WhenModalShows;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 QColor Background(QWidget* widget) { return widget->palette().color(QPalette::Base); }
 
@@ -155,7 +150,7 @@ TEST_F(MainWindowTest, SaveWritesTheReportWithCrLf) {
         const auto answer = AnswerSaveDialog("saved.txt", [&](QFileDialog* dialog) { filters = dialog->nameFilters(); });
         W().SaveReportSpeedButton->click();
     }
-    EXPECT_EQ(ReadFile(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
+    EXPECT_EQ(ReadBytes(path), "UpperCase_RTL_GEN_a\t4\tPassed\r\nUpperCase_RTL_GEN_b\t8\tPassed");
     // The dialog shows the filter's text; its pattern is the part after the bar.
     EXPECT_EQ(filters, QStringList{"Text files (*.txt)"});
 
@@ -182,7 +177,7 @@ TEST_F(MainWindowTest, ANameTypedWithoutAnExtensionIsSavedAsTxt) {
             const auto answer = AnswerSaveDialog(c.Typed);
             W().SaveReportSpeedButton->click();
         }
-        EXPECT_EQ(ReadFile(directory.filePath(c.Written).toStdString()), "UpperCase_RTL_GEN_a\t4\tPassed");
+        EXPECT_EQ(ReadBytes(directory.filePath(c.Written).toStdString()), "UpperCase_RTL_GEN_a\t4\tPassed");
         EXPECT_FALSE(QFileInfo::exists(directory.filePath(c.Typed)) && QString(c.Typed) != c.Written);
     }
 }
@@ -249,7 +244,7 @@ TEST_F(MainWindowTest, PrintWritesEveryPageIntoOneJob) {
     const QString path = directory.filePath("report.pdf");
     window->SetPrintOutputFile(path);
     W().PrintReportSpeedButton->click();
-    const std::string pdf = ReadFile(path.toStdString());
+    const std::string pdf = ReadBytes(path.toStdString());
     ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
     int pages = 0;
     for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1)) ++pages;
@@ -327,8 +322,7 @@ TEST_F(MainWindowTest, ReturnAndEnterOnAFocusedButtonPressItAsSpaceDoes) {
         });
         W().AboutSpeedButton->setFocus();
         QTest::keyClick(window->windowHandle(), key);
-        for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(10);
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 10000));
     }
 }
 
@@ -498,7 +492,7 @@ TEST(ModalAnswer, NoWindowWithinTheDeadlineIsAFailure) {
     EXPECT_NONFATAL_FAILURE(
         {
             const auto answer = WhenModalShows([](QWidget*) {}, std::chrono::milliseconds(50));
-            QTest::qWait(200);
+            static_cast<void>(QTest::qWaitFor([&] { return answer.TimedOut(); }, 10000));
         },
         "no modal window opened within 50 ms");
 }

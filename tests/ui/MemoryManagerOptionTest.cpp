@@ -10,11 +10,14 @@
 #include <sstream>
 
 #include "strings/MemoryManager.h"
+#include "support/TextSearch.h"
 
 namespace casewright {
 namespace {
 
 namespace fs = std::filesystem;
+
+using testing::Count;
 
 const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
@@ -42,12 +45,6 @@ ProgramRun RunProgram(const QStringList& parameters) {
         run.ResultFile = text.str();
     }
     return run;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 TEST(MemoryManagerOption, ValidateAllRunsWithTheChosenManagerAndNamesIt) {

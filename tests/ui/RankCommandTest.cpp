@@ -225,7 +225,10 @@ TEST_F(RankCommandRun, CtrlCAtTheTerminalStopsAfterTheRoundAndKeepsItsRounds) {
     ASSERT_TRUE(process.waitForStarted());
     process.setReadChannel(QProcess::StandardError);
     ASSERT_TRUE(process.waitForReadyRead(30000)) << "a progress line after the first round";
-    QThread::msleep(500);
+    // The group's Ctrl-C reaches a worker too: one is running when it comes.
+    ASSERT_TRUE(testing::PollUntil([&] { return testing::ChildProcessOf(static_cast<pid_t>(process.processId())) > 0; },
+                                   std::chrono::seconds(30)))
+        << "the program started no worker";
     ASSERT_EQ(::kill(-static_cast<pid_t>(process.processId()), SIGINT), 0);
     ASSERT_TRUE(process.waitForFinished(30000));
     err = process.readAll().toStdString();
@@ -349,7 +352,15 @@ TEST_F(RankCommandRun, AWorkerKilledOrStoppedIsReplacedOrKilledAndTheRankKeepsIt
                                                     c.named + '\0';
         EXPECT_EQ(words.substr(words.find('\0') + 1), expected);
         ASSERT_EQ(::kill(worker, c.signal), 0);
-        QThread::msleep(500);
+        // The stop comes once the signal has taken: the stopped worker stopped, the killed
+        // one gone and waited for by the program.
+        const bool took = testing::PollUntil(
+            [&] {
+                const char state = testing::ProcessStateOf(worker);
+                return c.signal == SIGSTOP ? state == 'T' : state == 0;
+            },
+            std::chrono::seconds(30));
+        ASSERT_TRUE(took) << "worker " << worker << " in state " << testing::ProcessStateOf(worker);
         ASSERT_EQ(::kill(static_cast<pid_t>(rank.processId()), SIGINT), 0);
         ASSERT_TRUE(rank.waitForFinished(30000));
         const std::string printed = rank.readAllStandardOutput().toStdString();

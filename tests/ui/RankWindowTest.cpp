@@ -1,7 +1,8 @@
 // The window's Rank under the offscreen platform: the dialog's choices and defaults, a Rank of
 // three candidates chosen in it under a scripted counter (its table, its JSON file beside the
-// benchmark result file, no result file, the session's Rank in the chart window), and Escape
-// or a close request stopping it after its first round.
+// benchmark result file, no result file, the session's Rank in the chart window), a Rank timed
+// for real in worker processes whose members differ clearly in speed, shown fastest first, and
+// Escape or a close request stopping it after its first round.
 #include <gtest/gtest.h>
 
 #include <QAreaSeries>
@@ -33,6 +34,7 @@
 #include "benchmark/RankSession.h"
 #include "candidates/CandidateTable.h"
 #include "results/BenchmarkJson.h"
+#include "support/FindWidget.h"
 #include "support/ProcessHelpers.h"
 #include "support/ScriptedCounter.h"
 #include "tests/results/ChartFixture.h"
@@ -42,13 +44,6 @@
 
 namespace casewright::testing {
 namespace {
-
-template <class T>
-T* Find(QWidget* root, const char* name) {
-    T* widget = root->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 void Check(QListWidget* list, const std::vector<std::string>& names) {
     for (int i = 0; i < list->count(); ++i) {
@@ -152,11 +147,13 @@ protected:
         ReadCounterFrequency();
     }
     // Chooses the three candidates in the dialog the tool bar's button opens, with seed 7.
-    ModalAnswer ChooseThree(std::function<void()> afterOk = {}) {
-        return WhenModalShows([this, afterOk](QWidget* dialog) {
+    ModalAnswer ChooseThree(std::function<void()> afterOk = {}) { return Choose(three, std::move(afterOk)); }
+    // Chooses `names` the same way.
+    ModalAnswer Choose(std::vector<std::string> names, std::function<void()> afterOk = {}) {
+        return WhenModalShows([names, afterOk](QWidget* dialog) {
             ASSERT_EQ(dialog->objectName(), "RankDialog");
             Find<QRadioButton>(dialog, "RankCheckedRadio")->setChecked(true);
-            Check(Find<QListWidget>(dialog, "RankCandidateList"), three);
+            Check(Find<QListWidget>(dialog, "RankCandidateList"), names);
             Find<QLineEdit>(dialog, "RankSeedEdit")->setText("7");
             OkOf(dialog)->click();
             if (afterOk) afterOk();
@@ -240,6 +237,65 @@ TEST_F(RankWindowTest, WithTheProgramAsItsWorkerTheRoundsAreTimedInWorkerProcess
             }
     const std::string text = window->RankResultText()->toPlainText().toStdString();
     EXPECT_NE(text.find("3 candidates, 3 rounds in "), std::string::npos) << text;
+}
+
+// The lines of a workload's table in the Rank's text, from its head to the baseline's line.
+std::vector<std::string> TableLines(const std::string& text, const std::string& workload) {
+    std::vector<std::string> lines;
+    std::istringstream in(text.substr(std::min(text.size(), text.find(workload + "\nrank  candidate"))));
+    std::string line;
+    std::getline(in, line);  // the workload's name
+    std::getline(in, line);  // the head
+    while (std::getline(in, line) && line.rfind("baseline ", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(RankWindowTest, MembersOfClearlyDifferentSpeedsAreShownFastestFirst) {
+    // Timed for real in worker processes: the general-purpose loop of a byte at a time takes
+    // several times as long as an SSE2 copy in both workloads (about 14 against 8 ns a call in
+    // Bench 1 and 70 against 10 in Bench 2 on a loaded machine), so the SSE2 copy, chosen second
+    // in the table's order, is shown first everywhere. Samples of a few hundred microseconds, so
+    // that a moment's disturbance does not turn the order round.
+#if defined(__SANITIZE_ADDRESS__)
+    // There most of a call's time is the sanitizer's (its allocator, its checks), and the
+    // members' speeds say nothing of their algorithms.
+    GTEST_SKIP() << "the sanitizer build's times are its allocator's";
+#endif
+    const std::string general = "UpperCase_RTL_GEN_a", vector = "UpperCase_VAM_SSE2_7_a";
+    window->RankSettings().Worker = CASEWRIGHT_BINARY_DIR "/app/casewright";
+    window->RankSettings().Passes = {{250, 5}};
+    window->RankSettings().MaxRounds = 5;
+    {
+        const ModalAnswer answer = Choose({general, vector});
+        W().RankSpeedButton->click();
+    }
+    ASSERT_TRUE(LatestSessionRank().has_value());
+    const RankResult& rank = *LatestSessionRank();
+    ASSERT_EQ(rank.Members.size(), 2u);
+    EXPECT_EQ(rank.Members[0].Member.Name, general) << "the members are kept in the order given";
+    for (Workload w : AllWorkloads) {
+        SCOPED_TRACE(ShapeOf(w).Caption);
+        EXPECT_LT(rank.Members[1].Workloads[w].Time.Median * 1.3, rank.Members[0].Workloads[w].Time.Median)
+            << "the speeds do not differ clearly; the order below would say nothing";
+        EXPECT_EQ(rank.Members[1].Workloads[w].Place, 1u);
+        EXPECT_EQ(rank.Members[0].Workloads[w].Place, 2u);
+    }
+    const std::string text = window->RankResultText()->toPlainText().toStdString();
+    for (Workload w : AllWorkloads) {
+        SCOPED_TRACE(ShapeOf(w).Caption);
+        const std::vector<std::string> lines = TableLines(text, ShapeOf(w).Caption);
+        ASSERT_EQ(lines.size(), 2u) << text;
+        EXPECT_EQ(lines[0].rfind("   1  " + vector + " ", 0), 0u) << text;
+        EXPECT_EQ(lines[1].rfind("   2  " + general + " ", 0), 0u) << text;
+    }
+    // The chart window's Rank view in the same order.
+    Find<QPushButton>(window->RankResultWindow(), "RankShowChartButton")->click();
+    ChartWindow* charts = window->Charts().Window();
+    ASSERT_NE(charts, nullptr);
+    const std::string viewText = charts->ViewText();
+    ASSERT_NE(viewText.find(vector), std::string::npos) << viewText;
+    ASSERT_NE(viewText.find(general), std::string::npos) << viewText;
+    EXPECT_LT(viewText.find(vector), viewText.find(general)) << viewText;
 }
 
 TEST_F(RankWindowTest, TheWindowAnswersWhileAWorkerGivesNoAnswerAndEscapeStopsTheRankWithinSeconds) {

@@ -20,19 +20,16 @@
 #include "form/MainForm.h"
 #include "support/ProcessHelpers.h"
 #include "sysinfo/WindowTitle.h"
+#include "support/TextSearch.h"
 
 namespace casewright {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
+using testing::Count;
 
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+const char* const Program = CASEWRIGHT_BINARY_DIR "/app/casewright";
 
 // A descriptor closed when it goes, which also gives up its lock.
 class Descriptor {

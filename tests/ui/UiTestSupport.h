@@ -77,6 +77,8 @@ public:
         if (!answered_ && !timedOut_) ADD_FAILURE() << "no modal window opened while the answer was waiting";
     }
     bool Answered() const { return answered_; }
+    // Whether its deadline passed with no modal window (the failure has been told then).
+    bool TimedOut() const { return timedOut_; }
 
 private:
     void Poll(std::chrono::milliseconds deadline) {

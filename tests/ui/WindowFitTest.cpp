@@ -20,12 +20,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <QRadioButton>
-#include <QThread>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -36,12 +34,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +50,7 @@
 #include "ui/FiguresStatus.h"
 #include "ui/RankDialog.h"
 #include "ui/MainUnit.h"
+#include "support/ProcessHelpers.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace casewright {
@@ -113,8 +114,9 @@ public:
     ~StartedProgram() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        // A program that ignores the request is killed.
+        if (!testing::WaitUntil(pid_, std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+            testing::KillAndReap(pid_);
     }
     bool Started() const { return pid_ > 0; }
     // Whether it still runs.
@@ -131,7 +133,8 @@ private:
 // openbox window manager on it.
 class XServerWithWindowManager {
 public:
-    XServerWithWindowManager(const std::string& xvfb, const std::string& openbox, int width, int height) {
+    XServerWithWindowManager(const std::string& xvfb, const std::string& openbox, const std::string& xprop, int width,
+                             int height) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -151,21 +154,19 @@ public:
                                                                 {"DISPLAY", display_}});
         // openbox announces on the root window that it manages the screen; on a busy machine
         // that takes seconds, and a window shown before is framed late or not at all.
-        WaitForWindowManager();
+        WaitForWindowManager(xprop);
     }
     // The display, empty when the server did not start.
     const std::string& Display() const { return display_; }
     bool ManagerRunning() const { return manager_ && manager_->Running(); }
 
 private:
-    void WaitForWindowManager() const {
-        const std::optional<std::string> xprop = FindProgram("xprop");
-        if (!xprop) {
-            QThread::msleep(2000);
-            return;
-        }
-        const std::string command = "'" + *xprop + "' -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
-        for (int tries = 0; tries < 300 && ManagerRunning(); ++tries) {
+    // Asks the root window until openbox has set its property there, openbox has ended, or 30
+    // seconds have passed.
+    void WaitForWindowManager(const std::string& xprop) const {
+        const std::string command = "'" + xprop + "' -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline && ManagerRunning()) {
             std::string output;
             if (FILE* answer = ::popen(command.c_str(), "r")) {
                 char buffer[256];
@@ -173,7 +174,7 @@ private:
                 ::pclose(answer);
             }
             if (output.find("window id") != std::string::npos) return;
-            QThread::msleep(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 
@@ -457,15 +458,19 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     if (!InChild()) {
         const std::optional<std::string> xvfb = FindProgram("Xvfb");
         const std::optional<std::string> openbox = FindProgram("openbox");
-        if (!xvfb || !openbox) GTEST_SKIP() << "Xvfb and openbox are not installed (scripts/install-deps)";
+        // xprop asks the server whether openbox manages the screen yet.
+        const std::optional<std::string> xprop = FindProgram("xprop");
+        if (!xvfb || !openbox || !xprop)
+            GTEST_SKIP() << "Xvfb, openbox and xprop are not installed (scripts/install-deps)";
         // On a loaded machine openbox now and then leaves a window unframed for good (rarely,
-        // and not again on a new server); that says nothing of the window's fit, so such a
-        // run is tried once more on a new server. Any other failure counts at once.
+        // and not again on a new server; a dialog about one run in four); that says nothing of
+        // the window's fit, so such a run is tried again on a new server, up to five servers.
+        // Any other failure counts at once.
         // Under the full suite's load openbox has also been seen to end at once on a new
         // server; a server whose window manager is not running is likewise replaced.
-        constexpr int Attempts = 3;
+        constexpr int Attempts = 5;
         for (int attempt = 1;; ++attempt) {
-            const XServerWithWindowManager server(*xvfb, *openbox, GetParam().Width, GetParam().Height);
+            const XServerWithWindowManager server(*xvfb, *openbox, *xprop, GetParam().Width, GetParam().Height);
             if (attempt < Attempts && (server.Display().empty() || !server.ManagerRunning())) {
                 std::printf("%s: Xvfb or openbox did not start, tried again on a new X server\n", GetParam().Name);
                 continue;
@@ -490,15 +495,14 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     EXPECT_NEAR(screenPixels.width(), c.Width, 1);
     EXPECT_NEAR(screenPixels.height(), c.Height, 1);
     // The window manager frames the window a moment after it is shown; the window is fitted
-    // again then. Wait for the frame, then for the fitting to settle.
-    QElapsedTimer waited;
-    waited.start();
+    // again then. Wait until it is framed and the fitting has brought the frame inside the free
+    // room, at most 30 seconds; what did not come by then is told below.
     auto framed = [&] {
         return window->windowHandle()->frameMargins().top() > 0 &&
                window->frameGeometry().height() > window->height();
     };
-    while (!framed() && waited.elapsed() < 30000) QTest::qWait(20);
-    QTest::qWait(1500);
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return framed() && screen->availableGeometry().contains(window->frameGeometry()); }, 30000));
     ASSERT_TRUE(framed()) << NotFramed << ": margins top "
                           << window->windowHandle()->frameMargins().top() << ", frame "
                           << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
@@ -521,7 +525,8 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     ExpectEveryControlInside("framed by the window manager");
     ShowARun();
     ExpectTheRunReadable("framed, during a run");
-    QTest::qWait(200);
+    // Painted and sent to the server before the screen is read back on the same connection.
+    window->repaint();
     EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
         std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-run.png")));
 
@@ -548,10 +553,10 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         SCOPED_TRACE(other.Name);
         QWidget* shown = other.Open();
         ASSERT_NE(shown, nullptr);
-        QElapsedTimer framing;
-        framing.start();
-        while (shown->frameGeometry().height() <= shown->height() && framing.elapsed() < 20000) QTest::qWait(20);
-        QTest::qWait(300);
+        // Framed and placed inside the free room, at most 20 seconds.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return shown->frameGeometry().height() > shown->height() && room.contains(shown->frameGeometry()); },
+            20000));
         // A window openbox never framed (it happens on a loaded machine, as for the main window
         // above) says nothing of its fit: the run is tried once more on a new server.
         ASSERT_GT(shown->frameGeometry().height(), shown->height())

@@ -29,19 +29,14 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/HelpWindow.h"
 #include "ui/RankDialog.h"
+#include "support/FindWidget.h"
 
 namespace casewright {
 namespace {
 
+using testing::Find;
 using testing::ModalAnswer;
 using testing::WhenModalShows;
-
-template <class T>
-T* Find(QWidget* parent, const char* name) {
-    T* found = parent->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 class WindowHabits : public testing::MainWindowFixture {
 protected:

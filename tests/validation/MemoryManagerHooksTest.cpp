@@ -8,6 +8,7 @@
 #include "strings/CountedString.h"
 #include "strings/MemoryManager.h"
 #include "support/RecordingMemoryManager.h"
+#include "support/SameManager.h"
 #include "validation/CountingMemoryManager.h"
 #include "validation/MarkingMemoryManager.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using testing::MemoryCall;
 using testing::RecordingMemoryManager;
-
-bool SameManager(const MemoryManager& a, const MemoryManager& b) {
-    return a.AllocateBlock == b.AllocateBlock && a.FreeBlock == b.FreeBlock &&
-           a.ResizeBlock == b.ResizeBlock;
-}
+using testing::SameManager;
 
 TEST(CountingMemoryManager, EachCallAddsItsWeightAndForwardsToTheSavedManager) {
     RecordingMemoryManager recording;

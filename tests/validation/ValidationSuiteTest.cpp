@@ -17,11 +17,14 @@
 #include "platform/FaultGuard.h"
 #include "strings/MemoryManager.h"
 #include "support/CandidateChecks.h"
+#include "support/SameManager.h"
 #include "support/ValidationTestCandidates.h"
 #include "validation/CountingMemoryManager.h"
 
 namespace casewright {
 namespace {
+
+using testing::SameManager;
 
 // ---- Broken candidates whose fault is not a processor fault -------------------------------
 
@@ -148,11 +151,6 @@ void ThrowsForOneCharacterConstant(CountedString source, CountedString* result) 
 }
 
 // ---- Harness ------------------------------------------------------------------------------
-
-bool SameManager(const MemoryManager& a, const MemoryManager& b) {
-    return a.AllocateBlock == b.AllocateBlock && a.FreeBlock == b.FreeBlock &&
-           a.ResizeBlock == b.ResizeBlock;
-}
 
 // A forwarding manager other than the default, so a test that restored the default instead of
 // the manager it found would be caught.
