@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
+#include "harness/ExtraAvailability.h"
 #include "harness/BenchmarkStrings.h"
 #include "harness/Workloads.h"
 #include "platform/ChildProcess.h"
@@ -51,6 +53,9 @@ T Parse(std::istringstream& words, const char* what) {
     return value;
 }
 
+// The mark before an extra candidate's name in the request.
+constexpr char ExtraMemberMark = '+';
+
 struct WorkerRequest {
     std::vector<RankMember> Members;
     RankRunSettings Settings;
@@ -65,6 +70,18 @@ WorkerRequest ParseHeader(const std::string& line) {
     for (Workload w : AllWorkloads) request.Settings.Passes[w] = Parse<int>(words, "passes");
     request.Settings.Place = Parse<int>(words, "placement") != 0;
     while (words >> std::ws, !words.eof()) {
+        // An extra candidate by its name, one of the 121 by its row.
+        if (words.peek() == ExtraMemberMark) {
+            std::string word;
+            words >> word;
+            const int row = ExtraRowOfName(word.substr(1));
+            if (row < 0) throw Error("A Rank worker's request has a bad extra candidate: " + word.substr(1));
+            // The parent refuses these already; a worker on another processor would fault.
+            if (!RunsHere(ExtraCandidateTable()[static_cast<std::size_t>(row)]))
+                throw Error(word.substr(1) + " is " + NotAvailableText);
+            request.Members.push_back(MemberOfExtraRow(row));
+            continue;
+        }
         const int row = Parse<int>(words, "row");
         if (row < 0 || row >= CandidateCount) throw Error("A Rank worker's request has a bad row: " + std::to_string(row));
         request.Members.push_back(MemberOfRow(row));
@@ -81,7 +98,7 @@ std::string RankWorkerHeader(const std::vector<RankMember>& members, const RankR
     line += settings.Place ? " 1" : " 0";
     for (const RankMember& m : members) {
         if (m.Row < 0) throw Error(m.Name + " is not a candidate of the table and cannot be ranked by blocks");
-        AddWord(line, std::to_string(m.Row));
+        AddWord(line, m.Extra ? ExtraMemberMark + m.Name : std::to_string(m.Row));
     }
     return line;
 }

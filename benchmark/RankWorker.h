@@ -5,7 +5,8 @@
 // choose (heap and stack pages, the physical memory behind them).
 //
 // What the worker reads, one line each:
-//   rank SEED PASSES1 PASSES2 PLACE ROW...   the settings and the members by candidate row
+//   rank SEED PASSES1 PASSES2 PLACE MEMBER...   the settings and the members: one of the 121 by
+//                                               its row, an extra candidate as +NAME
 //   round N                                  times round N; answers with one line
 // and answers "times B1 B2 ... BASE1 BASE2" (each member's Bench 1 and Bench 2 ns per call in
 // the members' order, then the baseline's, shortest round-trip decimals) or "error MESSAGE",
@@ -46,7 +47,7 @@ struct WorkerDeadlines {
 
 // The parent's side: a RoundTimer that starts `executable` with RankWorkerOption for every
 // block (and "--memory-manager NAME" when the program runs with a chosen memory manager). Every
-// member needs its candidate row. A worker that ends, answers what is no round or gives no
+// member needs its row in its table. A worker that ends, answers what is no round or gives no
 // answer within its deadline is killed and its round lost (RoundLost, "worker 2 killed by
 // signal 9 (Killed) after round 41", "worker 3 gave no answer within 12 s, killed"); the next
 // round starts a new worker. A worker's own error ("error MESSAGE") is raised as an Error.

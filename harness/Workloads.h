@@ -106,12 +106,12 @@ std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<con
 // first function a process times runs through TimeStrings (docs/DESIGN.md). Benchmark All and
 // the Rank time each candidate through the loop of its row, so the two measure in one regime.
 inline constexpr std::size_t TimingLoopCount = 256;
-// Loops 0 .. 120: the candidate table's rows; then the extra candidates' rows; the last loop is
-// the harness baseline's; the loops between are for functions of neither table.
-inline constexpr std::size_t ExtraTimingLoop = CandidateCount;
+// Loops 0 .. 120: the candidate table's rows; the baseline's after them; then the extra
+// candidates' rows; the loops after those are for functions of neither table.
+inline constexpr std::size_t BaselineTimingLoop = CandidateCount;
+inline constexpr std::size_t ExtraTimingLoop = BaselineTimingLoop + 1;
 inline constexpr std::size_t FirstSpareTimingLoop = ExtraTimingLoop + ExtraCandidateCount;
-inline constexpr std::size_t BaselineTimingLoop = TimingLoopCount - 1;
-static_assert(FirstSpareTimingLoop < BaselineTimingLoop, "a timing loop for every candidate and the baseline");
+static_assert(FirstSpareTimingLoop < TimingLoopCount, "a timing loop for every candidate and the baseline");
 // The loop of a candidate of either table or of the baseline; none for any other function.
 std::optional<std::size_t> TimingLoopOf(UpperCaseFunction function);
 // TimeStrings through loop `loop` (taken modulo TimingLoopCount).

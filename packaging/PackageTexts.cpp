@@ -282,7 +282,7 @@ std::string Completion(const Help& help, const std::string& templ) {
         candidates.push_back(row.Name);
         if (*row.Copy != '\0' && seen.insert(row.Algorithm).second) algorithms.push_back(row.Algorithm);
     }
-    // --validate also takes the extra candidates, which no Rank's set names.
+    // --validate and --rank also take the extra candidates.
     std::vector<std::string> extraCandidates;
     std::vector<std::string> extraAlgorithms;
     for (const casewright::ExtraCandidateRow& extra : casewright::ExtraCandidateTable()) {

@@ -64,7 +64,8 @@ RunResults RankRecords(const RankResult& rank, const ExportContext& context) {
         const RankedMemberResult& member = rank.Members[m];
         CandidateResult& candidate = run.Candidates.emplace_back();
         candidate.Name = member.Member.Name;
-        candidate.Row = member.Member.Row;
+        // An extra candidate's family index follows the 121's rows, in its own table's order.
+        candidate.Row = member.Member.Extra ? CandidateCount + member.Member.Row : member.Member.Row;
         candidate.Digit = member.Member.Digit;
         for (Workload w : AllWorkloads) {
             const RankedWorkload& figures = member.Workloads[w];

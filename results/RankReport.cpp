@@ -5,7 +5,9 @@
 #include <set>
 
 #include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
 #include "candidates/Selection.h"
+#include "harness/ExtraAvailability.h"
 #include "platform/Error.h"
 #include "results/ChartData.h"
 
@@ -15,7 +17,9 @@ namespace {
 
 constexpr char FastestPrefix[] = "fastest:";
 constexpr char CopiesPrefix[] = "copies:";
-constexpr char SetForms[] = "all, fastest:N, copies:NAME or NAME,NAME,...";
+constexpr char ExtraSet[] = "extra";
+constexpr char AllAndExtraSet[] = "all+extra";
+constexpr char SetForms[] = "all, extra, all+extra, fastest:N, copies:NAME or NAME,NAME,...";
 
 int RowOfName(const std::string& name) {
     const auto& table = CandidateTable();
@@ -24,19 +28,60 @@ int RowOfName(const std::string& name) {
     return -1;
 }
 
-// The rows of an algorithm's four copies, named by the algorithm or by one of its copies.
-std::vector<int> CopyRows(const std::string& name) {
+// The members of an algorithm's four copies, named by the algorithm or by one of its copies,
+// from either table; empty when it names none.
+std::vector<RankMember> CopyMembers(const std::string& name) {
     const auto& table = CandidateTable();
-    std::vector<int> rows;
+    std::vector<RankMember> members;
     for (int row = 0; row < CandidateCount; ++row) {
         const CandidateRow& r = table[static_cast<std::size_t>(row)];
         if (*r.Copy != '\0' && (name == r.Algorithm || name == r.Name)) {
             for (int other = 0; other < CandidateCount; ++other)
-                if (std::string(table[static_cast<std::size_t>(other)].Algorithm) == r.Algorithm) rows.push_back(other);
-            return rows;
+                if (std::string(table[static_cast<std::size_t>(other)].Algorithm) == r.Algorithm)
+                    members.push_back(MemberOfRow(other));
+            return members;
         }
     }
-    return rows;
+    const auto& extra = ExtraCandidateTable();
+    for (int row = 0; row < ExtraCandidateCount; ++row) {
+        const CandidateRow& r = extra[static_cast<std::size_t>(row)].Row;
+        if (name == r.Algorithm || name == r.Name) {
+            for (int other = 0; other < ExtraCandidateCount; ++other)
+                if (std::string(extra[static_cast<std::size_t>(other)].Row.Algorithm) == r.Algorithm)
+                    members.push_back(MemberOfExtraRow(other));
+            return members;
+        }
+    }
+    return members;
+}
+
+// The row of a member in its own table; null for a member of neither.
+const CandidateRow* TableRowOf(const RankMember& member) {
+    if (member.Extra) {
+        if (member.Row < 0 || member.Row >= ExtraCandidateCount) return nullptr;
+        return &ExtraCandidateTable()[static_cast<std::size_t>(member.Row)].Row;
+    }
+    if (member.Row < 0 || member.Row >= CandidateCount) return nullptr;
+    return &CandidateTable()[static_cast<std::size_t>(member.Row)];
+}
+
+// The refusal of an extra row that a processor of `support` does not run, or "".
+std::string NotRunText(int extraRow, const VectorSupport& support) {
+    const ExtraCandidateRow& row = ExtraCandidateTable()[static_cast<std::size_t>(extraRow)];
+    if (RunsOn(row.Extra, support)) return "";
+    // Appended piece by piece: GCC 12 warns falsely on "\"" + name.
+    std::string text = "\"";
+    text.append(row.Row.Name).append("\" is ").append(NotAvailableText).append(" (needs ");
+    text.append(VectorExtensionText(row.Extra.Needs)).append(")");
+    return text;
+}
+
+std::vector<RankMember> ExtraMembersOn(const VectorSupport& support) {
+    std::vector<RankMember> members;
+    for (int row = 0; row < ExtraCandidateCount; ++row)
+        if (RunsOn(ExtraCandidateTable()[static_cast<std::size_t>(row)].Extra, support))
+            members.push_back(MemberOfExtraRow(row));
+    return members;
 }
 
 bool ParseCount(const std::string& text, int& count) {
@@ -77,10 +122,9 @@ const char* EndPhrase(RankEnd end) {
 
 // The copy letter of a member: "a" .. "d".
 std::string CopyLetter(const RankMember& member) {
-    const int row = member.Row;
-    if (row < 0 || row >= CandidateCount) return "?";
-    const char* copy = CandidateTable()[static_cast<std::size_t>(row)].Copy;
-    return *copy ? std::string(copy + 1) : "?";
+    const CandidateRow* row = TableRowOf(member);
+    if (!row) return "?";
+    return *row->Copy ? std::string(row->Copy + 1) : "?";
 }
 
 // A fraction as a signed percentage: "+1.2", "-0.3".
@@ -95,9 +139,16 @@ double UpOneDecimal(double percent) { return std::ceil(percent * 10 - 1e-9) / 10
 
 }  // namespace
 
-RankSet ParseRankSet(const std::string& text) {
+RankSet ParseRankSet(const std::string& text, const VectorSupport& support) {
     RankSet set;
     if (text == "all") return set;
+    if (text == ExtraSet || text == AllAndExtraSet) {
+        set.Kind = text == ExtraSet ? RankSetKind::Extra : RankSetKind::AllAndExtra;
+        if (!RunsAnyExtra(support))
+            throw Error("--rank " + text + ": the extra candidates are " + NotAvailableText +
+                        " (its vector extensions: " + VectorSupportText(support) + ")");
+        return set;
+    }
     if (text.starts_with(FastestPrefix)) {
         set.Kind = RankSetKind::Fastest;
         const std::string count = text.substr(std::string(FastestPrefix).size());
@@ -109,9 +160,14 @@ RankSet ParseRankSet(const std::string& text) {
     if (text.starts_with(CopiesPrefix)) {
         set.Kind = RankSetKind::Copies;
         const std::string name = text.substr(std::string(CopiesPrefix).size());
-        if (CopyRows(name).empty())
+        const std::vector<RankMember> copies = CopyMembers(name);
+        if (copies.empty())
             throw Error("--rank " + text + ": \"" + name +
-                        "\" is no candidate with four copies (a name such as UpperCase_VAM_SSE2_7_a or UpperCase_VAM_SSE2_7)");
+                        "\" is no candidate with four copies (a name such as UpperCase_VAM_SSE2_7_a or UpperCase_CW_AVX2_1)");
+        for (const RankMember& copy : copies)
+            if (copy.Extra)
+                if (const std::string refused = NotRunText(copy.Row, support); !refused.empty())
+                    throw Error("--rank " + text + ": " + refused);
         set.Names = {name};
         return set;
     }
@@ -119,8 +175,13 @@ RankSet ParseRankSet(const std::string& text) {
     if (text.empty()) throw Error(std::string("--rank needs a set: ") + SetForms);
     std::set<std::string> seen;
     for (const std::string& name : SplitCommas(text)) {
-        if (RowOfName(name) < 0)
-            throw Error("--rank " + text + ": \"" + name + "\" is no candidate (the set is " + SetForms + ")");
+        if (RowOfName(name) < 0) {
+            const int extra = ExtraRowOfName(name);
+            if (extra < 0)
+                throw Error("--rank " + text + ": \"" + name + "\" is no candidate (the set is " + SetForms + ")");
+            if (const std::string refused = NotRunText(extra, support); !refused.empty())
+                throw Error("--rank " + text + ": " + refused);
+        }
         if (!seen.insert(name).second) throw Error("--rank " + text + ": \"" + name + "\" is named twice");
         set.Names.push_back(name);
     }
@@ -129,20 +190,36 @@ RankSet ParseRankSet(const std::string& text) {
 
 RankMember MemberOfRow(int row) {
     const CandidateRow& r = CandidateTable().at(static_cast<std::size_t>(row));
-    return {r.Name, row, AlignmentDigit(r.Entry), r.Entry};
+    return {r.Name, row, AlignmentDigit(r.Entry), r.Entry, false};
 }
 
-std::vector<RankMember> MembersOfSet(const RankSet& set) {
+RankMember MemberOfExtraRow(int row) {
+    const CandidateRow& r = ExtraCandidateTable().at(static_cast<std::size_t>(row)).Row;
+    return {r.Name, row, AlignmentDigit(r.Entry), r.Entry, true};
+}
+
+bool RunsAnyExtra(const VectorSupport& support) { return !ExtraMembersOn(support).empty(); }
+
+std::vector<RankMember> MembersOfSet(const RankSet& set, const VectorSupport& support) {
     std::vector<RankMember> members;
     switch (set.Kind) {
         case RankSetKind::All:
             for (int row = 0; row < CandidateCount; ++row) members.push_back(MemberOfRow(row));
             break;
+        case RankSetKind::AllAndExtra:
+            for (int row = 0; row < CandidateCount; ++row) members.push_back(MemberOfRow(row));
+            [[fallthrough]];
+        case RankSetKind::Extra:
+            for (RankMember& member : ExtraMembersOn(support)) members.push_back(std::move(member));
+            break;
         case RankSetKind::Copies:
-            for (int row : CopyRows(set.Names.at(0))) members.push_back(MemberOfRow(row));
+            members = CopyMembers(set.Names.at(0));
             break;
         case RankSetKind::Names:
-            for (const std::string& name : set.Names) members.push_back(MemberOfRow(RowOfName(name)));
+            for (const std::string& name : set.Names) {
+                const int row = RowOfName(name);
+                members.push_back(row >= 0 ? MemberOfRow(row) : MemberOfExtraRow(ExtraRowOfName(name)));
+            }
             break;
         case RankSetKind::Fastest:
             throw Error("The fastest candidates need an order first");
@@ -257,13 +334,13 @@ std::string RankTableText(const RankResult& rank, char separator) {
 
 std::string AlignmentSentence(const RankResult& rank, const RankSettings& statistics, char separator) {
     if (rank.Members.size() < 2) throw Error("An alignment answer needs the copies of one algorithm");
-    const int firstRow = rank.Members[0].Member.Row;
-    if (firstRow < 0 || firstRow >= CandidateCount) throw Error("An alignment answer needs the copies of one algorithm");
-    const std::string algorithm = CandidateTable()[static_cast<std::size_t>(firstRow)].Algorithm;
+    const CandidateRow* first = TableRowOf(rank.Members[0].Member);
+    if (!first) throw Error("An alignment answer needs the copies of one algorithm");
+    const std::string algorithm = first->Algorithm;
     for (const RankedMemberResult& m : rank.Members) {
-        const int row = m.Member.Row;
-        if (row < 0 || row >= CandidateCount || algorithm != CandidateTable()[static_cast<std::size_t>(row)].Algorithm ||
-            *CandidateTable()[static_cast<std::size_t>(row)].Copy == '\0')
+        const CandidateRow* row = TableRowOf(m.Member);
+        if (!row || m.Member.Extra != rank.Members[0].Member.Extra || algorithm != row->Algorithm ||
+            *row->Copy == '\0')
             throw Error("An alignment answer needs the copies of one algorithm");
     }
     struct Comparison {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "results/RankRun.h"
+#include "sysinfo/VectorSupport.h"
 
 namespace casewright {
 
-enum class RankSetKind { All, Fastest, Copies, Names };
+// Extra: the extra candidates this processor runs; AllAndExtra: the 121, then those.
+enum class RankSetKind { All, Fastest, Copies, Names, Extra, AllAndExtra };
 
 struct RankSet {
     RankSetKind Kind = RankSetKind::All;
@@ -18,15 +20,24 @@ struct RankSet {
     std::vector<std::string> Names;  // Copies: the one candidate named; Names: each, in order
 };
 
-// "all", "fastest:N" (N from 1 to the number of candidates), "copies:NAME" (NAME a candidate or
-// its algorithm) or a comma list of candidate names, each once. Raises Error saying what is
-// wrong; names are checked against the candidate table.
-RankSet ParseRankSet(const std::string& text);
+// "all", "extra", "all+extra", "fastest:N" (N from 1 to the number of candidates, of the 121),
+// "copies:NAME" (NAME a candidate of either table or its algorithm) or a comma list of
+// candidate names of either table, each once. Raises Error saying what is wrong; names are
+// checked against both tables, and an extra candidate that a processor of `support` does not
+// run is refused as the validation names it: "--rank UpperCase_CW_AVX512BW_1_a:
+// \"UpperCase_CW_AVX512BW_1_a\" is not available on this processor (needs AVX-512F, AVX-512BW)".
+// "extra" and "all+extra" take the extra candidates it runs, and are refused where it runs none.
+RankSet ParseRankSet(const std::string& text, const VectorSupport& support = ProcessorVectorSupport());
 
-// The member of a table row.
+// The member of a table row, and of a row of the extra table.
 RankMember MemberOfRow(int row);
-// The members of a set, except Fastest (which needs an order of the candidates first).
-std::vector<RankMember> MembersOfSet(const RankSet& set);
+RankMember MemberOfExtraRow(int row);
+// Whether a processor of `support` runs at least one extra candidate (the dialog offers
+// "extra" and "all+extra" only then).
+bool RunsAnyExtra(const VectorSupport& support = ProcessorVectorSupport());
+// The members of a set, except Fastest (which needs an order of the candidates first); Extra
+// and AllAndExtra with the extra candidates a processor of `support` runs.
+std::vector<RankMember> MembersOfSet(const RankSet& set, const VectorSupport& support = ProcessorVectorSupport());
 // The first `count` candidates of `namesFastestFirst` that are in the table, as members.
 std::vector<RankMember> FastestMembers(const std::vector<std::string>& namesFastestFirst, int count);
 // fastest:N: the `count` fastest of each workload, their union: Bench 1's in its order, then

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "candidates/ExtraCandidateTable.h"
 #include "harness/HarnessBaseline.h"
 #include "harness/StringPlacement.h"
 #include "platform/Error.h"
@@ -158,6 +159,12 @@ RankResult RankRounds(const std::vector<RankMember>& members,
     return result;
 }
 
+std::size_t RankTimingLoop(const RankMember& member, std::size_t place) {
+    if (member.Row >= 0 && !member.Extra) return static_cast<std::size_t>(member.Row);
+    if (member.Row >= 0) return ExtraTimingLoop + static_cast<std::size_t>(member.Row);
+    return FirstSpareTimingLoop + place;
+}
+
 RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
                          std::uint64_t round) {
     const std::size_t n = members.size();
@@ -167,17 +174,12 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
         placement = PlacementOf(settings.Seed, round);
         for (Workload w : AllWorkloads) sets.Placed[w].emplace(WorkloadStrings(w), placement.Strings[w]);
     }
-    // A function of neither table (a test's) takes a spare loop by its place in the set.
-    std::vector<std::size_t> loops(n + 1);
-    for (std::size_t entry = 0; entry <= n; ++entry) {
-        const UpperCaseFunction function = entry == n ? &HarnessBaseline : members[entry].Entry;
-        loops[entry] = TimingLoopOf(function).value_or(FirstSpareTimingLoop + entry % (BaselineTimingLoop - FirstSpareTimingLoop));
-    }
     RoundTimes times;
     times.Members.resize(n);
     for (std::size_t entry : RoundOrder(settings.Seed, round, n)) {
         const bool baseline = entry == n;
         const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
+        const std::size_t loop = baseline ? RankBaselineLoop : RankTimingLoop(members[entry], entry);
         for (Workload w : AllWorkloads) {
             std::int64_t count = 0;
             try {
@@ -186,8 +188,8 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
                 // on which others its worker timed. Without a placement, the workload's own
                 // strings where the memory manager put them, the frame where the caller's puts it.
                 count = settings.Place
-                            ? TimeStringsAtDepth(placement.Stack[w], loops[entry], function, sets.Of(w), settings.Passes[w], 1).front()
-                            : TimeStringsInLoop(loops[entry], function, WorkloadStrings(w), settings.Passes[w], 1).front();
+                            ? TimeStringsAtDepth(placement.Stack[w], loop, function, sets.Of(w), settings.Passes[w], 1).front()
+                            : TimeStringsInLoop(loop, function, WorkloadStrings(w), settings.Passes[w], 1).front();
             } catch (const std::exception& error) {
                 throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
             }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseFunction.h"
 #include "harness/Workloads.h"
 #include "platform/Error.h"
@@ -40,13 +41,20 @@ inline constexpr double RankMaxBudgetSeconds = 3600;
 inline constexpr int RankBench1Passes = 2500;
 inline constexpr int RankBench2Passes = 50;
 
-// A candidate taking part.
+// A candidate taking part: one of the 121 or of the extra table.
 struct RankMember {
     std::string Name;
-    int Row = -1;       // its row in the candidate table; -1 for none
+    int Row = -1;       // its row in its table (the candidate table, or the extra table where Extra); -1 for none
     std::string Digit;  // the alignment digit, "" when unknown
     UpperCaseFunction Entry = nullptr;
+    bool Extra = false;  // Row is a row of the extra table
 };
+
+// The timing loop a member is timed through, the same in every Rank and worker: a candidate's
+// table row, the baseline's loop after the 121 (RankBaselineLoop), the extra table's rows after
+// it, and a member of neither table after those by its place in the set.
+inline constexpr std::size_t RankBaselineLoop = BaselineTimingLoop;  // as Benchmark All times it (TimingLoopOf)
+std::size_t RankTimingLoop(const RankMember& member, std::size_t place);
 
 struct RankRunSettings {
     double BudgetSeconds = 60;  // no round starts that would, by the last one's length, end past it

@@ -139,9 +139,9 @@ const std::vector<CommandEntry>& CommandTable() {
         {.Name = "--rank",
          .Value = "SET",
          .Takes = Values::One,
-         .Help = "rank candidates in interleaved rounds (SET: all, fastest:N, copies:NAME or NAME,NAME,...),\n"
-                 "fastest:N taking the N fastest of each workload; print the table, write its JSON file here;\n"
-                 "no window opens",
+         .Help = "rank candidates in interleaved rounds (SET: all, extra, all+extra, fastest:N, copies:NAME\n"
+                 "or NAME,NAME,...), the extra ones this processor runs too, fastest:N taking the N fastest\n"
+                 "of each workload; print the table, write its JSON file here; no window opens",
          .Options = {"--rank-time", "--rank-seed", "--memory-manager"},
          .Check = &CheckRankSet},
         {.Name = "--validate",

@@ -429,7 +429,8 @@ void TMainWindow::BindCommandScope() {
 void TMainWindow::RankSpeedButtonClick() {
     std::vector<std::string> names;
     for (const std::string& item : form_->FunctionSelectionRadioGroup.Items()) names.push_back(item);
-    RankDialog dialog(this, names, form_->FunctionSelectionRadioGroup.ItemIndex(), std::random_device{}());
+    const int extra = static_cast<int>(MembersOfSet(RankSet{RankSetKind::Extra, 0, {}}).size());
+    RankDialog dialog(this, names, form_->FunctionSelectionRadioGroup.ItemIndex(), std::random_device{}(), extra);
     // What "the fastest N" takes its order from: the newest benchmark JSON file beside the
     // benchmark result file, or one round of all candidates when there is none.
     const std::filesystem::path benchmarkFile(form_->BenchmarkFileName);

@@ -36,7 +36,8 @@ bool ParseSeed(const QString& text, std::uint64_t& seed) {
 
 }  // namespace
 
-RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, int chosen, std::uint64_t seed)
+RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, int chosen, std::uint64_t seed,
+                       int extraCount)
     : QDialog(parent), names_(names), chosen_(chosen) {
     setObjectName("RankDialog");
     setWindowTitle("Rank");
@@ -81,6 +82,19 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     checked_ = new QRadioButton("The candidates checked in the list");
     checked_->setObjectName("RankCheckedRadio");
     setLayout->addWidget(checked_);
+    // The extra candidates, beside the 121 and never in their list: offered only where this
+    // processor runs at least one of them.
+    extra_ = new QRadioButton(QString("The %1 extra candidates this processor runs").arg(extraCount));
+    extra_->setObjectName("RankExtraRadio");
+    extra_->setToolTip("Candidates for today's vector units (AVX2, AVX-512BW), outside the list of the " +
+                       QString::number(names_.size()));
+    allExtra_ = new QRadioButton(QString("All %1 candidates and the %2 extra ones").arg(names_.size()).arg(extraCount));
+    allExtra_->setObjectName("RankAllExtraRadio");
+    for (QRadioButton* radio : {extra_, allExtra_}) {
+        radio->setEnabled(extraCount > 0);
+        if (extraCount == 0) radio->hide();
+        setLayout->addWidget(radio);
+    }
     left->addWidget(set);
 
     auto* form = new QFormLayout;
@@ -124,7 +138,7 @@ RankDialog::RankDialog(QWidget* parent, const std::vector<std::string>& names, i
     fastest_->setChecked(true);
     SetFastestSource({});
     Recall(seed);
-    for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
+    for (QRadioButton* radio : {all_, fastest_, copies_, checked_, extra_, allExtra_})
         connect(radio, &QRadioButton::toggled, this, [this] { Update(); });
     connect(list_, &QListWidget::itemChanged, this, [this] { Update(); });
     connect(seed_, &QLineEdit::textChanged, this, [this] { Update(); });
@@ -169,7 +183,7 @@ constexpr const char* SeedKey = "Rank/seed";
 void RankDialog::Recall(std::uint64_t seed) {
     const std::unique_ptr<QSettings> settings = WindowSettings();
     const QString set = settings->value(SetKey).toString();
-    for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
+    for (QRadioButton* radio : {all_, fastest_, copies_, checked_, extra_, allExtra_})
         if (radio->objectName() == set && radio->isEnabled()) radio->setChecked(true);
     if (settings->contains(CountKey)) count_->setValue(settings->value(CountKey).toInt());
     if (settings->contains(BudgetKey)) budget_->setValue(settings->value(BudgetKey).toInt());
@@ -187,7 +201,7 @@ void RankDialog::Recall(std::uint64_t seed) {
 
 void RankDialog::Remember() const {
     const std::unique_ptr<QSettings> settings = WindowSettings();
-    for (QRadioButton* radio : {all_, fastest_, copies_, checked_})
+    for (QRadioButton* radio : {all_, fastest_, copies_, checked_, extra_, allExtra_})
         if (radio->isChecked()) settings->setValue(SetKey, radio->objectName());
     settings->setValue(CountKey, count_->value());
     settings->setValue(BudgetKey, budget_->value());
@@ -234,6 +248,8 @@ RankChoice RankDialog::Choice() const {
     if (all_->isChecked()) choice.Set = "all";
     else if (fastest_->isChecked()) choice.Set = "fastest:" + std::to_string(count_->value());
     else if (copies_->isChecked()) choice.Set = "copies:" + names_[static_cast<std::size_t>(chosen_)];
+    else if (extra_->isChecked()) choice.Set = "extra";
+    else if (allExtra_->isChecked()) choice.Set = "all+extra";
     else choice.Set = CheckedNames();
     choice.Seconds = budget_->value();
     ParseSeed(seed_->text(), choice.Seed);

@@ -1,5 +1,6 @@
 // The dialog of Rank...: which candidates (all, the N fastest of the latest Benchmark All, the
-// four copies of the chosen candidate's algorithm, or those checked in a list), the time
+// four copies of the chosen candidate's algorithm, those checked in a list, and where the
+// processor runs any of the extra candidates, those or all and those), the time
 // budget and the seed (one drawn, shown and editable, so a Rank can be repeated). The set, the
 // budget and whether to keep the seed are remembered from the last Rank (WindowSettings).
 #pragma once
@@ -23,8 +24,8 @@ namespace casewright {
 inline constexpr int RankDefaultSeconds = 60;
 inline constexpr int RankDefaultFastest = 20;
 
-// What the dialog asks for: the set as the batch's --rank names it ("all", "fastest:N",
-// "copies:NAME" or a comma list of names), the budget and the seed.
+// What the dialog asks for: the set as the batch's --rank names it ("all", "extra",
+// "all+extra", "fastest:N", "copies:NAME" or a comma list of names), the budget and the seed.
 struct RankChoice {
     std::string Set;
     double Seconds = RankDefaultSeconds;
@@ -34,8 +35,11 @@ struct RankChoice {
 class RankDialog : public QDialog {
 public:
     // `names` the candidates in table order, `chosen` the row chosen in the window (checked in
-    // the list, and whose algorithm's copies the dialog offers), `seed` the seed shown.
-    RankDialog(QWidget* parent, const std::vector<std::string>& names, int chosen, std::uint64_t seed);
+    // the list, and whose algorithm's copies the dialog offers), `seed` the seed shown,
+    // `extraCount` the extra candidates this processor runs (with none, the dialog does not
+    // offer "extra" and "all+extra").
+    RankDialog(QWidget* parent, const std::vector<std::string>& names, int chosen, std::uint64_t seed,
+               int extraCount = 0);
 
     // The choice; valid while OK is enabled.
     RankChoice Choice() const;
@@ -60,6 +64,8 @@ private:
     QRadioButton* fastest_ = nullptr;
     QRadioButton* copies_ = nullptr;
     QRadioButton* checked_ = nullptr;
+    QRadioButton* extra_ = nullptr;
+    QRadioButton* allExtra_ = nullptr;
     QSpinBox* count_ = nullptr;
     QLabel* fastestSource_ = nullptr;
     QCheckBox* keepSeed_ = nullptr;

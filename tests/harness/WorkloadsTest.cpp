@@ -192,8 +192,8 @@ TEST_F(Workloads, EachCandidateAndTheBaselineHaveALoopOfTheirOwn) {
         cases.push_back({CandidateTable()[row].Name, CandidateTable()[row].Entry, row});
     for (std::size_t row = 0; row < ExtraCandidateTable().size(); ++row)
         cases.push_back({ExtraCandidateTable()[row].Row.Name, ExtraCandidateTable()[row].Row.Entry,
-                         CandidateCount + row});
-    cases.push_back({"the baseline", &HarnessBaseline, TimingLoopCount - 1});
+                         CandidateCount + 1 + row});
+    cases.push_back({"the baseline", &HarnessBaseline, std::size_t{CandidateCount}});
     cases.push_back({"a function of neither table", &ReturnNotingCandidate, std::nullopt});
     cases.push_back({"no function", nullptr, std::nullopt});
     std::vector<std::size_t> loops;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
+#include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "results/ChartData.h"
 #include "results/BenchmarkJson.h"
@@ -50,23 +53,106 @@ TEST(RankReport, BadSetsSayWhatIsWrong) {
         const char* set;
         const char* message;
     } cases[] = {
-        {"", "--rank needs a set: all, fastest:N, copies:NAME or NAME,NAME,..."},
+        {"", "--rank needs a set: all, extra, all+extra, fastest:N, copies:NAME or NAME,NAME,..."},
         {"fastest:0", "--rank fastest:0: N of fastest:N must be a whole number from 1 to 121"},
         {"fastest:122", "--rank fastest:122: N of fastest:N must be a whole number from 1 to 121"},
         {"fastest:", "--rank fastest:: N of fastest:N must be a whole number from 1 to 121"},
         {"fastest:-3", "--rank fastest:-3: N of fastest:N must be a whole number from 1 to 121"},
         {"fastest:2x", "--rank fastest:2x: N of fastest:N must be a whole number from 1 to 121"},
         {"copies:UpperCase_RTL_IA32_1", "--rank copies:UpperCase_RTL_IA32_1: \"UpperCase_RTL_IA32_1\" is no candidate with four copies (a name such as "
-                             "UpperCase_VAM_SSE2_7_a or UpperCase_VAM_SSE2_7)"},
+                             "UpperCase_VAM_SSE2_7_a or UpperCase_CW_AVX2_1)"},
         {"copies:", "--rank copies:: \"\" is no candidate with four copies (a name such as UpperCase_VAM_SSE2_7_a or "
-                    "UpperCase_VAM_SSE2_7)"},
-        {"ALL", "--rank ALL: \"ALL\" is no candidate (the set is all, fastest:N, copies:NAME or NAME,NAME,...)"},
+                    "UpperCase_CW_AVX2_1)"},
+        {"ALL", "--rank ALL: \"ALL\" is no candidate (the set is all, extra, all+extra, fastest:N, copies:NAME or NAME,NAME,...)"},
         {"UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a",
-         "--rank UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a: \"\" is no candidate (the set is all, fastest:N, copies:NAME or "
+         "--rank UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a: \"\" is no candidate (the set is all, extra, all+extra, fastest:N, copies:NAME or "
          "NAME,NAME,...)"},
         {"UpperCase_RTL_IA32_1,UpperCase_RTL_IA32_1", "--rank UpperCase_RTL_IA32_1,UpperCase_RTL_IA32_1: \"UpperCase_RTL_IA32_1\" is named twice"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.set), c.message) << c.set;
+}
+
+// The extra candidates in a Rank's sets, on processors of scripted vector support: the sets
+// take the extra candidates the processor runs, and one it does not run is refused with the
+// reason the validation gives it.
+TEST(RankReport, ExtraCandidatesInTheSetsWhereTheProcessorRunsThem) {
+    const VectorSupport avx2{true, false};
+    const VectorSupport both{true, true};
+    const VectorSupport none{false, false};
+    std::vector<std::string> avx2Extra, allExtra;
+    for (const ExtraCandidateRow& row : ExtraCandidateTable()) {
+        allExtra.push_back(row.Row.Name);
+        if (row.Extra.Needs == VectorExtension::Avx2) avx2Extra.push_back(row.Row.Name);
+    }
+    std::vector<std::string> all121;
+    for (const CandidateRow& row : CandidateTable()) all121.push_back(row.Name);
+    const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string refusedBw =
+        "\"UpperCase_CW_AVX512BW_1_a\" is not available on this processor (needs AVX-512F, AVX-512BW)";
+    const struct {
+        const char* Set;
+        VectorSupport Support;
+        std::vector<std::string> Members;  // empty: refused with Message
+        std::string Message;
+    } cases[] = {
+        {"extra", avx2, avx2Extra, ""},
+        {"extra", both, allExtra, ""},
+        {"all+extra", avx2, plus(all121, avx2Extra), ""},
+        {"UpperCase_CW_AVX2_1_a,UpperCase_VAM_SSE2_7_c", avx2, {"UpperCase_CW_AVX2_1_a", "UpperCase_VAM_SSE2_7_c"}, ""},
+        {"copies:UpperCase_CW_AVX2_2_b", avx2,
+         {"UpperCase_CW_AVX2_2_a", "UpperCase_CW_AVX2_2_b", "UpperCase_CW_AVX2_2_c", "UpperCase_CW_AVX2_2_d"}, ""},
+        {"UpperCase_CW_AVX512BW_1_a,UpperCase_RTL_IA32_1", both, {"UpperCase_CW_AVX512BW_1_a", "UpperCase_RTL_IA32_1"}, ""},
+        {"UpperCase_RTL_IA32_1,UpperCase_CW_AVX512BW_1_a", avx2, {},
+         "--rank UpperCase_RTL_IA32_1,UpperCase_CW_AVX512BW_1_a: " + refusedBw},
+        {"copies:UpperCase_CW_AVX512BW_1", avx2, {}, "--rank copies:UpperCase_CW_AVX512BW_1: " + refusedBw},
+        {"UpperCase_CW_AVX2_1_a", none, {},
+         "--rank UpperCase_CW_AVX2_1_a: \"UpperCase_CW_AVX2_1_a\" is not available on this processor (needs AVX2)"},
+        {"extra", none, {}, "--rank extra: the extra candidates are not available on this processor (its vector extensions: none)"},
+        {"all+extra", none, {}, "--rank all+extra: the extra candidates are not available on this processor (its vector extensions: none)"},
+        {"UpperCase_CW_AVX2_1_a,UpperCase_CW_AVX2_1_a", avx2, {},
+         "--rank UpperCase_CW_AVX2_1_a,UpperCase_CW_AVX2_1_a: \"UpperCase_CW_AVX2_1_a\" is named twice"},
+        {"UpperCase_CW_AVX2_9_a", both, {},
+         "--rank UpperCase_CW_AVX2_9_a: \"UpperCase_CW_AVX2_9_a\" is no candidate (the set is all, extra, all+extra, "
+         "fastest:N, copies:NAME or NAME,NAME,...)"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        std::vector<RankMember> members;
+        try {
+            members = MembersOfSet(ParseRankSet(c.Set, c.Support), c.Support);
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.Message) << c.Set;
+        EXPECT_EQ(NamesOf(members), c.Members) << c.Set;
+        for (const RankMember& m : members) {
+            const int extra = ExtraRowOfName(m.Name);
+            EXPECT_EQ(m.Extra, extra >= 0) << m.Name;
+            const UpperCaseFunction entry =
+                m.Extra ? ExtraCandidateTable()[static_cast<std::size_t>(extra)].Row.Entry
+                        : CandidateTable()[static_cast<std::size_t>(m.Row)].Entry;
+            EXPECT_EQ(m.Entry, entry) << m.Name;
+            if (m.Extra) {
+                EXPECT_EQ(m.Row, extra) << m.Name;
+            }
+        }
+    }
+    // Each member through a loop of its own: the 121 by row, the baseline after them, the extra
+    // rows after the baseline.
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("all+extra", both), both);
+    std::set<std::size_t> loops{RankBaselineLoop};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        loops.insert(RankTimingLoop(members[i], i));
+        EXPECT_EQ(RankTimingLoop(members[i], i), TimingLoopOf(members[i].Entry)) << "not Benchmark All's loop: " << members[i].Name;
+    }
+    EXPECT_EQ(RankBaselineLoop, TimingLoopOf(&HarnessBaseline));
+    EXPECT_EQ(loops.size(), members.size() + 1);
+    EXPECT_LT(*loops.rbegin(), TimingLoopCount);
+    EXPECT_EQ(RankTimingLoop(MemberOfRow(7), 0), 7u);
+    EXPECT_EQ(RankTimingLoop(MemberOfExtraRow(0), 3), RankBaselineLoop + 1);
 }
 
 TEST(RankReport, MembersOfEachSet) {
@@ -89,6 +175,11 @@ TEST(RankReport, MembersOfEachSet) {
     // The fastest N of an order, names not in the table passed over.
     EXPECT_EQ(NamesOf(FastestMembers(std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "Foreign", "UpperCase_RTL_IA32_1",
                                                               "UpperCase_VAM_SSE2_7_a"},
+                                     2)),
+              (std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"}));
+    // fastest:N stays of the 121: an extra candidate in the order is passed over too.
+    EXPECT_EQ(NamesOf(FastestMembers(std::vector<std::string>{"UpperCase_CW_AVX2_2_a", "UpperCase_VAM_SSE2_7_b",
+                                                              "UpperCase_RTL_IA32_1"},
                                      2)),
               (std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "UpperCase_RTL_IA32_1"}));
     // fastest:N: the N fastest of each workload, their union in Bench 1's order, then Bench 2's.
@@ -259,6 +350,23 @@ TEST(RankReport, AlignmentDoesNotMatterWhenNoCopyIsResolved) {
     // Members of different algorithms have no such answer.
     const std::vector<RankMember> mixed = MembersOfSet(ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c"));
     EXPECT_THROW(AlignmentSentence(RankOf(mixed, {times[0], times[1]}), RankSettings{}, '.'), Error);
+}
+
+// The four copies of an extra algorithm get the alignment sentence too.
+TEST(RankReport, AlignmentSentenceOfAnExtraAlgorithm) {
+    const VectorSupport both{true, true};
+    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_CW_AVX2_1", both), both);
+    std::vector<std::vector<double>> times(4);
+    for (int r = 0; r < 20; ++r) {
+        const double t = 10 + r % 4;
+        times[0].push_back(t);
+        times[1].push_back(t);
+        times[2].push_back(t * 1.04);
+        times[3].push_back(t);
+    }
+    EXPECT_EQ(AlignmentSentence(RankOf(members, times), RankSettings{}, '.'),
+              "Code alignment matters for UpperCase_CW_AVX2_1 here: copy c is 4.0 % slower than copy a "
+              "(4.0\u20134.0 %) in Bench 1.");
 }
 
 }  // namespace

@@ -131,6 +131,24 @@ TEST_P(StoreImport, RankFiguresAndTheMemoryManagerAreStored) {
         << "a context's logical CPUs of 0 are unknown: the count of CPUs stands in";
 }
 
+// A Rank of the extra candidates beside the 121: both tables' names are the program's own, and
+// only a name of neither is marked unknown.
+TEST_P(StoreImport, ExtraCandidatesOfARankAreKnownNames) {
+    auto database = Open();
+    const std::string rank = files_.File("UpperCase_3.6.5.129_Rank_SSE2_Intel_F6_M158_20261224-150000.json");
+    WriteText(rank, RankJson("2026-12-24T15:00:00+01:00", "Intel Core i7",
+                             {{"UpperCase_CW_AVX2_1_a", "0", 5, 4.5, 5.5},
+                              {"UpperCase_CW_AVX512BW_2_d", "8", 6, 5.5, 6.5},
+                              {"UpperCase_VAM_SSE2_7_c", "8", 10, 9.5, 10.5},
+                              {"UpperCase_CW_AVX2_9_a", "0", 12, 11, 13}}));
+    ImportPaths(*database, {rank});
+    EXPECT_EQ(database->Query("SELECT DISTINCT candidate FROM results ORDER BY candidate"),
+              (std::vector<SqlRow>{{std::string("UpperCase_CW_AVX2_1_a")},
+                                   {std::string("UpperCase_CW_AVX2_9_a (unknown)")},
+                                   {std::string("UpperCase_CW_AVX512BW_2_d")},
+                                   {std::string("UpperCase_VAM_SSE2_7_c")}}));
+}
+
 // Ranks of two members (six blocks resolve a pair) and of four (seven for three pairs): how
 // each ended and whether it had its blocks, as the run and the report mark it.
 TEST_P(StoreImport, AShortOrStoppedRankIsStoredMarkedAsSuch) {

@@ -10,21 +10,25 @@
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/Modules.h"
 #include "benchmark/RankWorker.h"
+#include "candidates/CandidateTable.h"
 #include "harness/Workloads.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "results/BenchmarkJson.h"
 #include "results/RankReport.h"
+#include "sysinfo/VectorSupport.h"
 #include "sysinfo/WindowTitle.h"
 #include "ui/CommandLine.h"
 #include "tests/results/ScriptedExport.h"
@@ -217,6 +221,55 @@ TEST_F(RankCommandRun, BlocksOfRoundsRunInWorkerProcessesAndSplitTheRoundsEvenly
     EXPECT_GE(*file.Context.Rounds, *file.Context.Blocks);
 }
 
+// An extra candidate ranked with one of the 121, twice, in the program's worker processes: the
+// table and the JSON file name it (its family index after the 121's rows), and --compare of
+// the two files compares it like any member.
+TEST_F(RankCommandRun, AnExtraCandidateIsRankedInWorkersAndComparedLikeAnyMember) {
+    if (!ProcessorVectorSupport().Avx2) GTEST_SKIP() << "this processor does not run AVX2";
+    const QStringList rank = {"--rank", "UpperCase_CW_AVX2_1_a,UpperCase_VAM_SSE2_7_c", "--rank-time", "5"};
+    std::vector<std::string> files;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run(rank), 0) << err;
+        EXPECT_EQ(out.rfind("2 candidates, ", 0), 0u) << out;
+        for (const char* name : {"UpperCase_CW_AVX2_1_a", "UpperCase_VAM_SSE2_7_c"})
+            EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+        EXPECT_EQ(err.find("worker "), std::string::npos) << "no worker fault: " << err;
+        files = RankFiles();
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(run + 1)) << err;
+        // The file names differ by their second.
+        if (run == 0) QThread::msleep(1100);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& path : files) {
+        const RunResults file = ReadBenchmarkJson(path);
+        ASSERT_TRUE(file.Context.Blocks.has_value());
+        EXPECT_GE(*file.Context.Blocks, 2) << "blocks in worker processes";
+        std::map<std::string, int> family;
+        for (const CandidateResult& c : file.Candidates) {
+            EXPECT_TRUE(c.Complete()) << c.Name;
+            family[c.Name] = c.Row;
+        }
+        const int row = MembersOfSet(ParseRankSet("UpperCase_VAM_SSE2_7_c")).at(0).Row;
+        EXPECT_EQ(family, (std::map<std::string, int>{{"UpperCase_CW_AVX2_1_a", CandidateCount + 0},
+                                                      {"UpperCase_VAM_SSE2_7_c", row}}))
+            << path;
+    }
+    EXPECT_EQ(Run({"--compare", QString::fromStdString(files[0]), QString::fromStdString(files[1])}), 0) << err;
+    for (const char* entry : {"UpperCase_CW_AVX2_1_a/Bench1", "UpperCase_CW_AVX2_1_a/Bench2", "UpperCase_VAM_SSE2_7_c/Bench1"})
+        EXPECT_NE(out.find(entry), std::string::npos) << entry << "\n" << out;
+}
+
+// An extra candidate this processor does not run is refused before any work, with the reason
+// the validation gives.
+TEST_F(RankCommandRun, AnExtraCandidateThisProcessorDoesNotRunIsRefused) {
+    if (ProcessorVectorSupport().Avx512Bw) GTEST_SKIP() << "this processor runs AVX-512BW";
+    EXPECT_EQ(Run({"--rank", "UpperCase_VAM_SSE2_7_c,UpperCase_CW_AVX512BW_1_a", "--rank-time", "1"}), 2);
+    EXPECT_EQ(err, "casewright: --rank UpperCase_VAM_SSE2_7_c,UpperCase_CW_AVX512BW_1_a: \"UpperCase_CW_AVX512BW_1_a\" "
+                   "is not available on this processor (needs AVX-512F, AVX-512BW)\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Entries(), 0u);
+}
+
 TEST_F(RankCommandRun, CtrlCAtTheTerminalStopsAfterTheRoundAndKeepsItsRounds) {
     // setsid makes the program lead a process group, as a shell's job does; Ctrl-C goes to
     // the whole group, its workers included.
@@ -266,6 +319,36 @@ TEST_F(RankCommandRun, AWorkerAnswersEachRoundAndSaysWhatIsWrong) {
         for (double t : times) EXPECT_GT(t, 0) << line;
     }
     EXPECT_EQ(lines, 2);
+
+    // An extra member goes by its name and the worker finds its function in the extra table.
+    if (ProcessorVectorSupport().Avx2) {
+        const std::vector<RankMember> mixed = MembersOfSet(ParseRankSet("UpperCase_RUK_SSE_2_c,UpperCase_CW_AVX2_2_d"));
+        const std::string mixedHeader = RankWorkerHeader(mixed, settings);
+        EXPECT_EQ(mixedHeader, "rank 5 20 2 1 " + std::to_string(mixed[0].Row) + " +UpperCase_CW_AVX2_2_d");
+        std::istringstream mixedIn(mixedHeader + "\nround 3\n");
+        std::ostringstream mixedOut;
+        EXPECT_EQ(RunRankWorker(mixedIn, mixedOut), 0) << mixedOut.str();
+        std::istringstream words(mixedOut.str());
+        std::string keyword;
+        words >> keyword;
+        EXPECT_EQ(keyword, "times") << mixedOut.str();
+        std::vector<double> times;
+        for (double t; words >> t;) times.push_back(t);
+        ASSERT_EQ(times.size(), 6u) << mixedOut.str();
+        for (double t : times) EXPECT_GT(t, 0) << mixedOut.str();
+    }
+    std::vector<std::pair<std::string, std::string>> refused;
+    if (!ProcessorVectorSupport().Avx512Bw)
+        refused.push_back({"rank 5 20 2 1 +UpperCase_CW_AVX512BW_1_a\nround 0\n",
+                           "error UpperCase_CW_AVX512BW_1_a is not available on this processor\n"});
+    refused.push_back({"rank 5 20 2 1 +UpperCase_VAM_SSE2_7_c\nround 0\n",
+                       "error A Rank worker's request has a bad extra candidate: UpperCase_VAM_SSE2_7_c\n"});
+    for (const auto& [input, answer] : refused) {
+        std::istringstream badIn(input);
+        std::ostringstream badOut;
+        EXPECT_EQ(RunRankWorker(badIn, badOut), 1) << input;
+        EXPECT_EQ(badOut.str(), answer);
+    }
 
     const struct {
         std::string input, answer;

@@ -89,9 +89,11 @@ TEST(RankDialogTest, EachChoiceNamesItsSetAsTheBatchDoes) {
         {"RankCheckedRadio",
          [&](QWidget* d) { Check(Find<QListWidget>(d, "RankCandidateList"), {names[1], names[3], names[9]}); },
          names[1] + "," + names[3] + "," + names[9]},
+        {"RankExtraRadio", [](QWidget*) {}, "extra"},
+        {"RankAllExtraRadio", [](QWidget*) {}, "all+extra"},
     };
     for (const auto& c : cases) {
-        RankDialog dialog(nullptr, names, chosen, 1234);
+        RankDialog dialog(nullptr, names, chosen, 1234, 8);
         Find<QRadioButton>(&dialog, c.radio)->setChecked(true);
         c.set(&dialog);
         EXPECT_TRUE(OkOf(&dialog)->isEnabled()) << c.expected;
@@ -119,6 +121,21 @@ TEST(RankDialogTest, EachChoiceNamesItsSetAsTheBatchDoes) {
     EXPECT_TRUE(OkOf(&dialog)->isEnabled());
     EXPECT_EQ(dialog.Choice().Seed, 18446744073709551615u);
     EXPECT_EQ(dialog.Choice().Seconds, 5);
+
+    // The extra candidates only where the processor runs some: offered with their count, and
+    // neither shown nor to be chosen without.
+    RankDialog withExtra(nullptr, names, chosen, 1234, 8);
+    EXPECT_EQ(Find<QRadioButton>(&withExtra, "RankExtraRadio")->text().toStdString(),
+              "The 8 extra candidates this processor runs");
+    EXPECT_EQ(Find<QRadioButton>(&withExtra, "RankAllExtraRadio")->text().toStdString(),
+              "All 121 candidates and the 8 extra ones");
+    for (const char* radio : {"RankExtraRadio", "RankAllExtraRadio"}) {
+        EXPECT_TRUE(Find<QRadioButton>(&withExtra, radio)->isEnabled()) << radio;
+        EXPECT_FALSE(Find<QRadioButton>(&dialog, radio)->isEnabled()) << radio;
+        EXPECT_TRUE(Find<QRadioButton>(&dialog, radio)->isHidden()) << radio;
+        EXPECT_FALSE(Find<QRadioButton>(&withExtra, radio)->isHidden()) << radio;
+    }
+    EXPECT_EQ(Find<QListWidget>(&withExtra, "RankCandidateList")->count(), CandidateCount) << "the list keeps the 121";
 
     // The reference has no copies to offer.
     RankDialog reference(nullptr, names, 0, 1);

@@ -533,7 +533,8 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     // The window's other windows as they open on this screen: each inside the free room.
     std::vector<std::string> names;
     for (const CandidateRow& row : CandidateTable()) names.push_back(row.Name);
-    RankDialog rank(window.get(), names, 5, 12345);
+    // With the extra candidates' two sets, as on a processor that runs them.
+    RankDialog rank(window.get(), names, 5, 12345, 8);
     const struct {
         const char* Name;
         std::function<QWidget*()> Open;
