@@ -1,6 +1,7 @@
 // The harness's own cost: both workloads with a candidate that only sizes its result through
 // SetStringLength, against every real candidate; and the wall time of one Validate All and one
-// Benchmark All behind a toolkit that does nothing.
+// Benchmark All behind a toolkit that does nothing. Each candidate runs through its row's timing
+// loop, as Benchmark All and a Rank time it; SetLengthOnly, of neither table, through the shared one.
 //
 //   bench_HarnessBench --benchmark_filter=Workload     scores of the workloads per candidate
 //   bench_HarnessBench --benchmark_filter=All          the two "All" commands

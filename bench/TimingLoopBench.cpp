@@ -1,8 +1,8 @@
 // What the timing loop's call does to a function's speed, in one process: the baseline and the
 // named candidates, Rank-like (short Bench 1 samples, the functions in a new order every round),
-// each timed through the one loop every function shares (TimeStrings, as Benchmark All times)
-// and through a loop of its own (TimeStringsInLoop, as a Rank's worker times), the two taking
-// turns. Prints one line per process: each function's median ns per call through its own loop
+// each timed through the one loop every function shares (TimeStrings) and through a loop of its
+// own (TimeStringsInLoop, as Benchmark All and a Rank's worker time each candidate), the two
+// taking turns. Prints one line per process: each function's median ns per call through its own loop
 // and through the shared one. Run it several times on one core to see what differs between
 // processes:
 //

@@ -13,7 +13,7 @@ std::array<std::vector<std::int64_t>, WorkloadCount> TimeBaseline() {
 
 std::vector<std::int64_t> TimeBaselineSample(std::span<const CountedString> strings, int passes,
                                              int repetitions) {
-    return TimeStrings(&HarnessBaseline, strings, passes, repetitions);
+    return TimeStringsInLoop(BaselineTimingLoop, &HarnessBaseline, strings, passes, repetitions);
 }
 
 }  // namespace casewright

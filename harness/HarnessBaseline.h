@@ -20,11 +20,13 @@ namespace casewright {
 inline constexpr char BaselineName[] = "HarnessBaseline";
 
 // The elapsed counts of HarnessBaseline through both workloads, indexed by workload, each at
-// its own pass count and BenchRepeats times. Errors as TimeWorkload.
+// its own pass count and BenchRepeats times, through the baseline's own timing loop. Errors as
+// TimeWorkload.
 std::array<std::vector<std::int64_t>, WorkloadCount> TimeBaseline();
 
 // The baseline over `passes` passes of the given strings, `repetitions` times: a sample of any
-// length, beside a candidate's sample over the same strings. Errors as TimeWorkload.
+// length, beside a candidate's sample over the same strings, through the baseline's own timing
+// loop. Errors as TimeWorkload.
 std::vector<std::int64_t> TimeBaselineSample(std::span<const CountedString> strings, int passes,
                                              int repetitions);
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "platform/FaultGuard.h"
 
@@ -128,8 +129,22 @@ std::int64_t BestCount(std::span<const std::int64_t> counts) {
     return best;
 }
 
+std::optional<std::size_t> TimingLoopOf(UpperCaseFunction function) {
+    if (!function) return std::nullopt;
+    if (function == &HarnessBaseline) return BaselineTimingLoop;
+    const auto& table = CandidateTable();
+    for (std::size_t row = 0; row < table.size(); ++row)
+        if (table[row].Entry == function) return row;
+    const auto& extra = ExtraCandidateTable();
+    for (std::size_t row = 0; row < extra.size(); ++row)
+        if (extra[row].Row.Entry == function) return ExtraTimingLoop + row;
+    return std::nullopt;
+}
+
 std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload workload, int passes,
                                        int repetitions) {
+    const std::optional<std::size_t> loop = TimingLoopOf(candidate);
+    if (loop) return TimeStringsInLoop(*loop, candidate, WorkloadStrings(workload), passes, repetitions);
     return TimeStrings(candidate, WorkloadStrings(workload), passes, repetitions);
 }
 

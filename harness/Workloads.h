@@ -5,9 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
 #include "candidates/UpperCaseFunction.h"
 #include "harness/BenchmarkStrings.h"
 #include "platform/Counter.h"
@@ -88,13 +91,15 @@ void SizeRunTimes();
 void ReleaseRunTimes();
 
 // Times `repetitions` repetitions of `passes` passes of the workload's strings with the
-// candidate, through the benchmark counter, and returns each repetition's elapsed count.
+// candidate, through the benchmark counter, and returns each repetition's elapsed count. A
+// candidate of either table and the baseline are timed through their own loop (TimingLoopOf),
+// any other function through TimeStrings' loop.
 // Errors: "QueryPerformanceCounter failed", "Tick counter wrapped around", and the candidate's
 // own (processor faults included). The result variable is released on every exit.
 std::vector<std::int64_t> TimeWorkload(UpperCaseFunction candidate, Workload workload, int passes,
                                        int repetitions);
-// The same over any strings in place of the workload's own set (a copy of it placed elsewhere
-// in memory, say): each pass converts every string of `strings` in order.
+// The same over any strings in place of the workload's own set, through the one loop every
+// function shares: each pass converts every string of `strings` in order.
 std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> strings,
                                       int passes, int repetitions);
 
@@ -102,9 +107,17 @@ std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<con
 // call by the targets that call has reached, and a function timed through a loop that has called
 // other functions before runs at a speed that depends on them, settled per process (several
 // per cent, either way). A function timed always through the same loop of its own runs as the
-// first function a process times runs through TimeStrings (docs/DESIGN.md).
-// Enough for every row of the 121, the baseline and every extra row to have one.
+// first function a process times runs through TimeStrings (docs/DESIGN.md). Benchmark All and
+// the Rank time each candidate through the loop of its row, so the two measure in one regime.
 inline constexpr std::size_t TimingLoopCount = 256;
+// Loops 0 .. 120: the candidate table's rows; the baseline's after them; then the extra
+// candidates' rows; the loops after those are for functions of neither table.
+inline constexpr std::size_t BaselineTimingLoop = CandidateCount;
+inline constexpr std::size_t ExtraTimingLoop = BaselineTimingLoop + 1;
+inline constexpr std::size_t FirstSpareTimingLoop = ExtraTimingLoop + ExtraCandidateCount;
+static_assert(FirstSpareTimingLoop < TimingLoopCount, "a timing loop for every candidate and the baseline");
+// The loop of a candidate of either table or of the baseline; none for any other function.
+std::optional<std::size_t> TimingLoopOf(UpperCaseFunction function);
 // TimeStrings through loop `loop` (taken modulo TimingLoopCount).
 std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction candidate,
                                             std::span<const CountedString> strings, int passes,

@@ -85,11 +85,11 @@ struct RunComparison {
 
 // What differs between two processes of Benchmark All for one candidate, in %: the change of
 // a candidate's best ns per call from one process to another that 95 % of such pairs stay
-// within. Measured on the build machine (AMD EPYC, load 15, one pinned core; six fast
-// candidates, both workloads, sixteen separate processes one after the other: 95 % of the
-// pairs within 12.6 % on Bench 1 and 10.9 % on Bench 2, leaving out one process that ran Bench 2
-// at half speed throughout; bench/process-spread.sh).
-inline constexpr double BenchmarkProcessSpreadPercent = 12.5;
+// within. Measured on the build machine (AMD EPYC, load about 8, one pinned core; six fast
+// candidates, both workloads, sixteen separate processes one after the other, each candidate
+// timed through its own timing loop; bench/process-spread.sh): 95 % of the pairs of both
+// workloads within 5.6 % and 8.0 % in two runs (Bench 1 3.6 and 6.2 %, Bench 2 7.2 and 11.3 %).
+inline constexpr double BenchmarkProcessSpreadPercent = 8.0;
 
 struct CompareOptions {
     double ProcessSpreadPercent = BenchmarkProcessSpreadPercent;

@@ -160,12 +160,9 @@ RankResult RankRounds(const std::vector<RankMember>& members,
 }
 
 std::size_t RankTimingLoop(const RankMember& member, std::size_t place) {
-    constexpr std::size_t extraLoops = RankBaselineLoop + 1;
-    constexpr std::size_t extraRows = static_cast<std::size_t>(ExtraCandidateCount);
-    static_assert(extraLoops + extraRows <= TimingLoopCount, "every row of both tables has a loop of its own");
     if (member.Row >= 0 && !member.Extra) return static_cast<std::size_t>(member.Row);
-    if (member.Row >= 0) return extraLoops + static_cast<std::size_t>(member.Row);
-    return extraLoops + extraRows + place;
+    if (member.Row >= 0) return ExtraTimingLoop + static_cast<std::size_t>(member.Row);
+    return FirstSpareTimingLoop + place;
 }
 
 RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
@@ -186,10 +183,10 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
         for (Workload w : AllWorkloads) {
             std::int64_t count = 0;
             try {
-                // Each member (and the baseline) through a timing loop of its own, so that no
-                // member's speed depends on which others its worker timed. Without a placement,
-                // the workload's own strings where the memory manager put them, the frame where
-                // the caller's puts it.
+                // Each member (and the baseline) through a timing loop of its own, the one
+                // Benchmark All times it through (its row's), so that no member's speed depends
+                // on which others its worker timed. Without a placement, the workload's own
+                // strings where the memory manager put them, the frame where the caller's puts it.
                 count = settings.Place
                             ? TimeStringsAtDepth(placement.Stack[w], loop, function, sets.Of(w), settings.Passes[w], 1).front()
                             : TimeStringsInLoop(loop, function, WorkloadStrings(w), settings.Passes[w], 1).front();

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "harness/BenchmarkStrings.h"
+#include "harness/HarnessBaseline.h"
+#include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
 #include "candidates/Selection.h"
 #include "platform/Error.h"
 #include "platform/FaultGuard.h"
@@ -172,6 +176,45 @@ TEST_F(Workloads, EveryTimingLoopTimesTheStringsFromACallOfItsOwn) {
         << "a loop shares TimeStrings' call";
     TimeStringsInLoop(TimingLoopCount + 5, &ReturnNotingCandidate, strings, 1, 1);
     EXPECT_EQ(lastReturnAddress, callers[5]);
+}
+
+// Each candidate of either table and the baseline has a timing loop of its own, picked by its
+// row, so that Benchmark All and the Rank time a candidate through the same call; any other
+// function has none, and TimeWorkload times it through TimeStrings' call.
+TEST_F(Workloads, EachCandidateAndTheBaselineHaveALoopOfTheirOwn) {
+    struct Case {
+        const char* what;
+        UpperCaseFunction function;
+        std::optional<std::size_t> loop;
+    };
+    std::vector<Case> cases;
+    for (std::size_t row = 0; row < CandidateTable().size(); ++row)
+        cases.push_back({CandidateTable()[row].Name, CandidateTable()[row].Entry, row});
+    for (std::size_t row = 0; row < ExtraCandidateTable().size(); ++row)
+        cases.push_back({ExtraCandidateTable()[row].Row.Name, ExtraCandidateTable()[row].Row.Entry,
+                         CandidateCount + 1 + row});
+    cases.push_back({"the baseline", &HarnessBaseline, std::size_t{CandidateCount}});
+    cases.push_back({"a function of neither table", &ReturnNotingCandidate, std::nullopt});
+    cases.push_back({"no function", nullptr, std::nullopt});
+    std::vector<std::size_t> loops;
+    for (const Case& c : cases) {
+        EXPECT_EQ(TimingLoopOf(c.function), c.loop) << c.what;
+        if (c.loop) {
+            EXPECT_LT(*c.loop, TimingLoopCount) << c.what;
+            loops.push_back(*c.loop);
+        }
+    }
+    EXPECT_EQ(loops.size(), std::size_t{CandidateCount + ExtraCandidateCount + 1});
+    std::sort(loops.begin(), loops.end());
+    EXPECT_EQ(std::unique(loops.begin(), loops.end()), loops.end()) << "two candidates share a loop";
+
+    const std::span<const CountedString> strings = WorkloadStrings(Workload::Bench1);
+    TimeStrings(&ReturnNotingCandidate, strings, 1, 1);
+    void* const shared = lastReturnAddress;
+    TimeStringsInLoop(0, &ReturnNotingCandidate, strings, 1, 1);
+    ASSERT_NE(lastReturnAddress, shared);
+    TimeWorkload(&ReturnNotingCandidate, Workload::Bench1, 1, 1);
+    EXPECT_EQ(lastReturnAddress, shared) << "a function without a loop goes through TimeStrings' call";
 }
 
 // Failures stop the workload with their message, and the result variable is released: every

@@ -9,6 +9,7 @@
 
 #include "candidates/CandidateTable.h"
 #include "candidates/ExtraCandidateTable.h"
+#include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "results/ChartData.h"
 #include "results/BenchmarkJson.h"
@@ -143,7 +144,11 @@ TEST(RankReport, ExtraCandidatesInTheSetsWhereTheProcessorRunsThem) {
     // rows after the baseline.
     const std::vector<RankMember> members = MembersOfSet(ParseRankSet("all+extra", both), both);
     std::set<std::size_t> loops{RankBaselineLoop};
-    for (std::size_t i = 0; i < members.size(); ++i) loops.insert(RankTimingLoop(members[i], i));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        loops.insert(RankTimingLoop(members[i], i));
+        EXPECT_EQ(RankTimingLoop(members[i], i), TimingLoopOf(members[i].Entry)) << "not Benchmark All's loop: " << members[i].Name;
+    }
+    EXPECT_EQ(RankBaselineLoop, TimingLoopOf(&HarnessBaseline));
     EXPECT_EQ(loops.size(), members.size() + 1);
     EXPECT_LT(*loops.rbegin(), TimingLoopCount);
     EXPECT_EQ(RankTimingLoop(MemberOfRow(7), 0), 7u);
