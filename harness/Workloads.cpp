@@ -29,20 +29,9 @@ struct Repetition {
     CountedString* Result;
 };
 
-// Runs under the fault guard; it owns no objects, so a fault may leave it at any point.
-void RunPasses(void* context) {
-    const Repetition& r = *static_cast<const Repetition*>(context);
-    const UpperCaseFunction candidate = r.Candidate;
-    const CountedString* const set = r.Set;
-    const int count = r.Count;
-    CountedString* const result = r.Result;
-    for (int pass = r.Passes; pass > 0; --pass) {
-        for (int i = 0; i < count; ++i) candidate(set[i], result);
-    }
-}
-
-// RunPasses once per timing loop: the same steps, each copy with a call instruction of its own.
-// The empty statement naming the loop keeps the copies from being folded into one.
+// Runs every pass of a repetition under the fault guard; it owns no objects, so a fault may
+// leave it at any point. One instance per timing loop, each with a call instruction of its own;
+// the empty statement naming the loop keeps the copies from being folded into one.
 template <std::size_t Loop>
 void RunPassesInLoop(void* context) {
     const Repetition& r = *static_cast<const Repetition*>(context);
@@ -65,6 +54,8 @@ constexpr std::array<PassesRoutine, sizeof...(Loops)> LoopTable(std::index_seque
 
 constexpr std::array<PassesRoutine, TimingLoopCount> TimingLoops =
     LoopTable(std::make_index_sequence<TimingLoopCount>());
+// The loop every function in neither table shares (TimeStrings), apart from the table's.
+constexpr PassesRoutine RunPasses = &RunPassesInLoop<TimingLoopCount>;
 
 std::int64_t ReadTicks(CounterSource& counter) {
     try {
@@ -174,7 +165,7 @@ std::vector<std::int64_t> TimeRepetitions(PassesRoutine routine, UpperCaseFuncti
 
 std::vector<std::int64_t> TimeStrings(UpperCaseFunction candidate, std::span<const CountedString> set,
                                       int passes, int repetitions) {
-    return TimeRepetitions(&RunPasses, candidate, set, passes, repetitions);
+    return TimeRepetitions(RunPasses, candidate, set, passes, repetitions);
 }
 
 std::vector<std::int64_t> TimeStringsInLoop(std::size_t loop, UpperCaseFunction candidate,
