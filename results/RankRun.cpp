@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include "candidates/ExtraCandidateTable.h"
 #include "harness/HarnessBaseline.h"
 #include "harness/StringPlacement.h"
 #include "platform/Error.h"
@@ -160,9 +159,7 @@ RankResult RankRounds(const std::vector<RankMember>& members,
 }
 
 std::size_t RankTimingLoop(const RankMember& member, std::size_t place) {
-    if (member.Row >= 0 && !member.Extra) return static_cast<std::size_t>(member.Row);
-    if (member.Row >= 0) return ExtraTimingLoop + static_cast<std::size_t>(member.Row);
-    return FirstSpareTimingLoop + place;
+    return TimingLoopOf(member.Entry).value_or(FirstSpareTimingLoop + place);
 }
 
 RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,

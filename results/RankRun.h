@@ -50,9 +50,10 @@ struct RankMember {
     bool Extra = false;  // Row is a row of the extra table
 };
 
-// The timing loop a member is timed through, the same in every Rank and worker: a candidate's
-// table row, the baseline's loop after the 121 (RankBaselineLoop), the extra table's rows after
-// it, and a member of neither table after those by its place in the set.
+// The timing loop a member is timed through, the same in every Rank and worker: the one
+// Benchmark All times its function through (TimingLoopOf: a candidate's table row, the
+// baseline's loop after the 121, the extra table's rows after it), and for a member of neither
+// table a spare loop by its place in the set.
 inline constexpr std::size_t RankBaselineLoop = BaselineTimingLoop;  // as Benchmark All times it (TimingLoopOf)
 std::size_t RankTimingLoop(const RankMember& member, std::size_t place);
 
