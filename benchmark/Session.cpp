@@ -22,10 +22,7 @@ void Session::SetRecordsContext(const ExportContext& context) {
 
 void Session::RecordRank(const RankResult& rank) {
     rank_ = rank;
-    // A listener removed while it is told is not told again.
-    const std::vector<SessionListener*> listeners = listeners_;
-    for (SessionListener* listener : listeners)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) listener->RankChanged();
+    Notify(&SessionListener::RankChanged);
 }
 
 void Session::AddListener(SessionListener& listener) {
@@ -36,10 +33,13 @@ void Session::RemoveListener(SessionListener& listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
 }
 
-void Session::NotifyRecords() {
+void Session::NotifyRecords() { Notify(&SessionListener::RecordsChanged); }
+
+void Session::Notify(void (SessionListener::*change)()) {
+    // A listener removed while it is told is not told again.
     const std::vector<SessionListener*> listeners = listeners_;
     for (SessionListener* listener : listeners)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) listener->RecordsChanged();
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) (listener->*change)();
 }
 
 }  // namespace casewright

@@ -74,6 +74,8 @@ public:
 
 private:
     void NotifyRecords();
+    // Tells every listener of one change.
+    void Notify(void (SessionListener::*change)());
 
     RunResults records_;
     std::string jsonFile_;
