@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/ProjectVersion.h"
+#include "results/LengthProfile.h"
 #include "results/RankReport.h"
 #include "strings/MemoryManager.h"
 #include "ui/RankCommand.h"
@@ -31,6 +33,15 @@ void CheckMemoryManager(std::string_view name) {
 void CheckWorkload(std::string_view workload) {
     if (workload != "1" && workload != "2")
         throw UsageError("--workload " + std::string(workload) + ": the workload is 1 or 2");
+}
+
+void CheckStringLength(std::string_view length) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
+    if (length.empty() || error != std::errc() || end != length.data() + length.size() || value < 0 ||
+        value > ProfileMaxLength)
+        throw UsageError("--length " + std::string(length) + ": the length is a number of bytes from 0 to " +
+                         std::to_string(ProfileMaxLength));
 }
 
 void CheckRankSet(std::string_view set) { ParseRankSet(std::string(set)); }
@@ -108,6 +119,9 @@ const std::vector<OptionEntry>& OptionTable() {
         {"--workload", "1|2", "the workload of --best or --matrix (default: both for --best, 1 for --matrix)",
          &CheckWorkload},
         {"--machine", "TAG", "only this machine's fastest candidates"},
+        {"--length", "N", "--best at one string length: each machine's fastest member at N bytes in its latest\n"
+                          "length profile, with its time per call and 95 % interval (instead of the workloads)",
+         &CheckStringLength},
         {"--csv", "", "print a query's table as CSV"},
     };
     return options;
@@ -154,12 +168,13 @@ const std::vector<CommandEntry>& CommandTable() {
         {.Name = "--import",
          .Value = "PATH...",
          .Takes = Values::Many,
-         .Help = "store result files, Benchmark and Rank JSON files, or directories of them; a line per file",
+         .Help = "store result files, Benchmark, Rank and profile JSON files, or directories of them; a line\n"
+                 "per file",
          .Options = {"--store"}},
         {.Name = "--machines", .Help = "the machines in the store with their runs", .Options = {"--store", "--csv"}},
         {.Name = "--best",
          .Help = "the fastest candidates per machine and workload",
-         .Options = {"--store", "--workload", "--machine", "--csv"}},
+         .Options = {"--store", "--workload", "--machine", "--length", "--csv"}},
         {.Name = "--failures",
          .Help = "every candidate that failed anywhere: machine, run date, message",
          .Options = {"--store", "--csv"}},
