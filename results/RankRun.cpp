@@ -357,15 +357,15 @@ PerWorkload<std::vector<double>> WorkloadBaseline(const RoundSeries& series) {
     return baseline;
 }
 
-RoundSamples SamplesOf(const RoundTimes& times) {
+}  // namespace
+
+RoundSamples RoundSamplesOf(const RoundTimes& times) {
     RoundSamples samples;
     for (const PerWorkload<double>& member : times.Members)
         samples.Members.emplace_back(member.Items.begin(), member.Items.end());
     samples.Baseline.assign(times.Baseline.Items.begin(), times.Baseline.Items.end());
     return samples;
 }
-
-}  // namespace
 
 RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
                    const RankCallbacks& callbacks, RoundTimer* timer) {
@@ -375,7 +375,7 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     plan.Members = members.size();
     plan.Sets = WorkloadCount;
     plan.Time = [&](std::uint64_t round) {
-        return SamplesOf(timer ? timer->Time(round) : TimeRankRound(members, settings, round));
+        return RoundSamplesOf(timer ? timer->Time(round) : TimeRankRound(members, settings, round));
     };
     if (timer) plan.EndBlock = [timer] { timer->EndBlock(); };
     if (callbacks.Progress) {

@@ -208,6 +208,9 @@ struct RoundSamples {
     std::vector<double> Baseline;               // [set]
 };
 
+// A Rank's round as samples of its two workloads, in WorkloadIndex order.
+RoundSamples RoundSamplesOf(const RoundTimes& times);
+
 // The rounds of a run so far: per member, set and round, and the baseline's per set and round.
 struct RoundSeries {
     std::vector<std::vector<std::vector<double>>> Members;

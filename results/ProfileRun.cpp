@@ -1,0 +1,137 @@
+#include "results/ProfileRun.h"
+
+#include <algorithm>
+
+#include "candidates/CandidateTable.h"
+#include "harness/LengthStrings.h"
+#include "platform/Error.h"
+#include "results/RankJson.h"
+
+namespace casewright {
+
+namespace {
+
+bool AllResolved(const ProfileResult& profile) {
+    for (const SetRanking& length : profile.ByLength)
+        for (const AdjacentPair& pair : length.Ranking.Pairs)
+            if (!pair.Resolved) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::size_t> ProfileLengthOrder(std::uint64_t seed, std::uint64_t round, std::size_t lengths) {
+    if (lengths == 0) return {};
+    return RoundOrder(seed, round, lengths - 1);
+}
+
+std::vector<std::size_t> ProfileMemberOrder(std::uint64_t seed, std::uint64_t round, std::size_t lengthIndex,
+                                            std::size_t members) {
+    return RoundOrder(seed + 1 + lengthIndex, round, members);
+}
+
+ProfileResult RankProfileRounds(const std::vector<RankMember>& members, const std::vector<int>& lengths,
+                                const RoundSeries& series, const RankRunSettings& settings) {
+    if (members.empty()) throw Error("No candidates to rank");
+    if (lengths.empty()) throw Error("No lengths to profile");
+    if (series.Members.size() != members.size() || series.Baseline.size() != lengths.size())
+        throw Error("Rounds of every member at every length are needed to profile them");
+    const RankSettings statistics = RoundStatistics(settings);
+    ProfileResult profile;
+    profile.Members = members;
+    profile.Lengths = lengths;
+    profile.Seed = settings.Seed;
+    profile.Rounds = static_cast<int>(series.Baseline.front().size());
+    profile.Blocks = std::min<std::size_t>(statistics.Blocks == 0 ? profile.Rounds : statistics.Blocks,
+                                           static_cast<std::size_t>(profile.Rounds));
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        std::vector<std::vector<double>> times;
+        for (const auto& member : series.Members) times.push_back(member.at(i));
+        SetRanking& length = profile.ByLength.emplace_back(RankOneSet(times, series.Baseline[i], statistics));
+        length.Ranking.Passes = LengthSamplePasses(lengths[i]);
+        length.Ranking.CallsPerSample = LengthSampleCalls(lengths[i]);
+    }
+    return profile;
+}
+
+ProfileResult RunProfile(const std::vector<RankMember>& members, const ProfileRunSettings& settings,
+                         const RankCallbacks& callbacks, const std::function<RoundSamples(std::uint64_t)>& time,
+                         const std::function<void()>& endBlock) {
+    if (members.empty()) throw Error("No candidates to rank");
+    if (settings.Lengths.empty()) throw Error("No lengths to profile");
+    RoundPlan plan;
+    plan.Members = members.size();
+    plan.Sets = settings.Lengths.size();
+    plan.Time = time;
+    plan.EndBlock = endBlock;
+    if (callbacks.Progress) {
+        plan.Progress = [&](const RoundSeries&, int rounds, double elapsed) {
+            RankProgress progress;
+            progress.Round = rounds;
+            progress.ElapsedSeconds = elapsed;
+            callbacks.Progress(progress);
+        };
+    }
+    // As the Rank's checks: a quick screen with a tenth of the resamples, then the full figures.
+    std::optional<ProfileResult> checked;
+    plan.AllResolved = [&](const RoundSeries& series, const RankRunSettings& judged) {
+        RankRunSettings screen = judged;
+        screen.Statistics.Groups = false;
+        screen.Statistics.Bootstrap.Resamples =
+            std::max<std::size_t>(settings.Rounds.Statistics.Bootstrap.Resamples / 10, 1);
+        if (!AllResolved(RankProfileRounds(members, settings.Lengths, series, screen))) return false;
+        checked = RankProfileRounds(members, settings.Lengths, series, judged);
+        return AllResolved(*checked);
+    };
+    RoundLoopOutcome outcome = RunRounds(plan, settings.Rounds, callbacks);
+    ProfileResult profile = outcome.End == RankEnd::Resolved && checked
+                                ? std::move(*checked)
+                                : RankProfileRounds(members, settings.Lengths, outcome.Series, outcome.Judged);
+    profile.ElapsedSeconds = outcome.ElapsedSeconds;
+    profile.End = outcome.End;
+    profile.WorkerFaults = std::move(outcome.Faults);
+    return profile;
+}
+
+RunResults ProfileRecords(const ProfileResult& profile, const ExportContext& context) {
+    RunResults run;
+    run.Context = context;
+    ExportContext& c = run.Context;
+    c.Kind = RunKind::Profile;
+    c.Run.Warnings = profile.Warnings;
+    c.Seed = profile.Seed;
+    c.Rounds = profile.Rounds;
+    c.Blocks = static_cast<std::int64_t>(profile.Blocks);
+    c.RankSeconds = profile.ElapsedSeconds;
+    c.RankEnd = RankEndText(profile.End);
+    c.WorkerFaults = profile.WorkerFaults;
+    c.ResolutionPercent = 0;
+    LengthProfile& record = run.Profile;
+    for (std::size_t i = 0; i < profile.Lengths.size(); ++i) {
+        const WorkloadRanking& ranking = profile.ByLength[i].Ranking;
+        ProfileLength& length = record.Lengths.emplace_back();
+        length.Length = profile.Lengths[i];
+        length.Baseline = RoundFigures(ranking, ranking.BaselineRoundNs, ranking.Baseline);
+        length.ResolutionPercent = ranking.ResolutionPercent;
+        length.Passes = ranking.Passes;
+        c.ResolutionPercent = std::max(*c.ResolutionPercent, ranking.ResolutionPercent);
+    }
+    for (std::size_t m = 0; m < profile.Members.size(); ++m) {
+        const RankMember& member = profile.Members[m];
+        ProfileMember& added = record.Members.emplace_back();
+        added.Name = member.Name;
+        added.Digit = member.Digit;
+        // As in the Rank's files: an extra candidate's family index follows the 121's rows.
+        added.Row = member.Extra ? CandidateCount + member.Row : member.Row;
+        for (std::size_t i = 0; i < profile.Lengths.size(); ++i) {
+            const RankedWorkload& figures = profile.ByLength[i].Members[m];
+            WorkloadResult& result = added.ByLength.emplace_back().emplace();
+            result.Figures = RoundFigures(profile.ByLength[i].Ranking, figures.RoundNs, figures.Time);
+            result.NetNs = figures.NetNs;
+            result.Standing = RankStanding{figures.Place, figures.Group, figures.SlowerPercent};
+        }
+    }
+    return run;
+}
+
+}  // namespace casewright
