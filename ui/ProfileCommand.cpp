@@ -18,6 +18,7 @@
 #include "ui/ChartsProfile.h"
 #include "ui/CommandLine.h"
 #include "ui/PictureApplication.h"
+#include "ui/RankSetText.h"
 #include "ui/RankCommand.h"
 #include "ui/StopSignals.h"
 

@@ -20,6 +20,7 @@
 #include "sysinfo/WindowTitle.h"
 #include "ui/ChartsProfile.h"
 #include "ui/CommandLine.h"
+#include "ui/RankSetText.h"
 #include "tests/results/ScriptedExport.h"
 #include "UiTestSupport.h"
 
