@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "results/BenchmarkJson.h"
+#include "benchmark/ProfileRounds.h"
 #include "results/ProfileRun.h"
 
 namespace casewright {

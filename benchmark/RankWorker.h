@@ -7,7 +7,7 @@
 // What the worker reads, one line each:
 //   rank SEED PASSES1 PASSES2 PLACE MEMBER...   the settings and the members: one of the 121 by
 //                                               its row, an extra candidate as +NAME
-//   profile SEED PLACE COUNT LENGTH... MEMBER... a length profile's (results/ProfileRun.h)
+//   profile SEED PLACE COUNT LENGTH... MEMBER... a length profile's (benchmark/ProfileRounds.h)
 //   round N                                  times round N; answers with one line
 // and answers "times B1 B2 ... BASE1 BASE2" (each member's Bench 1 and Bench 2 ns per call in
 // the members' order, then the baseline's; for a profile each member's at every length, then
@@ -23,8 +23,8 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "results/ProfileRun.h"
-#include "results/RankRun.h"
+#include "benchmark/ProfileRounds.h"
+#include "benchmark/RankRounds.h"
 
 namespace casewright {
 

@@ -9,29 +9,9 @@
 
 namespace casewright {
 
-namespace {
-
-bool AllResolved(const ProfileResult& profile) {
-    for (const SetRanking& length : profile.ByLength)
-        for (const AdjacentPair& pair : length.Ranking.Pairs)
-            if (!pair.Resolved) return false;
-    return true;
-}
-
-}  // namespace
-
-std::vector<std::size_t> ProfileLengthOrder(std::uint64_t seed, std::uint64_t round, std::size_t lengths) {
-    if (lengths == 0) return {};
-    return RoundOrder(seed, round, lengths - 1);
-}
-
-std::vector<std::size_t> ProfileMemberOrder(std::uint64_t seed, std::uint64_t round, std::size_t lengthIndex,
-                                            std::size_t members) {
-    return RoundOrder(seed + 1 + lengthIndex, round, members);
-}
 
 ProfileResult RankProfileRounds(const std::vector<RankMember>& members, const std::vector<int>& lengths,
-                                const RoundSeries& series, const RankRunSettings& settings) {
+                                const RoundSeries& series, const RankFigureSettings& settings) {
     if (members.empty()) throw Error("No candidates to rank");
     if (lengths.empty()) throw Error("No lengths to profile");
     if (series.Members.size() != members.size() || series.Baseline.size() != lengths.size())
@@ -51,45 +31,6 @@ ProfileResult RankProfileRounds(const std::vector<RankMember>& members, const st
         length.Ranking.Passes = LengthSamplePasses(lengths[i]);
         length.Ranking.CallsPerSample = LengthSampleCalls(lengths[i]);
     }
-    return profile;
-}
-
-ProfileResult RunProfile(const std::vector<RankMember>& members, const ProfileRunSettings& settings,
-                         const RankCallbacks& callbacks, const std::function<RoundSamples(std::uint64_t)>& time,
-                         const std::function<void()>& endBlock) {
-    if (members.empty()) throw Error("No candidates to rank");
-    if (settings.Lengths.empty()) throw Error("No lengths to profile");
-    RoundPlan plan;
-    plan.Members = members.size();
-    plan.Sets = settings.Lengths.size();
-    plan.Time = time;
-    plan.EndBlock = endBlock;
-    if (callbacks.Progress) {
-        plan.Progress = [&](const RoundSeries&, int rounds, double elapsed) {
-            RankProgress progress;
-            progress.Round = rounds;
-            progress.ElapsedSeconds = elapsed;
-            callbacks.Progress(progress);
-        };
-    }
-    // As the Rank's checks: a quick screen with a tenth of the resamples, then the full figures.
-    std::optional<ProfileResult> checked;
-    plan.AllResolved = [&](const RoundSeries& series, const RankRunSettings& judged) {
-        RankRunSettings screen = judged;
-        screen.Statistics.Groups = false;
-        screen.Statistics.Bootstrap.Resamples =
-            std::max<std::size_t>(settings.Rounds.Statistics.Bootstrap.Resamples / 10, 1);
-        if (!AllResolved(RankProfileRounds(members, settings.Lengths, series, screen))) return false;
-        checked = RankProfileRounds(members, settings.Lengths, series, judged);
-        return AllResolved(*checked);
-    };
-    RoundLoopOutcome outcome = RunRounds(plan, settings.Rounds, callbacks);
-    ProfileResult profile = outcome.End == RankEnd::Resolved && checked
-                                ? std::move(*checked)
-                                : RankProfileRounds(members, settings.Lengths, outcome.Series, outcome.Judged);
-    profile.ElapsedSeconds = outcome.ElapsedSeconds;
-    profile.End = outcome.End;
-    profile.WorkerFaults = std::move(outcome.Faults);
     return profile;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "platform/ProjectVersion.h"
 #include "results/LengthProfile.h"
-#include "results/RankReport.h"
+#include "ui/RankSetText.h"
 #include "strings/MemoryManager.h"
 #include "ui/ProfileCommand.h"
 #include "ui/RankCommand.h"

@@ -15,7 +15,10 @@
 #include "results/ProfileReport.h"
 #include "results/RankReport.h"
 #include "sysinfo/WindowTitle.h"
+#include "ui/ChartsProfile.h"
 #include "ui/CommandLine.h"
+#include "ui/PictureApplication.h"
+#include "ui/RankSetText.h"
 #include "ui/RankCommand.h"
 #include "ui/StopSignals.h"
 
@@ -82,7 +85,7 @@ int RunProfileCommand(const ProfileRequest& request, std::ostream& out, std::ost
         settings.Rounds.Worker = ExecutablePath();
         settings.Lengths = request.Lengths;
         StopRequest stop;
-        const StopSignals signals(stop);
+        const StopSignals stopSignals(stop);
         // The members as a Rank of the same set takes them (fastest:N by the newest benchmark
         // JSON file here, else a one-round scan).
         RankMembersSource source;
@@ -112,6 +115,12 @@ int RunProfileCommand(const ProfileRequest& request, std::ostream& out, std::ost
         out.flush();
         err << "casewright: wrote " << outcome.JsonFile << "\n";
         ReleaseBenchmarkStrings();
+        if (!request.Chart.empty()) {
+            // Drawn from the file as written, as a reader of the file would draw it.
+            const PictureApplication application;
+            SaveProfileChart(ReadBenchmarkJson(outcome.JsonFile), request.Chart, ChartStyle{LocaleDecimalSeparator(), 0});
+            err << "casewright: wrote " << request.Chart << "\n";
+        }
         const int signal = StopSignals::Received();
         if (signal != 0) return 128 + signal;
         return outcome.Profile.End == RankEnd::WorkerFailed ? 1 : 0;

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "results/BenchmarkJson.h"
+#include "results/CompareRuns.h"
 #include "support/TemporaryFiles.h"
 #include "tests/results/ScriptedExport.h"
 
@@ -21,60 +23,6 @@ namespace {
 
 constexpr char ComparePy[] = "/usr/share/benchmark/compare.py";
 constexpr char DebianPython[] = "/usr/bin/python3";
-
-// Figures of five rounds around `ns`, as a profile states them: the median over blocks with
-// its interval.
-WorkloadFigures RoundFigures(double ns, std::int64_t calls) {
-    WorkloadFigures figures;
-    figures.CallsPerRepetition = calls;
-    figures.RepetitionNs = {ns, ns * 1.01, ns * 0.995, ns * 1.3, ns * 1.002};
-    figures.BestNs = ns * 1.002;
-    figures.MedianNs = ns * 1.002;
-    figures.ErrPercent = 0.7071;
-    figures.Interval = TimeInterval{ns * 0.99, ns * 1.0125};
-    return figures;
-}
-
-WorkloadResult MemberResult(double ns, std::int64_t calls, std::size_t place, std::size_t group, double slower) {
-    WorkloadResult result;
-    result.Figures = RoundFigures(ns, calls);
-    result.NetNs = ns - 1.25;
-    result.Standing = RankStanding{place, group, slower};
-    return result;
-}
-
-// Two members at the lengths 0, 16 and 4096, the second failed at 4096, and the baseline.
-RunResults ScriptedProfile(double factor) {
-    RunResults run = ScriptedExport(1.0);
-    run.Baseline = {};
-    run.Candidates.clear();
-    ExportContext& c = run.Context;
-    c.Kind = RunKind::Profile;
-    c.MemoryManager = "mimalloc";
-    c.Seed = 77;
-    c.Rounds = 5;
-    c.Blocks = 5;
-    c.RankSeconds = 2.25;
-    c.RankEnd = "stopped";
-    c.WorkerFaults = {"worker 2 killed by signal 9 (Killed) after round 3"};
-    c.ResolutionPercent = 1.5;
-    LengthProfile& p = run.Profile;
-    const int lengths[] = {0, 16, 4096};
-    for (std::size_t i = 0; i < 3; ++i) {
-        ProfileLength& length = p.Lengths.emplace_back();
-        length.Length = lengths[i];
-        length.Baseline = RoundFigures(1.25 + 0.5 * static_cast<double>(i), 1000);
-        length.ResolutionPercent = 0.5 * static_cast<double>(i + 1);
-        length.Passes = 1000 - 300 * static_cast<std::int64_t>(i);
-    }
-    ProfileMember fast{"UpperCase_CW_AVX2_1_a", "0", 121 + 0, {}, {}};
-    fast.ByLength = {MemberResult(2.5 * factor, 1000, 2, 1, 4.0), MemberResult(3.125 * factor, 700, 1, 1, 0),
-                     MemberResult(96.5 * factor, 400, 1, 1, 0)};
-    ProfileMember slow{"UpperCase_RUK_SSE2_2_c", "8", 95, {}, "Access violation at address 0000000000001000"};
-    slow.ByLength = {MemberResult(2.4, 1000, 1, 1, 0), MemberResult(6.75, 700, 2, 2, 116.0), std::nullopt};
-    p.Members = {fast, slow};
-    return run;
-}
 
 TEST(LengthProfile, EntriesNamedByLengthInGoogleBenchmarksSchema) {
     const nlohmann::json document = nlohmann::json::parse(BenchmarkJsonText(ScriptedProfile(1.0)));
@@ -257,6 +205,66 @@ TEST(LengthProfile, FileNameAsTheRanksWithProfileInPlaceOfRank) {
                                        "UpperCase_3.6.5_Benchmark_Prescott.txt"));
     EXPECT_FALSE(IsRankJsonFileName("UpperCase_3.6.5_Profile_Prescott_20261225-090307.json",
                                     "UpperCase_3.6.5_Benchmark_Prescott.txt"));
+}
+
+}  // namespace
+}  // namespace casewright::testing
+
+namespace casewright::testing {
+namespace {
+
+// Eight rounds per entry, each a thousandth apart: `factor` moves the fast member only.
+RunResults ComparedProfile(double factor) {
+    RunResults run = ScriptedProfile(factor);
+    for (ProfileMember& member : run.Profile.Members)
+        for (std::optional<WorkloadResult>& result : member.ByLength) {
+            if (!result) continue;
+            std::vector<double>& rounds = result->Figures.RepetitionNs;
+            const double ns = rounds.front();
+            rounds.clear();
+            for (int k = 0; k < 8; ++k) rounds.push_back(ns * (1 + 0.001 * k));
+        }
+    return run;
+}
+
+TEST(LengthProfile, TwoProfilesAreComparedEntryByEntryAndTheChangedNamed) {
+    TemporaryDirectory directory;
+    const std::string older = directory.File("old.json");
+    const std::string newer = directory.File("new.json");
+    WriteBenchmarkJson(older, ComparedProfile(1.0));
+    WriteBenchmarkJson(newer, ComparedProfile(0.8));
+    const RunComparison comparison = CompareRuns(ReadBenchmarkJson(older), ReadBenchmarkJson(newer));
+    EXPECT_EQ(comparison.Kind, RunKind::Profile);
+    EXPECT_FALSE(comparison.MixedKinds);
+    ASSERT_EQ(comparison.Entries.size(), 8u) << "three baseline entries, three of the fast member, two of the slow";
+    EXPECT_EQ(comparison.Entries[3].Name, "UpperCase_CW_AVX2_1_a/len:0") << "in the files' order";
+    for (const ComparedEntry& e : comparison.Entries) {
+        const bool fast = e.Name.rfind("UpperCase_CW_AVX2_1_a/", 0) == 0;
+        EXPECT_EQ(e.Significant, fast) << e.Name;
+        EXPECT_EQ(e.AdjustedPValue.has_value(), e.Name.rfind("HarnessBaseline/", 0) != 0) << e.Name;
+        if (fast) {
+            EXPECT_NEAR(e.Change, -0.2, 1e-12) << e.Name;
+        }
+    }
+    ASSERT_EQ(comparison.Unmatched.size(), 1u);
+    EXPECT_EQ(comparison.Unmatched[0].Name, "UpperCase_RUK_SSE2_2_c/len:4096");
+
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCompare(older, newer, out, err), 0) << err.str();
+    const std::string text = out.str();
+    for (const char* part :
+         {"Profile files: each entry is a member at one string length", "Old interval",
+          "Changed: 3 of 5 entries: UpperCase_CW_AVX2_1_a/len:0 UpperCase_CW_AVX2_1_a/len:16 "
+          "UpperCase_CW_AVX2_1_a/len:4096\n",
+          "  UpperCase_RUK_SSE2_2_c/len:4096: failed in the old file: Access violation at address 0000000000001000"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+
+    // A profile beside a Rank or Benchmark file: nothing matches, and the table says why.
+    const std::string benchmark = directory.File("bench.json");
+    WriteBenchmarkJson(benchmark, ScriptedExport(1.0));
+    std::ostringstream mixed, mixedErr;
+    ASSERT_EQ(RunCompare(older, benchmark, mixed, mixedErr), 0);
+    EXPECT_NE(mixed.str().find("One file is a length profile, the other is not"), std::string::npos) << mixed.str();
 }
 
 }  // namespace

@@ -18,7 +18,17 @@
 #include "results/LengthProfile.h"
 #include "results/RankReport.h"
 #include "sysinfo/WindowTitle.h"
+#include "ui/ChartsProfile.h"
 #include "ui/CommandLine.h"
+#include "ui/RankSetText.h"
+#include "tests/results/ScriptedExport.h"
+#include "UiTestSupport.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QImage>
+#include <QLineSeries>
+#include <QLogValueAxis>
 
 namespace casewright {
 namespace {
@@ -167,6 +177,58 @@ TEST_F(ProfileCommandRun, ProfilesTwoCandidatesAtThreeLengthsPrintsItsTextAndWri
         EXPECT_LT(member.ByLength[0]->Figures.BestNs, member.ByLength[2]->Figures.BestNs) << member.Name;
     }
     EXPECT_TRUE(file.Profile.Lengths[0].Baseline);
+}
+
+TEST_F(ProfileCommandRun, ChartOfTheProfileAsItsFileHoldsIt) {
+    const std::string picture = (fs::path(directory.path().toStdString()) / "profile.png").string();
+    ASSERT_EQ(Run({"--profile", "UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c", "--lengths", "0,8,64,512",
+                   "--rank-time", "0.3", "--chart", QString::fromStdString(picture)}),
+              0)
+        << err;
+    EXPECT_NE(err.find("wrote " + picture), std::string::npos) << err;
+    const QImage image(QString::fromStdString(picture));
+    ASSERT_FALSE(image.isNull()) << picture;
+    EXPECT_GE(image.width(), 1000);
+    // Kept for a look at it beside the build.
+    std::error_code ignored;
+    fs::copy_file(picture, std::string(CASEWRIGHT_BINARY_DIR) + "/profile-chart.png", fs::copy_options::overwrite_existing,
+                  ignored);
+}
+
+TEST(ProfileChart, ALinePerMemberItsBandAndLogarithmicAxes) {
+    testing::TestApplication();
+    const RunResults run = testing::ScriptedProfile(1.0);
+    const ProfileView view = BuildProfileView(run.Profile);
+    ASSERT_EQ(view.Members.size(), 2u);
+    EXPECT_EQ(view.Members[1].Points.size(), 2u) << "the failed length left out";
+    EXPECT_EQ(view.Lengths, (std::vector<int>{0, 16, 4096}));
+    ViewCharts charts = ProfileCharts(view, ChartStyle{});
+    ASSERT_EQ(charts.Charts.size(), 1u);
+    QChart* chart = charts.Charts[0].get();
+    QStringList lines, bands;
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* line = qobject_cast<QLineSeries*>(series)) lines << line->name();
+        if (auto* band = qobject_cast<QAreaSeries*>(series)) bands << band->name();
+    }
+    EXPECT_EQ(lines, (QStringList{"UpperCase_CW_AVX2_1_a", "UpperCase_RUK_SSE2_2_c"}));
+    EXPECT_EQ(bands, (QStringList{"UpperCase_CW_AVX2_1_a 95 % interval", "UpperCase_RUK_SSE2_2_c 95 % interval"}));
+    auto* lengthAxis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(lengthAxis, nullptr);
+    EXPECT_EQ(lengthAxis->categoriesLabels().first(), "0");
+    EXPECT_EQ(lengthAxis->categoriesLabels().last(), "4096");
+    EXPECT_EQ(lengthAxis->endValue("16"), 4.0) << "log2 of the length";
+    EXPECT_EQ(lengthAxis->endValue("0"), -1.0) << "one octave left of length 1";
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(chart->axes(Qt::Vertical).value(0)), nullptr);
+    // The fast member's line passes through its medians.
+    const auto* fast = qobject_cast<QLineSeries*>(chart->series().at(2));
+    ASSERT_NE(fast, nullptr);
+    ASSERT_EQ(fast->count(), 3);
+    EXPECT_DOUBLE_EQ(fast->at(2).x(), 12.0);
+    EXPECT_DOUBLE_EQ(fast->at(2).y(), 96.5 * 1.002);
+
+    const std::string path = std::string(CASEWRIGHT_BINARY_DIR) + "/profile-scripted.png";
+    SaveProfileChart(run, path);
+    EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
 }
 
 TEST_F(ProfileCommandRun, AWorkerTimesAProfilesRoundsAtEveryLength) {
