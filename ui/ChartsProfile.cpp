@@ -42,7 +42,7 @@ ViewCharts ProfileCharts(const ProfileView& view, const ChartStyle& style, const
         return result;
     }
     auto chart = std::make_unique<QChart>();
-    chart->setTitle("Time per call against the string's length");
+    chart->setTitle("Time per call (median over blocks of rounds) against the string's length, both axes logarithmic");
     chart->setTitleFont(ChartFont(style));
     chart->legend()->setFont(ChartFont(style));
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -61,12 +61,16 @@ ViewCharts ProfileCharts(const ProfileView& view, const ChartStyle& style, const
     chart->addAxis(xAxis, Qt::AlignBottom);
 
     auto* yAxis = new QLogValueAxis;
-    // Base 2: a label at every doubling, where a profile's times often span less than two decades.
-    yAxis->setBase(2);
+    // Base 2: a label at every doubling, where a profile's times span little; base 10 where they
+    // span more than 32 times (the whole list of lengths does), whose labels at every doubling
+    // would crowd a window's plot until Qt shortens each to "...".
+    yAxis->setBase(high / low > 32 ? 10 : 2);
     yAxis->setRange(low / 1.3, high * 1.3);
     yAxis->setLabelFormat("%g");
     yAxis->setMinorTickCount(1);
-    yAxis->setTitleText("ns per call, median over blocks of rounds (logarithmic)");
+    // Short: beside a window's low plot a longer title is cut to "..."; the chart's title says
+    // what the time is and that the axis is logarithmic.
+    yAxis->setTitleText("ns per call");
     yAxis->setTitleFont(ChartFont(style));
     yAxis->setLabelsFont(ChartFont(style));
     chart->addAxis(yAxis, Qt::AlignLeft);

@@ -1,7 +1,7 @@
 // A length profile of three members whose fastest changes with the length: UpperCase_RUK_SSE2_2_c
 // up to 15 bytes, UpperCase_CW_AVX2_1_a (which takes whole 16-byte blocks from 16 on) from 16;
 // UpperCase_VAM_SSE2_6_a in between, tied with the fastest at 8 bytes. Each time per call has an
-// interval of 3 % either side; members within 5 % of the one before them share its tie group.
+// interval of 10 % either side; members within 5 % of the one before them share its tie group.
 #pragma once
 
 #include <algorithm>
@@ -65,7 +65,7 @@ inline RunResults ProfileFixture() {
             result.Figures.CallsPerRepetition = 1000;
             result.Figures.BestNs = result.Figures.MedianNs = ns;
             result.Figures.RepetitionNs = {ns, ns * 1.01};
-            result.Figures.Interval = TimeInterval{ns * 0.97, ns * 1.03};
+            result.Figures.Interval = TimeInterval{ns * 0.9, ns * 1.1};
             result.NetNs = ns - 1;
             result.Standing = RankStanding{place + 1, group, 100 * (ns / ProfileFixtureNs(order[0], length) - 1)};
             std::vector<std::optional<WorkloadResult>>& byLength = run.Profile.Members[m].ByLength;

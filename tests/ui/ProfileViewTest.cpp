@@ -78,7 +78,7 @@ TEST_F(ProfileViewWindow, TheFileShowsALineAndABandPerMemberItsTableAndItsCrosso
             ++bands;
             ASSERT_NE(band->upperSeries(), nullptr);
             ASSERT_NE(band->lowerSeries(), nullptr);
-            EXPECT_DOUBLE_EQ(band->upperSeries()->at(0).y() / band->lowerSeries()->at(0).y(), 1.03 / 0.97);
+            EXPECT_DOUBLE_EQ(band->upperSeries()->at(0).y() / band->lowerSeries()->at(0).y(), 1.1 / 0.9);
         }
     }
     EXPECT_EQ(lines, (QStringList{"UpperCase_RUK_SSE2_2_c", "UpperCase_VAM_SSE2_6_a", "UpperCase_CW_AVX2_1_a"}));
@@ -100,11 +100,11 @@ TEST_F(ProfileViewWindow, TheFileShowsALineAndABandPerMemberItsTableAndItsCrosso
         int Row;
         int FastestColumn;
         QString Cell, Fastest, Groups;
-    } rows[] = {{0, 1, "2.000 [1.940-2.060] *", "UpperCase_RUK_SSE2_2_c", "A | B | C"},
-                {2, 1, "3.600 [3.492-3.708] *", "UpperCase_RUK_SSE2_2_c", "A B | C"},
-                {3, 1, "5.000 [4.850-5.150] *", "UpperCase_RUK_SSE2_2_c", "A | C | B"},
-                {4, 3, "4.160 [4.035-4.285] *", "UpperCase_CW_AVX2_1_a", "C | A | B"},
-                {6, 3, "44.960 [43.611-46.309] *", "UpperCase_CW_AVX2_1_a", "C | A | B"}};
+    } rows[] = {{0, 1, "2.000 [1.800-2.200] *", "UpperCase_RUK_SSE2_2_c", "A | B | C"},
+                {2, 1, "3.600 [3.240-3.960] *", "UpperCase_RUK_SSE2_2_c", "A B | C"},
+                {3, 1, "5.000 [4.500-5.500] *", "UpperCase_RUK_SSE2_2_c", "A | C | B"},
+                {4, 3, "4.160 [3.744-4.576] *", "UpperCase_CW_AVX2_1_a", "C | A | B"},
+                {6, 3, "44.960 [40.464-49.456] *", "UpperCase_CW_AVX2_1_a", "C | A | B"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Row);
         EXPECT_EQ(table->item(r.Row, 0)->text().toInt(), ProfileFixtureLengths[static_cast<std::size_t>(r.Row)]);
@@ -135,7 +135,7 @@ TEST_F(ProfileViewWindow, TheFileShowsALineAndABandPerMemberItsTableAndItsCrosso
                          "UpperCase_CW_AVX2_1_a 95 % high\tfastest\tgroups");
     for (std::size_t i = 0; i < ProfileFixtureLengths.size(); ++i)
         EXPECT_EQ(copied[i + 1].substr(0, copied[i + 1].find('\t')), std::to_string(ProfileFixtureLengths[i]));
-    EXPECT_EQ(copied[5], "16\t5.200\t5.044\t5.356\t7.800\t7.566\t8.034\t4.160\t4.035\t4.285\tUpperCase_CW_AVX2_1_a\tC | A | B");
+    EXPECT_EQ(copied[5], "16\t5.200\t4.680\t5.720\t7.800\t7.020\t8.580\t4.160\t3.744\t4.576\tUpperCase_CW_AVX2_1_a\tC | A | B");
     EXPECT_EQ(copied.back(), ProfileCrossoverText(ProfileFixture().Profile));
     EXPECT_EQ(window.StatusText(), "The Profile data are on the clipboard.");
 
