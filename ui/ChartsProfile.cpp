@@ -82,6 +82,9 @@ ViewCharts ProfileCharts(const ProfileView& view, const ChartStyle& style, const
             lower->append(ProfileAxisPosition(p.Length), std::max(p.LowNs, low / 1.3));
         }
         auto* band = new QAreaSeries(upper, lower);
+        // The area series does not own its two lines.
+        upper->setParent(band);
+        lower->setParent(band);
         band->setName(Text(member.Name + ProfileBandSuffix));
         QColor fill = color;
         fill.setAlpha(60);
