@@ -86,7 +86,7 @@ ViewCharts ProfileCharts(const ProfileView& view, const ChartStyle& style, const
             lower->append(ProfileAxisPosition(p.Length), std::max(p.LowNs, low / 1.3));
         }
         auto* band = new QAreaSeries(upper, lower);
-        // An area series does not own its edges.
+        // The area series does not own its two lines.
         upper->setParent(band);
         lower->setParent(band);
         band->setName(Text(member.Name + ProfileBandSuffix));
