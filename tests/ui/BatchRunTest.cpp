@@ -229,6 +229,11 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
     EXPECT_TRUE(progress.ends_with("\ncasewright: wrote " + names.Validation + "\n")) << progress;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Two whole Validate Alls take about two minutes in the sanitizer build: the release build runs
+// them; the sanitizer build writes the JUnit file of --validate (ui/ValidateCommandTest.cpp).
+TEST_F(BatchRun, DISABLED_ValidateAllWritesItsVerdictsAsJUnitXmlBesideTheSameResultFile) {}
+#else
 // The block's header line without its date and time, which differ from run to run.
 std::string WithoutDateAndTime(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(^\[[^\]\r\n]*\] Running )"), "[date time] Running ");
@@ -304,6 +309,7 @@ TEST_F(BatchRun, ValidateAllWritesItsVerdictsAsJUnitXmlBesideTheSameResultFile) 
         EXPECT_NEAR(suite["time"].get<double>(), sum, 1e-6);
     }
 }
+#endif
 
 TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     Start({"-c", "-v"});
@@ -501,6 +507,24 @@ TEST_F(BatchRun, AnUnattendedRunWhoseResultFileCannotBeWrittenFailsWithTheMessag
     EXPECT_NE(process.exitCode(), 0);
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_NE(error.find(names.Validation), std::string::npos) << error;
+}
+
+// The result file's own name (or a link to it) as --junit would replace the file the run
+// appends to: the run ends before its first candidate, the file as it was.
+TEST_F(BatchRun, AJUnitFileInThePlaceOfTheResultFileEndsTheRunBeforeItStarts) {
+    WriteFile(validation, "old block\r\n");
+    fs::create_symlink(validation, fs::path(directory.path().toStdString()) / "link.xml");
+    for (const std::string& junit : {names.Validation, std::string("link.xml")}) {
+        Start({"-v", "--junit", QString::fromStdString(junit)});
+        ASSERT_TRUE(Finish(120));
+        const std::string error = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << error;
+        EXPECT_NE(error.find("casewright: --junit " + junit + ": that is the validation result file, which the run appends to"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(Count(error, "Validate All "), 0) << error;
+        EXPECT_EQ(ReadBytes(validation), "old block\r\n");
+    }
 }
 
 TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {

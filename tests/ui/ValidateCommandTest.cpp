@@ -14,6 +14,8 @@
 #include "candidates/ExtraCandidateTable.h"
 #include "harness/ExtraAvailability.h"
 #include "platform/Error.h"
+#include "strings/MemoryManager.h"
+#include "strings/SizeClassManager.h"
 #include "support/JUnitReader.h"
 #include "support/ProcessHelpers.h"
 #include "support/ProgramRun.h"
@@ -163,7 +165,9 @@ TEST(ValidateCommand, WithJUnitTheVerdictsAreWrittenAsJUnitXml) {
         const nlohmann::json& suite = file["suites"][m];
         SCOPED_TRACE(names[m]);
         EXPECT_EQ(suite["name"], names[m]);
-        EXPECT_EQ(suite["properties"], ThisMachinesProperties("glibc", digits[m]));
+        // The sanitizer build starts with the C library's allocator: there glibc is the default.
+        const bool glibcIsDefault = DefaultMemoryManager().AllocateBlock != &SizeClassAllocate;
+        EXPECT_EQ(suite["properties"], ThisMachinesProperties(glibcIsDefault ? "default" : "glibc", digits[m]));
         ASSERT_EQ(suite["cases"].size(), ValidationTests().size());
         for (std::size_t k = 0; k < ValidationTests().size(); ++k) {
             const nlohmann::json& c = suite["cases"][k];
