@@ -66,9 +66,10 @@ std::string ProfileViewText(const LengthProfile& profile, char decimalSeparator)
                 continue;
             }
             const TimeInterval interval = IntervalOf(*record);
-            text += "\t" + ChartNumber(record->Figures.BestNs, 3, decimalSeparator) + "\t" +
-                    ChartNumber(interval.LowNs, 3, decimalSeparator) + "\t" +
-                    ChartNumber(interval.HighNs, 3, decimalSeparator);
+            for (const double ns : {record->Figures.BestNs, interval.LowNs, interval.HighNs}) {
+                text += '\t';
+                text += ChartNumber(ns, 3, decimalSeparator);
+            }
         }
         const std::optional<std::size_t> fastest = FastestAt(profile, i);
         text += "\t" + (fastest ? profile.Members[*fastest].Name : std::string()) + "\t" + ProfileGroupsText(profile, i) +
