@@ -522,6 +522,8 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     const QRect outline = window->frameGeometry();
     const std::string picture =
         std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + ".png";
+    // Painted before the screen is read back: a window framed a moment ago may not be yet.
+    window->repaint();
     EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(picture))) << picture;
     std::printf("%s: screen %dx%d, free room %d,%d %dx%d, window with frame %d,%d %dx%d (frame %dx%d)\n",
                 c.Name, c.Width, c.Height, room.x(), room.y(), room.width(), room.height(), outline.x(),
