@@ -1,0 +1,25 @@
+// casewright --publish DIR: the store's site written into a new folder beside DIR
+// (DIR.new-XXXXXX) and put in DIR's place whole, so that a reader sees the old site or the new
+// one, never a mix, and a publish that fails leaves the old site as it was. DIR must be missing,
+// empty, or a site this program published (it holds SiteMarkFile): any other folder is refused
+// rather than replaced.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "store/StoreDatabase.h"
+
+namespace casewright::publish {
+
+inline constexpr char SiteMarkFile[] = ".casewright-site";
+
+struct PublishReport {
+    std::size_t Files = 0;
+    std::size_t Bytes = 0;
+    std::size_t LargestPage = 0;  // bytes
+};
+
+PublishReport PublishSite(store::Database& database, const std::string& directory);
+
+}  // namespace casewright::publish
