@@ -95,10 +95,11 @@ const char SiteJs[] = R"JS("use strict";
     });
     rows.forEach(function (row) { body.appendChild(row); });
   }
-  function makeSelect(labelText, values, onChange) {
+  function makeSelect(name, labelText, values, onChange) {
     var label = document.createElement("label");
     label.textContent = labelText + " ";
     var select = document.createElement("select");
+    select.name = name;
     var all = document.createElement("option");
     all.value = "";
     all.textContent = "all";
@@ -124,6 +125,7 @@ const char SiteJs[] = R"JS("use strict";
     });
     var bar = document.createElement("div");
     bar.className = "filters";
+    if (table.id) bar.id = table.id + "-filters";
     var controls = [];
     function apply() {
       var shown = 0;
@@ -144,6 +146,7 @@ const char SiteJs[] = R"JS("use strict";
       label.textContent = "Name contains ";
       var input = document.createElement("input");
       input.type = "search";
+      input.name = "name";
       input.addEventListener("input", apply);
       label.appendChild(input);
       bar.appendChild(label);
@@ -159,14 +162,14 @@ const char SiteJs[] = R"JS("use strict";
         values = pageData.machines.filter(function (m) { return values.indexOf(m) >= 0; });
       }
       if (values.length < 2) return;
-      var select = makeSelect(kind === "machine" ? "Machine" : "Workload", values, apply);
+      var select = makeSelect(kind, kind === "machine" ? "Machine" : "Workload", values, apply);
       bar.appendChild(select.label);
       controls.push({ test: function (row) {
         return !select.control.value || cellValue(row, kinds[kind]) === select.control.value;
       } });
     });
     if (table.hasAttribute("data-directions")) {
-      var direction = makeSelect("Show", ["only slower", "only faster"], apply);
+      var direction = makeSelect("direction", "Show", ["only slower", "only faster"], apply);
       direction.control.options[0].textContent = "slower and faster";
       bar.appendChild(direction.label);
       controls.push({ test: function (row) {

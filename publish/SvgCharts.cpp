@@ -29,7 +29,7 @@ double AxisTop(double top) {
 }  // namespace
 
 std::string TimeChartSvg(const std::string& title, const std::vector<ChartPoint>& points) {
-    const double width = 640, height = 220, left = 64, right = 16, top = 24, bottom = 40;
+    const double width = 480, height = 220, left = 64, right = 16, top = 24, bottom = 40;
     double highest = 0;
     for (const ChartPoint& p : points) highest = std::max({highest, p.Ns, p.HighNs});
     const double axis = AxisTop(highest * 1.05);
@@ -59,9 +59,10 @@ std::string TimeChartSvg(const std::string& title, const std::vector<ChartPoint>
                    Html(points[i].Label + ": " + Nanoseconds(points[i].Ns) + " (" + Nanoseconds(points[i].LowNs) + " to " +
                         Nanoseconds(points[i].HighNs) + ")") +
                    "</title></circle>";
-        svg += "<text class=\"tick\" x=\"" + N(left) + "\" y=\"" + N(height - 12) + "\">" + Html(points.front().Label) + "</text>";
+        // The first and the last run's dates under the axis, one line each.
+        svg += "<text class=\"tick\" x=\"" + N(left) + "\" y=\"" + N(height - 22) + "\">first: " + Html(points.front().Label) + "</text>";
         if (points.size() > 1)
-            svg += "<text class=\"tick\" x=\"" + N(width - right) + "\" y=\"" + N(height - 12) + "\" text-anchor=\"end\">" +
+            svg += "<text class=\"tick\" x=\"" + N(width - right) + "\" y=\"" + N(height - 6) + "\" text-anchor=\"end\">last: " +
                    Html(points.back().Label) + "</text>";
     }
     return svg + "</svg>";
@@ -89,7 +90,8 @@ std::string BarChartSvg(const std::string& title, const std::vector<ChartBar>& b
 
 std::string HeatMapSvg(const store::MachineMatrix& matrix) {
     const double cellW = 16, cellH = 12, left = 220, top = 120;
-    const double width = left + cellW * static_cast<double>(matrix.Machines.size()) + 8;
+    // Room to the right for the last machines' slanted names.
+    const double width = left + cellW * static_cast<double>(matrix.Machines.size()) + 72;
     const double height = top + cellH * static_cast<double>(matrix.Candidates.size()) + 8;
     std::string svg = Open(width, height, "Candidates against machines, " + matrix.Workload +
                                               ": time per call over the machine's fastest");
