@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "publish/SitePages.h"
+#include "store/ContentHash.h"
 
 namespace casewright::publish {
 
@@ -77,6 +81,18 @@ void WriteWhole(const fs::path& path, const std::string& content) {
     if (::fsync(fd) != 0 || ::close(fd) != 0) Fail("cannot write", path.string(), errno);
 }
 
+// The old site's record of its files: name -> SHA-256 of its content.
+std::map<std::string, std::string> OldHashes(const fs::path& site) {
+    std::map<std::string, std::string> hashes;
+    std::ifstream in(site / SiteMarkFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 67 || line[64] != ' ' || line[65] != ' ') continue;
+        hashes[line.substr(66)] = line.substr(0, 64);
+    }
+    return hashes;
+}
+
 }  // namespace
 
 PublishReport PublishSite(store::Database& database, const std::string& directoryText) {
@@ -87,16 +103,26 @@ PublishReport PublishSite(store::Database& database, const std::string& director
     const std::vector<SiteFile> files = BuildSite(database);
     NewFolder folder(target);
     PublishReport report;
+    const std::map<std::string, std::string> before = replacing ? OldHashes(target) : std::map<std::string, std::string>{};
+    std::string manifest = "A site published by casewright --publish; it is replaced whole. Its files' SHA-256:\n";
     for (const SiteFile& file : files) {
         // Every name is the site's own: no separators, no dot files but the mark.
         if (file.Name.empty() || file.Name.find('/') != std::string::npos || file.Name.front() == '.')
             throw Error("Cannot publish the site: a page has no file name of its own (" + file.Name + ")");
-        WriteWhole(folder.Path() / file.Name, file.Content);
+        const std::string hash = store::Sha256Hex(file.Content);
+        manifest += hash + "  " + file.Name + "\n";
         ++report.Files;
         report.Bytes += file.Content.size();
         report.LargestPage = std::max(report.LargestPage, file.Content.size());
+        // A page whose content is the old site's is linked from it rather than written again.
+        const auto old = before.find(file.Name);
+        if (old != before.end() && old->second == hash &&
+            ::link((target / file.Name).c_str(), (folder.Path() / file.Name).c_str()) == 0)
+            continue;
+        WriteWhole(folder.Path() / file.Name, file.Content);
+        ++report.Written;
     }
-    WriteWhole(folder.Path() / SiteMarkFile, "A site published by casewright --publish; it is replaced whole.\n");
+    WriteWhole(folder.Path() / SiteMarkFile, manifest);
     if (::chmod(folder.Path().c_str(), 0755) != 0) Fail("cannot open up", folder.Path().string(), errno);
     if (replacing) {
         // One exchange of the two names: readers see the old folder or the new, then the old goes.

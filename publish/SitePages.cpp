@@ -504,30 +504,32 @@ private:
                                     std::string(RegressionsFile) + "\"/>" + entries + "</feed>\n"});
     }
 
+    // One page per workload: each heat map of a fleet is large.
     void Matrix() {
-        std::string body = "<p class=\"note\">Each machine's time per call of each candidate over that machine's "
-                           "fastest: 1.00 is the machine's winner (green), 2.00 and beyond red, grey where the machine "
-                           "has no figure.</p>";
         for (int workload : {1, 2}) {
             const store::MachineMatrix matrix = store::QueryMachineMatrix(database_, workload);
-            body += "<h2>" + Html(matrix.Workload) + "</h2>";
+            std::string body = "<p class=\"note\">Each machine's time per call of each candidate over that machine's "
+                               "fastest: 1.00\xC3\x97 is the machine's winner (green), 2.00\xC3\x97 and beyond red, grey "
+                               "where the machine has no figure. The other workload: " +
+                               (workload == 1 ? Link(Matrix2File, "Bench2") : Link(MatrixFile, "Bench1")) + ".</p>";
             if (matrix.Machines.empty()) {
                 body += "<p>No figures.</p>";
-                continue;
+            } else {
+                body += "<div class=\"chart-box heat\">" + HeatMapSvg(matrix) + "</div>";
+                std::vector<Column> columns = {{"candidate", "name"}};
+                for (const std::string& m : matrix.Machines) columns.push_back({m, ""});
+                std::vector<Row> rows;
+                for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) {
+                    Row row{{{Link(CandidatePage(matrix.Candidates[r]), matrix.Candidates[r]), matrix.Candidates[r]}}};
+                    for (double value : matrix.Relative[r])
+                        row.Cells.push_back(std::isnan(value) ? Cell{"", "", "num"}
+                                                              : NumberCell(value, Fixed(value, 2) + "\xC3\x97"));
+                    rows.push_back(std::move(row));
+                }
+                body += TableHtml("matrix", columns, rows);
             }
-            body += "<div class=\"chart-box heat\">" + HeatMapSvg(matrix) + "</div>";
-            std::vector<Column> columns = {{"candidate", "name"}};
-            for (const std::string& m : matrix.Machines) columns.push_back({m, ""});
-            std::vector<Row> rows;
-            for (std::size_t r = 0; r < matrix.Candidates.size(); ++r) {
-                Row row{{{Link(CandidatePage(matrix.Candidates[r]), matrix.Candidates[r]), matrix.Candidates[r]}}};
-                for (double value : matrix.Relative[r])
-                    row.Cells.push_back(std::isnan(value) ? Cell{"", "", "num"} : NumberCell(value, Fixed(value, 2) + "\xC3\x97"));
-                rows.push_back(std::move(row));
-            }
-            body += TableHtml("matrix-" + matrix.Workload, columns, rows);
+            Add(workload == 1 ? MatrixFile : Matrix2File, "Candidates against machines, " + matrix.Workload, body);
         }
-        Add(MatrixFile, "Candidates against machines", body);
     }
 
     store::Database& database_;

@@ -19,7 +19,8 @@ struct SiteFile {
 inline constexpr char OverviewFile[] = "index.html";
 inline constexpr char RegressionsFile[] = "regressions.html";
 inline constexpr char FailuresFile[] = "failures.html";
-inline constexpr char MatrixFile[] = "matrix.html";
+inline constexpr char MatrixFile[] = "matrix.html";         // Bench1
+inline constexpr char Matrix2File[] = "matrix-bench2.html";  // Bench2
 inline constexpr char FeedFile[] = "regressions.atom";
 
 // The whole site of the store, read through the store's queries.

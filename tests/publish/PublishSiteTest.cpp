@@ -25,9 +25,9 @@ using casewright::testing::ReadBytes;
 class PublishedFleet : public ::testing::TestWithParam<StoreBackend> {
 protected:
     void SetUp() override {
-        const std::string location = GetParam().NewStore(store_);
-        ImportFleet(location, files_);
-        database_ = store::OpenResultsStoreToRead(location);
+        location_ = GetParam().NewStore(store_);
+        ImportFleet(location_, files_);
+        database_ = store::OpenResultsStoreToRead(location_);
     }
 
     std::map<std::string, std::string> Site() {
@@ -37,12 +37,14 @@ protected:
     }
 
     TemporaryDirectory store_, files_, out_;
+    std::string location_;
     std::unique_ptr<store::Database> database_;
 };
 
 TEST_P(PublishedFleet, EveryPageAndEveryLinkInsideTheSite) {
     const auto site = Site();
     for (const char* name : {"index.html", "site.css", "site.js", "failures.html", "regressions.html", "matrix.html",
+                             "matrix-bench2.html",
                              "regressions.atom"})
         EXPECT_TRUE(site.count(name)) << name;
     for (const char* machine : {RegressedMachine, "SSE3_AMD_F25_M33", "AMD_64", HostileName})
@@ -189,11 +191,28 @@ TEST_P(PublishedFleet, ReplacedWholeOrNotAtAll) {
     const std::string dir = out_.File("site");
     const PublishReport first = PublishSite(*database_, dir);
     EXPECT_GT(first.Files, 10u);
+    EXPECT_EQ(first.Written, first.Files);
     EXPECT_TRUE(fs::exists(fs::path(dir) / "index.html"));
     WriteText(dir + "/stale.html", "left from before");
-    PublishSite(*database_, dir);
+    const PublishReport again = PublishSite(*database_, dir);
+    EXPECT_EQ(again.Files, first.Files);
+    EXPECT_EQ(again.Written, 0u) << "nothing changed: every page linked from the old site";
     EXPECT_FALSE(fs::exists(fs::path(dir) / "stale.html")) << "the old site goes whole";
     EXPECT_TRUE(fs::exists(fs::path(dir) / "index.html"));
+    // One new run of one machine: its pages and the pages that gather every machine change, the
+    // other machines' pages stay the old files.
+    WriteText(files_.File("UpperCase_3.6.5.129_Rank_SSE3_AMD_F25_M33_20261225-130000.json"),
+              RankJson("2026-12-25T13:00:00+01:00", "AMD Ryzen", {{"UpperCase_VAM_SSE2_6_a", "4", 5.01, 4.9, 5.1}}));
+    ASSERT_EQ(store::ImportFile(*store::OpenResultsStore(location_),
+                                files_.File("UpperCase_3.6.5.129_Rank_SSE3_AMD_F25_M33_20261225-130000.json"))
+                  .Outcome,
+              store::ImportOutcome::Added);
+    const std::string amd = ReadBytes(dir + "/" + PageFileName("machine", "AMD_64"));
+    const PublishReport after = PublishSite(*database_, dir);
+    EXPECT_GT(after.Written, 0u);
+    EXPECT_LT(after.Written, after.Files / 2) << after.Written << " of " << after.Files;
+    EXPECT_EQ(ReadBytes(dir + "/" + PageFileName("machine", "AMD_64")), amd);
+    EXPECT_NE(ReadBytes(dir + "/index.html").find("8 runs"), std::string::npos);
     const std::string before = ReadBytes(dir + "/index.html");
 
     // A store that fails while the site is made: the old site stays, nothing is left beside it.
