@@ -11,6 +11,8 @@ namespace {
 
 std::string N(double value) { return Fixed(value, 1); }
 
+constexpr std::size_t DotsUpTo = 12;
+
 std::string Open(double width, double height, const std::string& title) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" viewBox=\"0 0 " + N(width) + " " + N(height) +
            "\" width=\"" + N(width) + "\" role=\"img\" aria-label=\"" + Html(title) + "\"><title>" + Html(title) +
@@ -54,7 +56,8 @@ std::string TimeChartSvg(const std::string& title, const std::vector<ChartPoint>
         std::string line;
         for (std::size_t i = 0; i < points.size(); ++i) line += N(x(i)) + "," + N(y(points[i].Ns)) + " ";
         svg += "<polyline class=\"line\" points=\"" + line + "\"/>";
-        for (std::size_t i = 0; i < points.size(); ++i)
+        // Each run's figures as a dot with its title where there are few; the table beside tells the rest.
+        for (std::size_t i = 0; i < points.size() && points.size() <= DotsUpTo; ++i)
             svg += "<circle class=\"dot\" cx=\"" + N(x(i)) + "\" cy=\"" + N(y(points[i].Ns)) + "\" r=\"3\"><title>" +
                    Html(points[i].Label + ": " + Nanoseconds(points[i].Ns) + " (" + Nanoseconds(points[i].LowNs) + " to " +
                         Nanoseconds(points[i].HighNs) + ")") +
