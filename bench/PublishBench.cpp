@@ -219,8 +219,9 @@ int main(int argc, char** argv) {
                                   "DELETE FROM runs WHERE id = (SELECT MAX(id) FROM runs);");
             }
             if (r == 0) {
-                std::printf("site: %zu files, %.1f MB; largest page %.0f KB, overview %.0f KB\n", first.Files,
+                std::printf("site: %zu files, %.1f MB; largest page %.0f KB (%s), overview %.0f KB\n", first.Files,
                             static_cast<double>(first.Bytes) / 1e6, static_cast<double>(first.LargestPage) / 1e3,
+                            first.LargestName.c_str(),
                             static_cast<double>(fs::file_size(site / "index.html")) / 1e3);
                 std::printf("after one new run: %zu of %zu files written\n", second.Written, second.Files);
             }

@@ -113,7 +113,10 @@ PublishReport PublishSite(store::Database& database, const std::string& director
         manifest += hash + "  " + file.Name + "\n";
         ++report.Files;
         report.Bytes += file.Content.size();
-        report.LargestPage = std::max(report.LargestPage, file.Content.size());
+        if (file.Content.size() > report.LargestPage) {
+            report.LargestPage = file.Content.size();
+            report.LargestName = file.Name;
+        }
         // A page whose content is the old site's is linked from it rather than written again.
         const auto old = before.find(file.Name);
         if (old != before.end() && old->second == hash &&

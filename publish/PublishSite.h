@@ -21,6 +21,7 @@ struct PublishReport {
     std::size_t Written = 0;      // files whose content changed (the others are linked from the old site)
     std::size_t Bytes = 0;
     std::size_t LargestPage = 0;  // bytes
+    std::string LargestName;
 };
 
 PublishReport PublishSite(store::Database& database, const std::string& directory);

@@ -21,8 +21,9 @@ a:focus-visible, button:focus-visible, input:focus-visible, select:focus-visible
 .table-box { max-width: 100%; overflow-x: auto; border: 1px solid var(--line); margin: .5rem 0 1rem; }
 table.data { border-collapse: collapse; width: 100%; font-size: .9rem; }
 table.data th, table.data td { padding: .25rem .5rem; border-bottom: 1px solid var(--line); text-align: left; vertical-align: top; }
-table.data td.num { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
-table.data td.msg { min-width: 16rem; overflow-wrap: anywhere; }
+table.data td { white-space: nowrap; }
+table.data td.num { text-align: right; font-variant-numeric: tabular-nums; }
+table.data td.msg { white-space: normal; min-width: 16rem; overflow-wrap: anywhere; }
 table.data thead th { background: #f3f5f7; position: sticky; top: 0; }
 table.data th button.sort { font: inherit; font-weight: 600; background: none; border: 0; padding: 0; cursor: pointer; color: inherit; text-align: left; }
 table.data th[aria-sort="ascending"] button.sort::after { content: " \25B2"; }

@@ -168,9 +168,9 @@ std::string SpreadText(const WorkloadFigures& f) {
 }
 
 std::vector<Column> RegressionColumns() {
-    return {{"change", ""},     {"machine", "machine"}, {"candidate", "name"}, {"workload", "workload"},
-            {"run date", ""},   {"before", ""},         {"after", ""},         {"floor", ""},
-            {"basis", ""}};
+    return {{"change", ""},   {"machine", "machine"},   {"candidate", "name"}, {"workload", "workload"},
+            {"run date", ""}, {"before (median)", ""}, {"after", ""},         {"floor", ""},
+            {"basis", ""},    {"runs before", ""}};
 }
 
 Row RegressionRow(const Regression& r) {
@@ -182,8 +182,8 @@ Row RegressionRow(const Regression& r) {
              TimeCell(r.BeforeNs),
              TimeCell(r.AfterNs),
              NumberCell(r.FloorPercent, Fixed(r.FloorPercent, 1) + " %"),
-             TextCell(std::string(r.FromRanks ? "Ranks" : "Benchmark JSON runs") + ", median of " +
-                      std::to_string(r.RunsBefore) + " before")},
+             TextCell(r.FromRanks ? "Ranks" : "Benchmark JSON"),
+             NumberCell(static_cast<double>(r.RunsBefore), std::to_string(r.RunsBefore))},
             r.ChangePercent > 0 ? "slower" : "faster"};
 }
 
@@ -473,10 +473,25 @@ private:
             " % cannot be told from Benchmark files, nor below the run's drift). Largest first.</p>"
             "<h2>All regressions</h2>" + RegressionsTable("regressions", all);
         if (!byCandidate.empty()) {
-            body += "<h2>Per candidate</h2>";
-            for (const auto& [candidate, list] : byCandidate)
-                body += "<h3>" + Link(CandidatePage(candidate), candidate) + "</h3>" +
-                        RegressionsTable("regressions-" + PageFileName("of", candidate), list);
+            // Grouped per candidate: each one's regressions counted, its largest change, its page
+            // holding the rows.
+            std::vector<Row> groups;
+            for (const auto& [candidate, list] : byCandidate) {
+                std::size_t slower = 0;
+                for (const Regression* r : list) slower += r->ChangePercent > 0 ? 1 : 0;
+                const Regression& largest = *list.front();
+                groups.push_back({{{Link(CandidatePage(candidate), candidate), candidate},
+                                   NumberCell(static_cast<double>(list.size()), std::to_string(list.size())),
+                                   NumberCell(static_cast<double>(slower), std::to_string(slower)),
+                                   NumberCell(static_cast<double>(list.size() - slower), std::to_string(list.size() - slower)),
+                                   {Html(SignedPercent(largest.ChangePercent)), Fixed(std::fabs(largest.ChangePercent), 6), "change num"},
+                                   {Link(MachinePage(largest.Machine), largest.Machine), largest.Machine}},
+                                  largest.ChangePercent > 0 ? "slower" : "faster"});
+            }
+            body += "<h2>Per candidate</h2>" +
+                    TableHtml("per-candidate", {{"candidate", "name"}, {"regressions", ""}, {"slower", ""}, {"faster", ""},
+                                                {"largest change", ""}, {"on machine", "machine"}},
+                              groups);
         }
         Add(RegressionsFile, "Regressions", body);
     }
