@@ -61,6 +61,7 @@ footer.site { border-top: 1px solid var(--line); color: var(--muted); font-size:
   main { max-width: none; padding: 0; }
   .table-box, .chart-box { overflow: visible; border: 0; }
   table.data thead th { position: static; }
+  table.data td { white-space: normal; }
   table.data th button.sort::after { content: none; }
   a { color: inherit; text-decoration: none; }
   tr, svg { break-inside: avoid; }
