@@ -39,8 +39,9 @@ std::string WorkloadName(Workload w) { return w == Workload::Bench1 ? "Bench1" :
 std::string MachinePage(const std::string& tag) { return PageFileName("machine", tag); }
 std::string CandidatePage(const std::string& name) { return PageFileName("candidate", name); }
 
+// A link to a page of the site: the file name as a URL's path segment, then as an attribute.
 std::string Link(const std::string& file, const std::string& text) {
-    return "<a href=\"" + Html(file) + "\">" + Html(text) + "</a>";
+    return "<a href=\"" + Html(UrlPart(file)) + "\">" + Html(text) + "</a>";
 }
 
 // A table cell: its HTML, the value it sorts by (its text when none), and its look.
@@ -109,7 +110,7 @@ std::string PageHtml(const SiteContext& site, const std::string& file, const std
            "<header class=\"site\"><nav aria-label=\"Site\"><a href=\"" + OverviewFile + "\">Overview</a>"
            "<a href=\"" + RegressionsFile + "\">Regressions</a><a href=\"" + FailuresFile + "\">Failures</a>"
            "<a href=\"" + MatrixFile + "\">Matrix</a><a href=\"" + FeedFile + "\">Feed</a></nav></header>"
-           "<main><h1>" + Html(title) + "</h1><p class=\"permalink\"><a href=\"" + Html(file) +
+           "<main><h1>" + Html(title) + "</h1><p class=\"permalink\"><a href=\"" + Html(UrlPart(file)) +
            "\" rel=\"bookmark\">Permalink: " + Html(file) + "</a></p>" + body +
            "</main><footer class=\"site\">Made by casewright " CASEWRIGHT_VERSION_TEXT " from the results store " +
            Html(site.StoreLocation) + ".</footer>"
@@ -507,7 +508,7 @@ private:
             entries += "<entry><id>urn:casewright:regression:" +
                        store::Sha256Hex(r.Machine + '\n' + r.Candidate + '\n' + WorkloadName(r.Of) + '\n' + r.Date).substr(0, 32) +
                        "</id><title>" + Html(title) + "</title><updated>" + updated + "</updated><link href=\"" +
-                       Html(CandidatePage(r.Candidate)) + "\"/><summary>" +
+                       Html(UrlPart(CandidatePage(r.Candidate))) + "\"/><summary>" +
                        Html(Nanoseconds(r.BeforeNs) + " before, " + Nanoseconds(r.AfterNs) + " in the run of " +
                             ShownDate(r.Date) + "; the machine's floor " + Fixed(r.FloorPercent, 1) + " %") +
                        "</summary></entry>";
