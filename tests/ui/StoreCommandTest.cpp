@@ -186,7 +186,7 @@ TEST(StoreCommand, BadParametersExitWithTwoAndStoresThatCannotBeOpenedWithOne) {
         {{"--machines", "-x"}, 2, "casewright: unknown parameter -x with --machines (see --help)\n"},
         {{"--machines", "--csv=yes"}, 2, "casewright: --csv takes no value (see --help)\n"},
         {{"--machines", "--memory-manager", "glibc"}, 2,
-         "casewright: --memory-manager goes with -v, -b, -c, --rank, --validate, not with --machines (see --help)\n"},
+         "casewright: --memory-manager goes with -v, -b, -c, --rank, --profile, --validate, not with --machines (see --help)\n"},
         {{"--store", "/nonexistent/dir/s.sqlite", "--import", "a"}, 1,
          "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
         // A query opens no store that is not there.
