@@ -31,6 +31,7 @@
 #include "ui/MainUnit.h"
 #include "ui/ProfileCommand.h"
 #include "ui/RankCommand.h"
+#include "ui/PublishCommand.h"
 #include "ui/StoreCommand.h"
 #include "ui/QtMessages.h"
 #include "ui/StopSignals.h"
@@ -144,6 +145,11 @@ int Store(const casewright::CommandLine& line, int, char**) {
     return casewright::RunStoreRequest(casewright::StoreRequestOf(line), std::cout, std::cerr);
 }
 
+// The store's site needs neither the modules nor the window.
+int Publish(const casewright::CommandLine& line, int, char**) {
+    return casewright::RunPublishCommand(line, std::cout, std::cerr);
+}
+
 // A Rank needs the modules but no window; its JSON file goes to the current directory, which
 // must take it before the Rank starts.
 int Rank(const casewright::CommandLine& line, int, char**) {
@@ -235,6 +241,7 @@ constexpr Handler Handlers[] = {
     {"--profile", &Profile},
     {"--import", &Store},    {"--machines", &Store},  {"--best", &Store},          {"--failures", &Store},
     {"--alignment", &Store}, {"--matrix", &Store},
+    {"--publish", &Publish},
 };
 
 }  // namespace

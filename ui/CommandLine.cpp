@@ -215,6 +215,12 @@ const std::vector<CommandEntry>& CommandTable() {
         {.Name = "--matrix",
          .Help = "candidates against machines, each relative to the machine's fastest",
          .Options = {"--store", "--workload", "--chart", "--csv"}},
+        {.Name = "--publish",
+         .Value = "DIR",
+         .Takes = Values::One,
+         .Help = "write the store as a static site into DIR (replaced whole): overview, machines,\n"
+                 "candidates, failures, regressions and their Atom feed, the matrix; opens from disk",
+         .Options = {"--store"}},
         {.Name = "--help", .Help = "show this text and exit", .Alias = "-h", .Usage = "-"},
         {.Name = "--version", .Help = "show the program's version and exit", .Usage = "-"},
         // A Rank's worker process allocates with the manager of the Rank that started it.

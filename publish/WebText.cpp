@@ -1,0 +1,151 @@
+#include "publish/WebText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "store/ContentHash.h"
+
+namespace casewright::publish {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    std::uint32_t minimum = 0, point = 0;
+    if ((lead & 0xE0) == 0xC0) length = 2, minimum = 0x80, point = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0) length = 3, minimum = 0x800, point = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0) length = 4, minimum = 0x10000, point = lead & 0x07;
+    else return 0;
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        point = point << 6 | (byte(at + i) & 0x3F);
+    }
+    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    return length;
+}
+
+constexpr char Replacement[] = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string Html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            out += Replacement;
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+                if (c == 0x7F) break;
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string ScriptJson(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            const std::string_view sequence = text.substr(i, length);
+            if (sequence == "\xE2\x80\xA8") out += "\\u2028";
+            else if (sequence == "\xE2\x80\xA9") out += "\\u2029";
+            else out.append(sequence);
+            i += length;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i++]);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '<': out += "\\u003c"; break;
+            case '>': out += "\\u003e"; break;
+            case '&': out += "\\u0026"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    static const char digits[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += digits[c >> 4];
+                    out += digits[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string UrlPart(std::string_view text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string PageFileName(std::string_view kind, std::string_view name) {
+    std::string slug;
+    for (const char ch : name) {
+        if (slug.size() >= 40) break;
+        const char c = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) slug += c;
+        else if (!slug.empty() && slug.back() != '-') slug += '-';
+    }
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+    if (slug.empty()) slug = "x";
+    return std::string(kind) + "-" + slug + "-" + store::Sha256Hex(name).substr(0, 12) + ".html";
+}
+
+std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "-";
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, end.ptr);
+}
+
+std::string Nanoseconds(double ns) { return Fixed(ns, ns < 10 ? 3 : ns < 100 ? 2 : 1) + " ns"; }
+
+std::string SignedPercent(double percent) { return (percent >= 0 ? "+" : "") + Fixed(percent, 1) + " %"; }
+
+}  // namespace casewright::publish
