@@ -133,8 +133,14 @@ std::string PageFileName(std::string_view kind, std::string_view name) {
         else if (!slug.empty() && slug.back() != '-') slug += '-';
     }
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
-    if (slug.empty()) slug = "x";
-    return std::string(kind) + "-" + slug + "-" + store::Sha256Hex(name).substr(0, 12) + ".html";
+    if (slug.empty()) slug.push_back('x');
+    std::string file(kind);
+    file += '-';
+    file += slug;
+    file += '-';
+    file += store::Sha256Hex(name).substr(0, 12);
+    file += ".html";
+    return file;
 }
 
 std::string Fixed(double value, int decimals) {
@@ -146,6 +152,11 @@ std::string Fixed(double value, int decimals) {
 
 std::string Nanoseconds(double ns) { return Fixed(ns, ns < 10 ? 3 : ns < 100 ? 2 : 1) + " ns"; }
 
-std::string SignedPercent(double percent) { return (percent >= 0 ? "+" : "") + Fixed(percent, 1) + " %"; }
+std::string SignedPercent(double percent) {
+    std::string text = percent >= 0 ? "+" : "";
+    text += Fixed(percent, 1);
+    text += " %";
+    return text;
+}
 
 }  // namespace casewright::publish
