@@ -264,8 +264,10 @@ private:
 
     void Overview() {
         std::vector<Row> machines;
+        // The latest run is the table's last column, whatever counts of runs stand before it.
+        const std::size_t latestRun = machines_.Header.size() - 1;
         for (const auto& row : machines_.Rows) {
-            // machine, processor, logical CPUs, clock MHz, four counts of runs, latest run
+            // machine, processor, logical CPUs, clock MHz, counts of runs by kind, latest run
             const std::string& tag = row[0];
             const double clock = row[3].empty() ? NAN : ParsedNumber(row[3]);
             machines.push_back({{{Link(MachinePage(tag), tag), tag},
@@ -274,7 +276,7 @@ private:
                                  NumberCell(clock, row[3].empty() ? "" : row[3] + " MHz"),
                                  TextCell(Managers(tag)),
                                  NumberCell(runCount_[tag], std::to_string(runCount_[tag])),
-                                 {Html(ShownDate(row[8])), row[8]}}});
+                                 {Html(ShownDate(row[latestRun])), row[latestRun]}}});
         }
         std::vector<Row> fastest;
         for (const auto& row : best_.Rows) {

@@ -67,6 +67,7 @@ TEST_P(PublishedFleet, EveryPageAndEveryLinkInsideTheSite) {
     EXPECT_NE(overview.find("3000 MHz"), std::string::npos) << "numbers with their units";
     EXPECT_NE(overview.find("10.00 ns"), std::string::npos);
     EXPECT_NE(overview.find("Permalink: index.html"), std::string::npos);
+    EXPECT_NE(overview.find(">2026-12-01 12:00:00+01:00<"), std::string::npos) << "the machine's latest run by date";
     EXPECT_NE(overview.find("from the results store " + Html(database_->Location()) + "."), std::string::npos);
     const std::string& machine = site.at(PageFileName("machine", RegressedMachine));
     EXPECT_NE(machine.find("<svg"), std::string::npos) << "its charts";
