@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include "platform/ProjectVersion.h"
 #include "publish/Regressions.h"
 #include "results/CompareRuns.h"
+#include "results/RankReport.h"
 #include "publish/SiteAssets.h"
 #include "publish/SvgCharts.h"
 #include "publish/WebText.h"
@@ -241,6 +243,7 @@ private:
         for (const auto& run : history_.Runs) runs[run.Id] = &run;
         for (const auto& result : history_.Results) {
             candidates_.insert(result.Candidate);
+            runResults_[result.Run].push_back(&result);
             if (!result.Figures) continue;
             const auto run = runs.find(result.Run);
             if (run == runs.end()) continue;
@@ -338,6 +341,7 @@ private:
         body += "<h2>Runs</h2>" + TableHtml("runs", {{"date", ""}, {"kind", ""}, {"program version", ""},
                                                      {"memory manager", ""}, {"drift, resolution", ""}},
                                             runs);
+        body += LatestRank(tag);
         // Each candidate's latest figures, per workload.
         std::vector<Row> latestRows;
         std::map<int, std::vector<std::pair<double, std::string>>> byWorkload;
@@ -413,6 +417,59 @@ private:
             if (f[1] == tag) failures.push_back(f);
         body += "<h2>Failures</h2>" + FailuresTable("failures", failures);
         Add(file, "Machine " + tag, body);
+    }
+
+    // The machine's latest Rank by date, per workload its members by place with their groups.
+    std::string LatestRank(const std::string& tag) const {
+        const store::HistoryRun* rank = nullptr;
+        for (const auto& run : history_.Runs)
+            if (run.Machine == tag && run.Kind == "rank") rank = &run;  // oldest first: the last is the latest
+        std::string html = "<h2>Latest Rank</h2>";
+        if (!rank) return html + "<p>No Rank of this machine.</p>";
+        html += "<p class=\"note\">" + Html(ShownDate(rank->Date)) +
+                (rank->Resolved ? "" : "; it did not resolve its members, its groups count for little") + ".</p>";
+        const auto results = runResults_.find(rank->Id);
+        bool grouped = false;
+        for (Workload w : AllWorkloads) {
+            std::vector<const store::HistoryResult*> members;
+            if (results != runResults_.end())
+                for (const store::HistoryResult* r : results->second)
+                    if (r->Of == w && r->Figures) members.push_back(r);
+            if (members.empty()) continue;
+            // By place; members stored without their standing after, fastest first.
+            const auto place = [](const store::HistoryResult* r) {
+                return r->Standing ? r->Standing->Place : std::numeric_limits<std::size_t>::max();
+            };
+            std::stable_sort(members.begin(), members.end(), [&](const auto* a, const auto* b) {
+                return std::make_pair(place(a), a->Figures->BestNs) < std::make_pair(place(b), b->Figures->BestNs);
+            });
+            std::vector<Row> rows;
+            for (const store::HistoryResult* r : members) {
+                const WorkloadFigures& f = *r->Figures;
+                const std::optional<RankStanding>& s = r->Standing;
+                const bool interval = f.Interval && f.Interval->HighNs > f.Interval->LowNs;
+                grouped = grouped || (s && s->Group > 0);
+                rows.push_back({{s ? NumberCell(static_cast<double>(s->Place), std::to_string(s->Place)) : NumberCell(NAN, ""),
+                                 {Link(CandidatePage(r->Candidate), r->Candidate), r->Candidate},
+                                 TimeCell(f.BestNs),
+                                 interval ? Cell{Html(Nanoseconds(f.Interval->LowNs) + " to " + Nanoseconds(f.Interval->HighNs)),
+                                                 Fixed(f.Interval->LowNs, 6)}
+                                          : TextCell(""),
+                                 s && s->Group > 0 ? NumberCell(static_cast<double>(s->Group), std::to_string(s->Group))
+                                                   : NumberCell(NAN, "-"),
+                                 s ? NumberCell(s->SlowerPercent, Fixed(s->SlowerPercent, 1) + " %") : NumberCell(NAN, "")}});
+            }
+            const std::string id = w == Workload::Bench1 ? "rank-bench1" : "rank-bench2";
+            html += "<h3>" + WorkloadName(w) + "</h3>" +
+                    TableHtml(id, {{"place", ""}, {"candidate", "name"}, {"time per call", ""}, {"95 % interval", ""},
+                                   {"group", ""}, {"slower", ""}},
+                              rows);
+        }
+        // The group rule's first sentence, as the Rank table states it: this table has no column of
+        // intervals against a group's fastest.
+        const std::string rule = GroupRuleText;
+        if (grouped) html += "<p class=\"note\">" + Html(rule.substr(0, rule.find(';'))) + ".</p>";
+        return html;
     }
 
     void Candidate(const std::string& name) {
@@ -559,6 +616,7 @@ private:
     std::set<std::string> candidates_;
     std::map<std::string, std::set<std::string>> managers_;
     std::map<std::string, int> runCount_;
+    std::unordered_map<std::int64_t, std::vector<const store::HistoryResult*>> runResults_;
     std::vector<SiteFile> files_;
 };
 

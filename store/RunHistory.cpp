@@ -69,7 +69,7 @@ RunHistory QueryRunHistory(Database& database) {
     }
     for (const SqlRow& row : database.Query(
              std::string("SELECT x.run_id, x.candidate, x.workload, x.score, x.best_ns, x.median_ns, x.err_pct, "
-                         "x.ci_low_ns, x.ci_high_ns FROM results x JOIN runs r ON r.id = x.run_id "
+                         "x.ci_low_ns, x.ci_high_ns, x.rank_place, x.rank_group, x.slower_pct FROM results x JOIN runs r ON r.id = x.run_id "
                          "JOIN machines m ON m.id = r.machine_id ORDER BY ") + RunOrder + ", x.workload, x.candidate")) {
         HistoryResult result;
         result.Run = Integer(row[0]).value_or(0);
@@ -88,6 +88,10 @@ RunHistory QueryRunHistory(Database& database) {
             if (low && high) figures.Interval = TimeInterval{*low, *high};
             result.Figures = figures;
         }
+        const auto place = Integer(row[9]), group = Integer(row[10]);
+        if (place && group)
+            result.Standing = RankStanding{static_cast<std::size_t>(*place), static_cast<std::size_t>(*group),
+                                           Number(row[11]).value_or(0)};
         history.Results.push_back(std::move(result));
     }
     for (const SqlRow& row : database.Query(

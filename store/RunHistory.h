@@ -42,6 +42,9 @@ struct HistoryResult {
     // The time per call and its spread; a Rank's interval where it has one. None for a result
     // block's score-only entry.
     std::optional<WorkloadFigures> Figures;
+    // Where a Rank placed the member on the workload; none for other runs and for Ranks stored
+    // before the store kept it.
+    std::optional<RankStanding> Standing;
 };
 
 struct HistoryVerdict {

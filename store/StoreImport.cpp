@@ -97,6 +97,8 @@ struct ResultRow {
     std::optional<std::int64_t> Score;
     std::optional<double> BestNs, MedianNs, ErrPercent, NetNs, LowNs, HighNs;
     std::optional<std::string> TimesJson;
+    std::optional<std::int64_t> Place, Group;  // a Rank's standing
+    std::optional<double> SlowerPercent;
 };
 
 // A profile's member at one length.
@@ -460,6 +462,11 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
                 row.LowNs = f.Interval->LowNs;
                 row.HighNs = f.Interval->HighNs;
             }
+            if (result->Standing) {
+                row.Place = static_cast<std::int64_t>(result->Standing->Place);
+                row.Group = static_cast<std::int64_t>(result->Standing->Group);
+                row.SlowerPercent = result->Standing->SlowerPercent;
+            }
             if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
             run.Results.push_back(std::move(row));
         }
@@ -558,12 +565,13 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
     for (const ResultRow& r : run.Results) {
         rows.push_back({id, r.Candidate, r.Digit.empty() ? SqlValue{} : SqlValue{r.Digit}, std::int64_t{r.Workload},
                         Value(r.Score), Value(r.BestNs), Value(r.MedianNs), Value(r.ErrPercent), Value(r.NetNs),
-                        Value(r.TimesJson), Value(r.LowNs), Value(r.HighNs)});
+                        Value(r.TimesJson), Value(r.LowNs), Value(r.HighNs), Value(r.Place), Value(r.Group),
+                        Value(r.SlowerPercent)});
     }
     InsertRows(database,
                "INSERT INTO results (run_id, candidate, digit, workload, score, best_ns, median_ns, err_pct, "
-               "net_ns, times_json, ci_low_ns, ci_high_ns)",
-               12, rows);
+               "net_ns, times_json, ci_low_ns, ci_high_ns, rank_place, rank_group, slower_pct)",
+               15, rows);
     // The machine's best figures gain the run's. Grouped first, since one run may time a
     // candidate twice, and in key order, so that importers of one machine's files on a server
     // lock its rows in the same order.

@@ -77,6 +77,9 @@ std::string Migration(SqlDialect dialect, int version) {
                    " times_json TEXT);"
                    "CREATE INDEX IF NOT EXISTS profile_results_run ON profile_results(run_id);"
                    "CREATE INDEX IF NOT EXISTS profile_results_length ON profile_results(string_length);";
+        case 8:
+            // A Rank's standing per member and workload (AddRankStanding).
+            return "";
     }
     throw Error("no migration to schema version " + std::to_string(version));
 }
@@ -92,9 +95,26 @@ void NormaliseRunDates(Database& database) {
     }
 }
 
-// The steps of a migration that change rows rather than tables.
+// A Rank's standing per member and workload, which a machine's published page shows with its
+// tie groups: columns added where the store lacks them, so that the step may run again over a
+// store taken back to an older version.
+void AddRankStanding(Database& database) {
+    for (const char* column : {"rank_place BIGINT", "rank_group BIGINT", "slower_pct DOUBLE PRECISION"}) {
+        if (database.Dialect() == SqlDialect::PostgreSQL) {
+            database.Execute(std::string("ALTER TABLE results ADD COLUMN IF NOT EXISTS ") + column);
+            continue;
+        }
+        const std::string name = std::string(column).substr(0, std::string(column).find(' '));
+        if (database.Query("SELECT COUNT(*) FROM pragma_table_info('results') WHERE name = $1", {name}) ==
+            std::vector<SqlRow>{{std::int64_t{0}}})
+            database.Execute(std::string("ALTER TABLE results ADD COLUMN ") + column);
+    }
+}
+
+// The steps of a migration that change rows, or tables only where they lack a part.
 void MigrateRows(Database& database, int version) {
     if (version == 6) NormaliseRunDates(database);
+    if (version == 8) AddRankStanding(database);
 }
 
 int VersionInTransaction(Database& database) {

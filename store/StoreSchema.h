@@ -26,13 +26,16 @@
 //   time per call (best_ns: the median over blocks of rounds), median of the rounds, err%, net
 //   ns, 95 % interval, tie group and place at that length, the round times as a JSON list. A
 //   profile's rounds and end are its run's rank_end and rank_resolved, as a Rank's.
+// results.rank_place, rank_group, slower_pct (since version 8): where a Rank placed a member on a
+//   workload, its tie group (0: nothing resolved) and its time against the fastest's in %; none
+//   for other kinds of run, and for Ranks imported before version 8.
 #pragma once
 
 #include "store/StoreDatabase.h"
 
 namespace casewright::store {
 
-inline constexpr int StoreSchemaVersion = 7;
+inline constexpr int StoreSchemaVersion = 8;
 
 // The version the store holds; 0 for a store without the schema. Writes nothing.
 int SchemaVersionOf(Database& database);

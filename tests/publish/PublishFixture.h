@@ -1,6 +1,6 @@
 // A small fleet for the published site, made of the program's own files: a machine with three
 // Benchmark JSON runs on three dates of which the last is 30 % slower in one candidate's Bench 1
-// (the one regression), a machine with a Rank, a machine with result blocks holding a failed
+// (the one regression), a machine with a Rank in three tie groups, a machine with result blocks holding a failed
 // benchmark and a failed validation, and a machine whose tag, processor, candidate name and
 // failure message are hostile markup.
 #pragma once
@@ -32,8 +32,8 @@ inline void WriteFleetFiles(const TemporaryDirectory& files) {
                              Candidate("UpperCase_VAM_SSE2_6_b", "8", 10.5, 21)}));
     write("UpperCase_3.6.5.129_Rank_SSE3_AMD_F25_M33_20261224-130000.json",
           RankJson("2026-12-24T13:00:00+01:00", "AMD Ryzen",
-                   {{"UpperCase_VAM_SSE2_6_a", "4", 5.0, 4.9, 5.1}, {"UpperCase_VAM_SSE2_6_b", "8", 5.5, 5.4, 5.6},
-                    {"UpperCase_VAM_SSE2_6_c", "C", 5.0, 4.95, 5.05}, {"UpperCase_VAM_SSE2_6_d", "0", 5.02, 4.9, 5.1}}));
+                   {{"UpperCase_VAM_SSE2_6_a", "4", 5.0, 4.9, 5.1, 1, 0.0}, {"UpperCase_VAM_SSE2_6_b", "8", 5.5, 5.4, 5.6, 2, 10.0},
+                    {"UpperCase_VAM_SSE2_6_c", "C", 5.0, 4.95, 5.05, 2, 0.0}, {"UpperCase_VAM_SSE2_6_d", "0", 5.02, 4.9, 5.1, 3, 0.4}}));
     write("UpperCase_3.6.5.129_Benchmark_AMD_64.txt",
           ResultBlock("benchmark", "12/24/26 09:00:00", "AMD Athlon 64",
                       {"UpperCase_RTL_GEN_a\t4\t90\t300\t390", "UpperCase_RTL_GEN_b\t8\tFailed\t9999\t9999"}));

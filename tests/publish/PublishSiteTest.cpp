@@ -74,6 +74,50 @@ TEST_P(PublishedFleet, EveryPageAndEveryLinkInsideTheSite) {
     EXPECT_NE(machine.find("class=\"band\""), std::string::npos) << "intervals as bands";
 }
 
+// The Rank machine's page lists its latest Rank per workload by place, with each member's time,
+// interval, group and % slower, and the group rule; a machine without a Rank says it has none.
+TEST_P(PublishedFleet, TheMachinesLatestRankWithItsGroups) {
+    const auto site = Site();
+    const std::string& page = site.at(PageFileName("machine", "SSE3_AMD_F25_M33"));
+    const std::size_t section = page.find("<h2>Latest Rank</h2>");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(page.find("2026-12-24 13:00:00+01:00", section), std::string::npos) << "the Rank's date";
+    // place, candidate, time per call, 95 % interval, group, slower; Bench2's times are twice Bench1's.
+    struct Case {
+        const char* Table;
+        const char* Candidate;
+        int Place, Group;
+        double Median, Low, High, Slower;
+    };
+    for (const Case& c : std::vector<Case>{{"rank-bench1", "UpperCase_VAM_SSE2_6_a", 1, 1, 5.0, 4.9, 5.1, 0.0},
+                                           {"rank-bench1", "UpperCase_VAM_SSE2_6_b", 2, 2, 5.5, 5.4, 5.6, 10.0},
+                                           {"rank-bench1", "UpperCase_VAM_SSE2_6_c", 3, 2, 5.0, 4.95, 5.05, 0.0},
+                                           {"rank-bench1", "UpperCase_VAM_SSE2_6_d", 4, 3, 5.02, 4.9, 5.1, 0.4},
+                                           {"rank-bench2", "UpperCase_VAM_SSE2_6_b", 2, 2, 11.0, 10.8, 11.2, 10.0},
+                                           {"rank-bench2", "UpperCase_VAM_SSE2_6_d", 4, 3, 10.04, 9.8, 10.2, 0.4}}) {
+        const std::size_t table = page.find(std::string("id=\"") + c.Table + "\"", section);
+        ASSERT_NE(table, std::string::npos) << c.Table;
+        const std::size_t end = page.find("</table>", table);
+        const std::string row = "<tr><td class=\"num\" data-v=\"" + Fixed(c.Place, 6) + "\">" + std::to_string(c.Place) +
+                                "</td><td data-v=\"" + c.Candidate + "\">" + "<a href=\"" +
+                                PageFileName("candidate", c.Candidate) + "\">" + c.Candidate + "</a></td>" +
+                                "<td class=\"num\" data-v=\"" + Fixed(c.Median, 6) + "\">" + Html(Nanoseconds(c.Median)) +
+                                "</td><td data-v=\"" + Fixed(c.Low, 6) + "\">" +
+                                Html(Nanoseconds(c.Low) + " to " + Nanoseconds(c.High)) + "</td><td class=\"num\" data-v=\"" +
+                                Fixed(c.Group, 6) + "\">" + std::to_string(c.Group) + "</td><td class=\"num\" data-v=\"" +
+                                Fixed(c.Slower, 6) + "\">" + Fixed(c.Slower, 1) + " %</td></tr>";
+        const std::size_t at = page.find(row, table);
+        EXPECT_TRUE(at != std::string::npos && at < end) << c.Table << " lacks " << row;
+    }
+    const std::string bench1 = page.substr(page.find("id=\"rank-bench1\""));
+    EXPECT_LT(bench1.find("UpperCase_VAM_SSE2_6_b"), bench1.find("UpperCase_VAM_SSE2_6_c")) << "by place, not by time";
+    EXPECT_NE(page.find("A group is its fastest member and the members after it resolved neither from that fastest "
+                        "nor from each other.</p>", section),
+              std::string::npos);
+    const std::string& other = site.at(PageFileName("machine", RegressedMachine));
+    EXPECT_NE(other.find("<h2>Latest Rank</h2><p>No Rank of this machine.</p>"), std::string::npos);
+}
+
 TEST_P(PublishedFleet, TheOneRegressionAndNothingElse) {
     const std::vector<Regression> found = FindRegressions(store::QueryRunHistory(*database_));
     ASSERT_EQ(found.size(), 1u);

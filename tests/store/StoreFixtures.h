@@ -115,10 +115,13 @@ inline std::string BenchmarkJson(const std::string& date, const std::string& cpu
 }
 
 // A Rank JSON file written by the program's own writer: each member's median, 95 % interval and
-// two round times (Bench1; Bench2 twice the times), fastest first as listed, and the baseline.
+// two round times (Bench1; Bench2 twice the times), fastest first as listed (its place), its tie
+// group and % slower than the fastest, and the baseline.
 struct RankMember {
     std::string Name, Digit;
     double Median, Low, High;
+    std::size_t Group = 1;
+    double SlowerPercent = 0;
 };
 // By default a Rank that resolved its members (16 blocks, ended at its budget); fewer blocks
 // or a stop make it a short or stopped one.
@@ -149,7 +152,8 @@ inline std::string RankJson(const std::string& date, const std::string& cpu, con
             figures.Time = {m.Median * scale, m.Low * scale, m.High * scale};
             figures.NetNs = (m.Median - 1) * scale;
             figures.Place = rank.Members.size();
-            figures.Group = 1;
+            figures.Group = m.Group;
+            figures.SlowerPercent = m.SlowerPercent;
         }
     }
     ExportContext context;
