@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         const std::string location = argc > 1 ? argv[1] : (directory / "store.sqlite").string();
         {
             auto database = store::OpenResultsStore(location);
-            if (server) database->Execute("TRUNCATE machine_figures, verdicts, results, runs, machines");
+            if (server) database->Execute("TRUNCATE machine_figures, profile_results, verdicts, results, runs, machines");
             const auto start = std::chrono::steady_clock::now();
             for (const auto& report : store::ImportPaths(*database, {files.string()}))
                 if (report.Outcome != store::ImportOutcome::Added) throw Error("not added: " + report.Text());

@@ -124,6 +124,8 @@ try {
     if (file === "matrix.html") await page.screenshot({ path: path.join(outDir, "matrix-375.png"), fullPage: false });
     if (file.startsWith("machine-") && (await page.textContent("h1")) === "Machine " + fixture.regressed.machine)
       await page.screenshot({ path: path.join(outDir, "machine-375.png"), fullPage: true });
+    if (file.startsWith("machine-") && (await page.$("#rank-bench1")))
+      await page.screenshot({ path: path.join(outDir, "rank-machine-375.png"), fullPage: true });
   }
   check(wide.length === 0, "no sideways scroll at 375 px on any of " + pages.length + " pages " + JSON.stringify(wide));
   check(await page.evaluate(() => window.__pwned === undefined), "still no script of the store's texts ran");
