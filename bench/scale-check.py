@@ -29,6 +29,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("members")
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
     members = open(args.members[1:]).read().strip() if args.members.startswith("@") else args.members
     names = members.split(",")
     work = tempfile.mkdtemp(prefix="scale-check-")

@@ -30,9 +30,15 @@
    the copy's entry by the same bytes, so only the taken branches tell them apart.
    With CASEWRIGHT_INJECT_QUARTER a unit counts the copy's calls in a byte of its own and takes
    its branch on every fourth call only (a quarter of the cost); its reference counts and tests
-   the same way but its branch is never taken. The flags it changes are the caller's to lose. */
+   the same way but its branch is never taken. The flags it changes are the caller's to lose.
+   With CASEWRIGHT_INJECT_SHORT=M a unit is its 16 bytes of no-operations in instructions of at
+   most M bytes (more instructions to decode and retire, no branch); its reference is the
+   plain no-operations build. */
 #ifdef CASEWRIGHT_INJECT_COPY
-#ifdef CASEWRIGHT_INJECT_QUARTER
+#if defined(CASEWRIGHT_INJECT_SHORT) && !defined(CASEWRIGHT_INJECT_NOPS)
+#define INJECTED_UNIT(name) .nops 16, CASEWRIGHT_INJECT_SHORT
+#define INJECTED_COUNTER(name)
+#elif defined(CASEWRIGHT_INJECT_QUARTER)
 #ifdef CASEWRIGHT_INJECT_NOPS
 #define INJECTED_TEST(name) test byte ptr [rip + name\()_injected_calls], 0; jnz 7f
 #else
