@@ -19,7 +19,7 @@
 #include "bench/BenchSetUp.h"
 #include "harness/BenchmarkStrings.h"
 #include "harness/HarnessBaseline.h"
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 #include "results/RunFigures.h"
 #include "harness/Workloads.h"
 #include "candidates/CandidateTable.h"

@@ -23,7 +23,7 @@
 #include "candidates/CandidateTable.h"
 #include "harness/HarnessBaseline.h"
 #include "harness/StringPlacement.h"
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 #include "results/RankStatistics.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "bench/BenchSetUp.h"
 #include "candidates/CandidateTable.h"
 #include "harness/HarnessBaseline.h"
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "form/MainForm.h"
 #include "platform/Error.h"
 #include "platform/RunContext.h"
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 #include "results/RunDrift.h"
 #include "results/RunWarnings.h"
 #include "strings/CandidateStep.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "results/RankReport.h"
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 
 namespace casewright {
 

@@ -21,7 +21,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 
 namespace casewright {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/RunContext.h"
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 #include "results/BenchmarkJson.h"
 #include "results/RankRun.h"
 
@@ -63,7 +63,7 @@ public:
     void RecordRank(const RankResult& rank);
 
     // The baseline's figures of this session, measured again when the priority or the affinity
-    // changed since (results/Baseline.h).
+    // changed since (benchmark/Baseline.h).
     BaselineCache& Baseline() { return baseline_; }
     // The run being recorded.
     RecordingState& Recording() { return recording_; }

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "form/ReportLine.h"
+#include "platform/Text.h"
 
 namespace casewright {
 
@@ -14,17 +15,6 @@ namespace {
 using Fault = ResultFileError::Fault;
 
 [[noreturn]] void Damaged(std::size_t line, const std::string& why) { throw ResultFileError(Fault::Damaged, line, why); }
-
-std::vector<std::string> Fields(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return fields;
-        start = tab + 1;
-    }
-}
 
 // A score as BenchmarkLine writes it: digits only.
 std::optional<long long> Whole(const std::string& text) {
@@ -88,7 +78,7 @@ bool LooksLikeHeader(const std::string& line) {
 ReportLineRecord ReadReportLineRecord(std::string_view line, std::size_t number) {
     ReportLineRecord record;
     if (!HasTab(line)) return record;
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = SplitText(line, '\t');
     if (f[0].empty() || !IsDigitText(f[1])) Damaged(number, "a report line without a candidate name and alignment digit");
     record.Name = LineName(line);
     record.Digit = LineDigit(line);

@@ -12,6 +12,7 @@
 #include "harness/HarnessBaseline.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "results/JsonEntryHead.h"
 #include "results/RunDrift.h"
 #include "strings/MemoryManager.h"
@@ -185,10 +186,7 @@ void CheckRange(const std::string& path, const std::string& where, const char* w
 
 // `entry "<name>"`, the name cut to MaxShownNameBytes (at a whole character) and marked.
 std::string EntryWhere(const std::string& name) {
-    if (name.size() <= MaxShownNameBytes) return "entry \"" + name + "\"";
-    std::size_t end = MaxShownNameBytes;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return "entry \"" + name.substr(0, end) + "[...]\"";
+    return "entry \"" + CutText(name, MaxShownNameBytes, "[...]") + "\"";
 }
 
 double TimeUnitNs(const std::string& unit, const std::string& path, std::size_t index) {

@@ -15,46 +15,6 @@ namespace casewright {
 
 namespace {
 
-constexpr char FastestPrefix[] = "fastest:";
-constexpr char CopiesPrefix[] = "copies:";
-constexpr char ExtraSet[] = "extra";
-constexpr char AllAndExtraSet[] = "all+extra";
-constexpr char SetForms[] = "all, extra, all+extra, fastest:N, copies:NAME or NAME,NAME,...";
-
-int RowOfName(const std::string& name) {
-    const auto& table = CandidateTable();
-    for (int row = 0; row < CandidateCount; ++row)
-        if (name == table[static_cast<std::size_t>(row)].Name) return row;
-    return -1;
-}
-
-// The members of an algorithm's four copies, named by the algorithm or by one of its copies,
-// from either table; empty when it names none.
-std::vector<RankMember> CopyMembers(const std::string& name) {
-    const auto& table = CandidateTable();
-    std::vector<RankMember> members;
-    for (int row = 0; row < CandidateCount; ++row) {
-        const CandidateRow& r = table[static_cast<std::size_t>(row)];
-        if (*r.Copy != '\0' && (name == r.Algorithm || name == r.Name)) {
-            for (int other = 0; other < CandidateCount; ++other)
-                if (std::string(table[static_cast<std::size_t>(other)].Algorithm) == r.Algorithm)
-                    members.push_back(MemberOfRow(other));
-            return members;
-        }
-    }
-    const auto& extra = ExtraCandidateTable();
-    for (int row = 0; row < ExtraCandidateCount; ++row) {
-        const CandidateRow& r = extra[static_cast<std::size_t>(row)].Row;
-        if (name == r.Algorithm || name == r.Name) {
-            for (int other = 0; other < ExtraCandidateCount; ++other)
-                if (std::string(extra[static_cast<std::size_t>(other)].Row.Algorithm) == r.Algorithm)
-                    members.push_back(MemberOfExtraRow(other));
-            return members;
-        }
-    }
-    return members;
-}
-
 // The row of a member in its own table; null for a member of neither.
 const CandidateRow* TableRowOf(const RankMember& member) {
     if (member.Extra) {
@@ -65,40 +25,12 @@ const CandidateRow* TableRowOf(const RankMember& member) {
     return &CandidateTable()[static_cast<std::size_t>(member.Row)];
 }
 
-// The refusal of an extra row that a processor of `support` does not run, or "".
-std::string NotRunText(int extraRow, const VectorSupport& support) {
-    const ExtraCandidateRow& row = ExtraCandidateTable()[static_cast<std::size_t>(extraRow)];
-    if (RunsOn(row.Extra, support)) return "";
-    // Appended piece by piece: GCC 12 warns falsely on "\"" + name.
-    std::string text = "\"";
-    text.append(row.Row.Name).append("\" is ").append(NotAvailableText).append(" (needs ");
-    text.append(VectorExtensionText(row.Extra.Needs)).append(")");
-    return text;
-}
-
 std::vector<RankMember> ExtraMembersOn(const VectorSupport& support) {
     std::vector<RankMember> members;
     for (int row = 0; row < ExtraCandidateCount; ++row)
         if (RunsOn(ExtraCandidateTable()[static_cast<std::size_t>(row)].Extra, support))
             members.push_back(MemberOfExtraRow(row));
     return members;
-}
-
-bool ParseCount(const std::string& text, int& count) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    count = std::stoi(text);
-    return true;
-}
-
-std::vector<std::string> SplitCommas(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) return parts;
-        start = comma + 1;
-    }
 }
 
 std::string Number(double value, int decimals, char separator) { return ChartNumber(value, decimals, separator); }
@@ -139,53 +71,46 @@ double UpOneDecimal(double percent) { return std::ceil(percent * 10 - 1e-9) / 10
 
 }  // namespace
 
-RankSet ParseRankSet(const std::string& text, const VectorSupport& support) {
-    RankSet set;
-    if (text == "all") return set;
-    if (text == ExtraSet || text == AllAndExtraSet) {
-        set.Kind = text == ExtraSet ? RankSetKind::Extra : RankSetKind::AllAndExtra;
-        if (!RunsAnyExtra(support))
-            throw Error("--rank " + text + ": the extra candidates are " + NotAvailableText +
-                        " (its vector extensions: " + VectorSupportText(support) + ")");
-        return set;
-    }
-    if (text.starts_with(FastestPrefix)) {
-        set.Kind = RankSetKind::Fastest;
-        const std::string count = text.substr(std::string(FastestPrefix).size());
-        if (!ParseCount(count, set.Count) || set.Count < 1 || set.Count > CandidateCount)
-            throw Error("--rank " + text + ": N of fastest:N must be a whole number from 1 to " +
-                        std::to_string(CandidateCount));
-        return set;
-    }
-    if (text.starts_with(CopiesPrefix)) {
-        set.Kind = RankSetKind::Copies;
-        const std::string name = text.substr(std::string(CopiesPrefix).size());
-        const std::vector<RankMember> copies = CopyMembers(name);
-        if (copies.empty())
-            throw Error("--rank " + text + ": \"" + name +
-                        "\" is no candidate with four copies (a name such as UpperCase_VAM_SSE2_7_a or UpperCase_CW_AVX2_1)");
-        for (const RankMember& copy : copies)
-            if (copy.Extra)
-                if (const std::string refused = NotRunText(copy.Row, support); !refused.empty())
-                    throw Error("--rank " + text + ": " + refused);
-        set.Names = {name};
-        return set;
-    }
-    set.Kind = RankSetKind::Names;
-    if (text.empty()) throw Error(std::string("--rank needs a set: ") + SetForms);
-    std::set<std::string> seen;
-    for (const std::string& name : SplitCommas(text)) {
-        if (RowOfName(name) < 0) {
-            const int extra = ExtraRowOfName(name);
-            if (extra < 0)
-                throw Error("--rank " + text + ": \"" + name + "\" is no candidate (the set is " + SetForms + ")");
-            if (const std::string refused = NotRunText(extra, support); !refused.empty())
-                throw Error("--rank " + text + ": " + refused);
+int RowOfName(const std::string& name) {
+    const auto& table = CandidateTable();
+    for (int row = 0; row < CandidateCount; ++row)
+        if (name == table[static_cast<std::size_t>(row)].Name) return row;
+    return -1;
+}
+
+std::vector<RankMember> CopyMembers(const std::string& name) {
+    const auto& table = CandidateTable();
+    std::vector<RankMember> members;
+    for (int row = 0; row < CandidateCount; ++row) {
+        const CandidateRow& r = table[static_cast<std::size_t>(row)];
+        if (*r.Copy != '\0' && (name == r.Algorithm || name == r.Name)) {
+            for (int other = 0; other < CandidateCount; ++other)
+                if (std::string(table[static_cast<std::size_t>(other)].Algorithm) == r.Algorithm)
+                    members.push_back(MemberOfRow(other));
+            return members;
         }
-        if (!seen.insert(name).second) throw Error("--rank " + text + ": \"" + name + "\" is named twice");
-        set.Names.push_back(name);
     }
-    return set;
+    const auto& extra = ExtraCandidateTable();
+    for (int row = 0; row < ExtraCandidateCount; ++row) {
+        const CandidateRow& r = extra[static_cast<std::size_t>(row)].Row;
+        if (name == r.Algorithm || name == r.Name) {
+            for (int other = 0; other < ExtraCandidateCount; ++other)
+                if (std::string(extra[static_cast<std::size_t>(other)].Row.Algorithm) == r.Algorithm)
+                    members.push_back(MemberOfExtraRow(other));
+            return members;
+        }
+    }
+    return members;
+}
+
+std::string NotRunText(int extraRow, const VectorSupport& support) {
+    const ExtraCandidateRow& row = ExtraCandidateTable()[static_cast<std::size_t>(extraRow)];
+    if (RunsOn(row.Extra, support)) return "";
+    // Appended piece by piece: GCC 12 warns falsely on "\"" + name.
+    std::string text = "\"";
+    text.append(row.Row.Name).append("\" is ").append(NotAvailableText).append(" (needs ");
+    text.append(VectorExtensionText(row.Extra.Needs)).append(")");
+    return text;
 }
 
 RankMember MemberOfRow(int row) {

@@ -1,5 +1,5 @@
 // What a Rank is asked to rank and what it shows, without a toolkit: the set named on the
-// command line or in a dialog, its members, the table of the ranking and, for the four copies
+// command line or in a dialog (read from its text in ui/RankSetText.h), its members, the table of the ranking and, for the four copies
 // of one algorithm, the sentence on whether code alignment matters for it.
 #pragma once
 
@@ -14,20 +14,22 @@ namespace casewright {
 // Extra: the extra candidates this processor runs; AllAndExtra: the 121, then those.
 enum class RankSetKind { All, Fastest, Copies, Names, Extra, AllAndExtra };
 
+// A set as the command line and the dialog name it (their text is read by ui/RankSetText.h).
 struct RankSet {
     RankSetKind Kind = RankSetKind::All;
     int Count = 0;                   // Fastest: how many
     std::vector<std::string> Names;  // Copies: the one candidate named; Names: each, in order
 };
 
-// "all", "extra", "all+extra", "fastest:N" (N from 1 to the number of candidates, of the 121),
-// "copies:NAME" (NAME a candidate of either table or its algorithm) or a comma list of
-// candidate names of either table, each once. Raises Error saying what is wrong; names are
-// checked against both tables, and an extra candidate that a processor of `support` does not
-// run is refused as the validation names it: "--rank UpperCase_CW_AVX512BW_1_a:
-// \"UpperCase_CW_AVX512BW_1_a\" is not available on this processor (needs AVX-512F, AVX-512BW)".
-// "extra" and "all+extra" take the extra candidates it runs, and are refused where it runs none.
-RankSet ParseRankSet(const std::string& text, const VectorSupport& support = ProcessorVectorSupport());
+// The row of a candidate of the 121 by its name, -1 for none.
+int RowOfName(const std::string& name);
+// The members of an algorithm's four copies, named by the algorithm or by one of its copies,
+// from either table; empty when it names none.
+std::vector<RankMember> CopyMembers(const std::string& name);
+// The refusal of an extra row that a processor of `support` does not run, as the validation
+// gives it: "\"UpperCase_CW_AVX2_1_a\" is not available on this processor (needs AVX2)"; ""
+// where it runs the row.
+std::string NotRunText(int extraRow, const VectorSupport& support);
 
 // The member of a table row, and of a row of the extra table.
 RankMember MemberOfRow(int row);

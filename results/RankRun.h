@@ -1,45 +1,28 @@
-// A Rank: interleaved rounds over a set of candidates and the harness baseline. Each round times
-// every member and the baseline once on each workload, in a new seeded order and over a new
-// placement of the string sets in memory, so that what disturbs the machine for a while, and
-// where this process happened to put its strings, falls on all members alike and shows in the
-// spread over rounds. Run by blocks (a RoundTimer), consecutive rounds form blocks that each
-// run in a process of their own, so that what differs from one process to the next (one
-// candidate against another can differ by a tenth between two processes and stay so for the
-// whole of each) shows in the spread between blocks, which the pairs are tested over. The statistics (results/RankStatistics.h) turn the rounds into medians
-// with intervals, a ranking with tie groups and the run's resolution.
+// A Rank's record: its members, the figures each member's rounds give (medians with
+// intervals, net times, places and tie groups, by the statistics of results/RankStatistics.h),
+// the rankings, what the run saw of the machine and how it ended. The rounds are timed in the
+// layer that measures (benchmark/RankRounds.h); RankRounds turns rounds already timed into
+// these figures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "candidates/CandidateTable.h"
 #include "candidates/UpperCaseFunction.h"
 #include "harness/Workloads.h"
-#include "platform/Error.h"
 #include "results/RankStatistics.h"
 #include "results/RunFigures.h"
 
 namespace casewright {
 
-// Blocks a run by blocks aims at: its first block lasts this part of the budget. Each block is
-// one process's sample of what differs between processes, so more blocks narrow the intervals
-// until blocks grow too short to be apart from their neighbours: the machine's state that
-// favours one member lasts a second or two here. Measured here (60 s Ranks of the fastest 20,
-// two at once on two cores and two in a row on one, load 4 to 8): aiming at 16 blocks (13 or 14
-// ran) resolved 0.36 to 1.45 %, at 32 (25 to 32 ran) 0.35 to 0.64 %; in both, no pair that two
-// runs resolved was ordered the opposite way.
-inline constexpr int RankRunBlocks = 32;
-
-// The longest time budget a Rank takes, in seconds: an hour (the command line and the dialog
-// refuse more).
-inline constexpr double RankMaxBudgetSeconds = 3600;
-
-// Passes of one sample, per workload; see RankRunSettings::Passes.
+// Passes of one sample, per workload; see RankFigureSettings::Passes.
 inline constexpr int RankBench1Passes = 2500;
 inline constexpr int RankBench2Passes = 50;
+
+// Calls of one sample of a workload: its strings, `passes` times.
+std::int64_t RankCallsPerSample(Workload workload, int passes);
 
 // A candidate taking part: one of the 121 or of the extra table.
 struct RankMember {
@@ -50,15 +33,10 @@ struct RankMember {
     bool Extra = false;  // Row is a row of the extra table
 };
 
-// The timing loop a member is timed through, the same in every Rank and worker: the one
-// Benchmark All times its function through (TimingLoopOf: a candidate's table row, the
-// baseline's loop after the 121, the extra table's rows after it), and for a member of neither
-// table a spare loop by its place in the set.
-inline constexpr std::size_t RankBaselineLoop = BaselineTimingLoop;  // as Benchmark All times it (TimingLoopOf)
-std::size_t RankTimingLoop(const RankMember& member, std::size_t place);
-
-struct RankRunSettings {
-    double BudgetSeconds = 60;  // no round starts that would, by the last one's length, end past it
+// What the figures of a Rank's rounds are taken with: the seed every interval resamples from,
+// the passes of one sample, the statistics. The run's own settings (its budget, rounds,
+// placement and worker processes) add to these in benchmark/RankRounds.h.
+struct RankFigureSettings {
     std::uint64_t Seed = 1;
     // Passes of one sample. A round's members share whatever the machine does while the round
     // runs, so shorter samples pair more closely and give more rounds in the same time, until
@@ -71,59 +49,7 @@ struct RankRunSettings {
     // gain. The slowest candidate's samples take about 6 ms (Bench 1) and 9 ms (Bench 2), and
     // a round of all 121 candidates about 0.6 s.
     PerWorkload<int> Passes{{RankBench1Passes, RankBench2Passes}};
-    int MinRounds = 5;   // rounds before the first check whether every pair is resolved
-    int CheckEvery = 5;  // rounds at least between such checks, and at least a quarter of those done
-    int MaxRounds = 0;   // 0: no limit but the budget
-    // A new placement of the sets and of the stack every round (copies of the sets at seeded
-    // offsets, the sample's frame at a seeded depth). Off, every sample runs the workload's own
-    // strings through Benchmark All's call; measured, that lost power (docs/DESIGN.md, Ranking).
-    bool Place = true;
-    RankSettings Statistics;   // resamples and level; the bootstrap seed is Seed
-    // The program that times blocks of rounds in processes of their own (benchmark/RankWorker.h)
-    // where the caller runs by blocks; empty: every round in this process.
-    std::string Worker;
-};
-
-// One round's times in ns per call: each member's per workload, in the members' order, and the
-// baseline's.
-struct RoundTimes {
-    std::vector<PerWorkload<double>> Members;
-    PerWorkload<double> Baseline;
-};
-
-// A round that its place could not time: the worker process died, gave no answer in time, or
-// was ended by a stop while it timed. The message says which, for the Rank's record:
-// "worker 3 killed by signal 9 (Killed) after round 41".
-class RoundLost : public Error {
-public:
-    using Error::Error;
-};
-
-// Worker faults a Rank goes on after, each time with a new worker; the next one ends it.
-inline constexpr int RankWorkerFaultsTolerated = 2;
-
-// Where a run by blocks times its rounds: a block is a run of consecutive rounds in one place
-// (a worker process, see benchmark/RankWorker.h). Time raises the member's error as RunRank,
-// and RoundLost when the place failed; the next Time then starts a new place.
-class RoundTimer {
-public:
-    virtual ~RoundTimer() = default;
-    virtual RoundTimes Time(std::uint64_t round) = 0;
-    // The block ends: the next round starts a new one.
-    virtual void EndBlock() = 0;
-};
-
-// What the caller hears after every round.
-struct RankProgress {
-    int Round = 0;  // rounds done
-    double ElapsedSeconds = 0;
-    PerWorkload<std::string> Leader;  // the member with the lowest median so far
-};
-
-struct RankCallbacks {
-    std::function<void(const RankProgress&)> Progress;  // after every round
-    std::function<bool()> StopRequested;               // asked after every round
-    std::function<double()> Seconds;  // a monotonic clock in seconds; the steady clock when empty
+    RankSettings Statistics;  // resamples and level; the bootstrap seed is Seed
 };
 
 // One member's figures of one workload.
@@ -201,42 +127,12 @@ struct RankResult {
     std::vector<std::string> WorkerFaults;
 };
 
-// Runs rounds until the budget, MaxRounds, every adjacent pair of both rankings resolved (checked
-// after MinRounds and then every CheckEvery rounds; a single member ends there, by blocks at
-// the end of the block that holds its MinRounds-th round), or a stop request; at least one
-// round runs, and a stop keeps what the rounds gathered. A round lost with its worker
-// (RoundLost) is recorded in WorkerFaults and timed again by a new worker; after
-// RankWorkerFaultsTolerated such faults the next ends the Rank (WorkerFailed), and one during
-// a stop ends it as stopped: either way with the rounds done. Without any round done the
-// faults are raised as an Error. Needs the string sets and CounterFrequency.
-// Errors: "QueryPerformanceFrequency failed" without a frequency, "No candidates to rank"
-// without members, and a member's own error, named: "UpperCase_X_1_a: Access violation ...".
-//
-// With a timer the run goes by blocks: the first block lasts a RankRunBlocks-th of the budget and
-// every later one as many rounds as it had, so that the blocks split the rounds evenly; checks
-// for resolution and for the budget come at the ends of blocks only, and the pairs are compared
-// over the blocks run. Without one, every round is timed here (TimeRankRound) and the pairs over
-// the statistics' count of blocks.
-RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
-                   const RankCallbacks& callbacks = {}, RoundTimer* timer = nullptr);
-
-// Times round `round` of a Rank in this process: its placement and order from the seed, every
-// member and the baseline once per workload.
-RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
-                         std::uint64_t round);
-
 // The figures of rounds already timed: rankings, intervals, net times, places. `roundNs` holds
 // per member and workload the ns per call of each round, `baselineNs` the baseline's; every
-// member the same rounds. The building block of RunRank, public so that other callers can
-// rank rounds they hold.
+// member the same rounds. The building block of RunRank (benchmark/RankRounds.h), public so
+// that other callers can rank rounds they hold.
 RankResult RankRounds(const std::vector<RankMember>& members,
                       const std::vector<PerWorkload<std::vector<double>>>& roundNs,
-                      const PerWorkload<std::vector<double>>& baselineNs, const RankRunSettings& settings);
-
-// The placement of a round: multiples of PlacementStep below 4 KiB, drawn with UniformIndex
-// from a std::mt19937_64 seeded with std::seed_seq{low and high 32 bits of the seed, of the
-// round, 0x504C4143} in the order Bench 1's strings, Bench 2's strings, Bench 1's stack,
-// Bench 2's stack.
-RoundPlacement PlacementOf(std::uint64_t seed, std::uint64_t round);
+                      const PerWorkload<std::vector<double>>& baselineNs, const RankFigureSettings& settings);
 
 }  // namespace casewright

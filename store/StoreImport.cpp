@@ -20,6 +20,7 @@
 #include "candidates/ExtraCandidateTable.h"
 #include "form/ResultFileReader.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "results/BenchmarkJson.h"
 #include "results/CompareRuns.h"
 #include "results/RankStatistics.h"
@@ -240,13 +241,7 @@ constexpr std::size_t MaxContextBytes = std::size_t{64} << 10;
 constexpr const char* CutMark = "[...]";
 // A name that is no candidate's of the program is stored with this after it.
 constexpr const char* UnknownMark = " (unknown)";
-std::string Cut(std::string text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a whole character
-    text.resize(end);
-    return text + CutMark;
-}
+std::string Cut(const std::string& text, std::size_t limit) { return CutText(text, limit, CutMark); }
 
 // The program's candidates by name: its table and the extra table.
 bool IsCandidateName(const std::string& name) {

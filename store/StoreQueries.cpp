@@ -11,6 +11,7 @@
 
 #include "candidates/CandidateTable.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace casewright::store {
 
@@ -150,11 +151,9 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
 }  // namespace
 
 std::string Shortened(const std::string& cell) {
+    // The mark within the cell's width.
     if (cell.size() <= MaxPlainCell) return cell;
-    std::size_t end = MaxPlainCell - std::strlen(CutMark);
-    // Not inside a character of UTF-8: back to the start of the one that is cut.
-    while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) --end;
-    return cell.substr(0, end) + CutMark;
+    return CutText(cell, MaxPlainCell - std::strlen(CutMark), CutMark);
 }
 
 std::string PlainText(const QueryTable& table) {

@@ -9,7 +9,7 @@
 
 #include "platform/Files.h"
 #include "platform/ProjectVersion.h"
-#include "results/RankReport.h"
+#include "ui/RankSetText.h"
 #include "strings/MemoryManager.h"
 #include "ui/RankCommand.h"
 #include "validation/ValidationBatch.h"

@@ -50,6 +50,7 @@
 #include "ui/ControlWidgets.h"
 #include "results/ChartData.h"
 #include "results/RankReport.h"
+#include "ui/RankSetText.h"
 #include "ui/FiguresStatus.h"
 #include "ui/HelpWindow.h"
 #include "ui/RankDialog.h"

@@ -12,7 +12,7 @@
 #include "benchmark/Session.h"
 #include "form/MainForm.h"
 #include "form/Toolkit.h"
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 #include "ui/AboutUnit.h"
 #include "ui/ControlWidgets.h"
 #include "ui/MainWidgets.h"

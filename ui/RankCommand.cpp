@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "results/ChartData.h"
 #include "results/RankReport.h"
+#include "ui/RankSetText.h"
 #include "sysinfo/WindowTitle.h"
 #include "ui/CommandLine.h"
 #include "ui/StopSignals.h"

@@ -19,7 +19,7 @@
 
 #include <charconv>
 
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 #include "ui/MainWidgets.h"
 
 namespace casewright {

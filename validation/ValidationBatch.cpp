@@ -9,6 +9,7 @@
 #include "candidates/Selection.h"
 #include "harness/ExtraAvailability.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "strings/CandidateStep.h"
 #include "validation/ValidationSuite.h"
 
@@ -65,18 +66,6 @@ std::vector<ValidationMember> CopiesOf(const std::string& name) {
     return members;
 }
 
-std::vector<std::string> SplitCommas(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return parts;
-}
-
 std::string TestText(const ValidationTest& test) {
     std::string text = test.Name;
     if (test.Number != 0) text += " (" + std::to_string(test.Number) + ")";
@@ -131,7 +120,7 @@ std::vector<ValidationMember> ParseValidationSet(const std::string& text, const 
     if (text.empty()) throw Error(option + " needs a set: " + SetForms);
     std::vector<ValidationMember> members;
     std::set<std::string> seen;
-    for (const std::string& name : SplitCommas(text)) {
+    for (const std::string& name : SplitText(text, ',')) {
         const std::optional<ValidationMember> member = MemberOfName(name);
         if (!member) throw Error(option + " " + text + ": \"" + name + "\" is no candidate (the set is " + SetForms + ")");
         if (!seen.insert(name).second) throw Error(option + " " + text + ": \"" + name + "\" is named twice");

@@ -20,7 +20,7 @@
 #include "benchmark/BenchmarkRuns.h"
 #include "benchmark/BenchmarkStartUp.h"
 #include "harness/BenchmarkStrings.h"
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 #include "harness/Workloads.h"
 #include "candidates/Selection.h"
 #include "form/MainForm.h"

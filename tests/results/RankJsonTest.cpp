@@ -44,7 +44,7 @@ RankResult ScriptedRank(double factor) {
         rounds[1][w] = slow;
         baseline[w] = {2, 2, 4, 2, 2};
     }
-    RankRunSettings settings;
+    RankFigureSettings settings;
     settings.Seed = 77;
     RankResult rank = RankRounds(members, rounds, baseline, settings);
     rank.ElapsedSeconds = 1.5;

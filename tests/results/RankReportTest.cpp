@@ -1,5 +1,4 @@
-// What a Rank ranks and shows: the sets the command line names and their errors, the members
-// of each, the order of the fastest, the table, and the alignment sentence of four copies.
+// What a Rank ranks and shows: the members of each set, the order of the fastest, the table, and the alignment sentence of four copies.
 #include "results/RankReport.h"
 
 #include <gtest/gtest.h>
@@ -19,144 +18,14 @@
 namespace casewright::testing {
 namespace {
 
-std::string ErrorOf(const std::string& set) {
-    try {
-        ParseRankSet(set);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 std::vector<std::string> NamesOf(const std::vector<RankMember>& members) {
     std::vector<std::string> names;
     for (const RankMember& m : members) names.push_back(m.Name);
     return names;
 }
 
-TEST(RankReport, SetsTheCommandLineNames) {
-    EXPECT_EQ(ParseRankSet("all").Kind, RankSetKind::All);
-    const RankSet fastest = ParseRankSet("fastest:20");
-    EXPECT_EQ(fastest.Kind, RankSetKind::Fastest);
-    EXPECT_EQ(fastest.Count, 20);
-    EXPECT_EQ(ParseRankSet("fastest:121").Count, 121);
-    const RankSet copies = ParseRankSet("copies:UpperCase_VAM_SSE2_7_c");
-    EXPECT_EQ(copies.Kind, RankSetKind::Copies);
-    const RankSet names = ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RTL_IA32_1,UpperCase_RUK_SSE_2_c");
-    EXPECT_EQ(names.Kind, RankSetKind::Names);
-    EXPECT_EQ(names.Names, (std::vector<std::string>{"UpperCase_VAM_SSE2_7_a", "UpperCase_RTL_IA32_1", "UpperCase_RUK_SSE_2_c"}));
-    EXPECT_EQ(ParseRankSet("UpperCase_VAM_SSE2_7_a").Names.size(), 1u);
-}
-
-TEST(RankReport, BadSetsSayWhatIsWrong) {
-    const struct {
-        const char* set;
-        const char* message;
-    } cases[] = {
-        {"", "--rank needs a set: all, extra, all+extra, fastest:N, copies:NAME or NAME,NAME,..."},
-        {"fastest:0", "--rank fastest:0: N of fastest:N must be a whole number from 1 to 121"},
-        {"fastest:122", "--rank fastest:122: N of fastest:N must be a whole number from 1 to 121"},
-        {"fastest:", "--rank fastest:: N of fastest:N must be a whole number from 1 to 121"},
-        {"fastest:-3", "--rank fastest:-3: N of fastest:N must be a whole number from 1 to 121"},
-        {"fastest:2x", "--rank fastest:2x: N of fastest:N must be a whole number from 1 to 121"},
-        {"copies:UpperCase_RTL_IA32_1", "--rank copies:UpperCase_RTL_IA32_1: \"UpperCase_RTL_IA32_1\" is no candidate with four copies (a name such as "
-                             "UpperCase_VAM_SSE2_7_a or UpperCase_CW_AVX2_1)"},
-        {"copies:", "--rank copies:: \"\" is no candidate with four copies (a name such as UpperCase_VAM_SSE2_7_a or "
-                    "UpperCase_CW_AVX2_1)"},
-        {"ALL", "--rank ALL: \"ALL\" is no candidate (the set is all, extra, all+extra, fastest:N, copies:NAME or NAME,NAME,...)"},
-        {"UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a",
-         "--rank UpperCase_RTL_IA32_1,,UpperCase_VAM_SSE2_7_a: \"\" is no candidate (the set is all, extra, all+extra, fastest:N, copies:NAME or "
-         "NAME,NAME,...)"},
-        {"UpperCase_RTL_IA32_1,UpperCase_RTL_IA32_1", "--rank UpperCase_RTL_IA32_1,UpperCase_RTL_IA32_1: \"UpperCase_RTL_IA32_1\" is named twice"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.set), c.message) << c.set;
-}
-
-// The extra candidates in a Rank's sets, on processors of scripted vector support: the sets
-// take the extra candidates the processor runs, and one it does not run is refused with the
-// reason the validation gives it.
-TEST(RankReport, ExtraCandidatesInTheSetsWhereTheProcessorRunsThem) {
-    const VectorSupport avx2{true, false};
-    const VectorSupport both{true, true};
-    const VectorSupport none{false, false};
-    std::vector<std::string> avx2Extra, allExtra;
-    for (const ExtraCandidateRow& row : ExtraCandidateTable()) {
-        allExtra.push_back(row.Row.Name);
-        if (row.Extra.Needs == VectorExtension::Avx2) avx2Extra.push_back(row.Row.Name);
-    }
-    std::vector<std::string> all121;
-    for (const CandidateRow& row : CandidateTable()) all121.push_back(row.Name);
-    const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
-    const std::string refusedBw =
-        "\"UpperCase_CW_AVX512BW_1_a\" is not available on this processor (needs AVX-512F, AVX-512BW)";
-    const struct {
-        const char* Set;
-        VectorSupport Support;
-        std::vector<std::string> Members;  // empty: refused with Message
-        std::string Message;
-    } cases[] = {
-        {"extra", avx2, avx2Extra, ""},
-        {"extra", both, allExtra, ""},
-        {"all+extra", avx2, plus(all121, avx2Extra), ""},
-        {"UpperCase_CW_AVX2_1_a,UpperCase_VAM_SSE2_7_c", avx2, {"UpperCase_CW_AVX2_1_a", "UpperCase_VAM_SSE2_7_c"}, ""},
-        {"copies:UpperCase_CW_AVX2_2_b", avx2,
-         {"UpperCase_CW_AVX2_2_a", "UpperCase_CW_AVX2_2_b", "UpperCase_CW_AVX2_2_c", "UpperCase_CW_AVX2_2_d"}, ""},
-        {"UpperCase_CW_AVX512BW_1_a,UpperCase_RTL_IA32_1", both, {"UpperCase_CW_AVX512BW_1_a", "UpperCase_RTL_IA32_1"}, ""},
-        {"UpperCase_RTL_IA32_1,UpperCase_CW_AVX512BW_1_a", avx2, {},
-         "--rank UpperCase_RTL_IA32_1,UpperCase_CW_AVX512BW_1_a: " + refusedBw},
-        {"copies:UpperCase_CW_AVX512BW_1", avx2, {}, "--rank copies:UpperCase_CW_AVX512BW_1: " + refusedBw},
-        {"UpperCase_CW_AVX2_1_a", none, {},
-         "--rank UpperCase_CW_AVX2_1_a: \"UpperCase_CW_AVX2_1_a\" is not available on this processor (needs AVX2)"},
-        {"extra", none, {}, "--rank extra: the extra candidates are not available on this processor (its vector extensions: none)"},
-        {"all+extra", none, {}, "--rank all+extra: the extra candidates are not available on this processor (its vector extensions: none)"},
-        {"UpperCase_CW_AVX2_1_a,UpperCase_CW_AVX2_1_a", avx2, {},
-         "--rank UpperCase_CW_AVX2_1_a,UpperCase_CW_AVX2_1_a: \"UpperCase_CW_AVX2_1_a\" is named twice"},
-        {"UpperCase_CW_AVX2_9_a", both, {},
-         "--rank UpperCase_CW_AVX2_9_a: \"UpperCase_CW_AVX2_9_a\" is no candidate (the set is all, extra, all+extra, "
-         "fastest:N, copies:NAME or NAME,NAME,...)"},
-    };
-    for (const auto& c : cases) {
-        std::string message;
-        std::vector<RankMember> members;
-        try {
-            members = MembersOfSet(ParseRankSet(c.Set, c.Support), c.Support);
-        } catch (const Error& error) {
-            message = error.what();
-        }
-        EXPECT_EQ(message, c.Message) << c.Set;
-        EXPECT_EQ(NamesOf(members), c.Members) << c.Set;
-        for (const RankMember& m : members) {
-            const int extra = ExtraRowOfName(m.Name);
-            EXPECT_EQ(m.Extra, extra >= 0) << m.Name;
-            const UpperCaseFunction entry =
-                m.Extra ? ExtraCandidateTable()[static_cast<std::size_t>(extra)].Row.Entry
-                        : CandidateTable()[static_cast<std::size_t>(m.Row)].Entry;
-            EXPECT_EQ(m.Entry, entry) << m.Name;
-            if (m.Extra) {
-                EXPECT_EQ(m.Row, extra) << m.Name;
-            }
-        }
-    }
-    // Each member through a loop of its own: the 121 by row, the baseline after them, the extra
-    // rows after the baseline.
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("all+extra", both), both);
-    std::set<std::size_t> loops{RankBaselineLoop};
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        loops.insert(RankTimingLoop(members[i], i));
-        EXPECT_EQ(RankTimingLoop(members[i], i), TimingLoopOf(members[i].Entry)) << "not Benchmark All's loop: " << members[i].Name;
-    }
-    EXPECT_EQ(RankBaselineLoop, TimingLoopOf(&HarnessBaseline));
-    EXPECT_EQ(loops.size(), members.size() + 1);
-    EXPECT_LT(*loops.rbegin(), TimingLoopCount);
-    EXPECT_EQ(RankTimingLoop(MemberOfRow(7), 0), 7u);
-    EXPECT_EQ(RankTimingLoop(MemberOfExtraRow(0), 3), RankBaselineLoop + 1);
-}
-
 TEST(RankReport, MembersOfEachSet) {
-    const std::vector<RankMember> all = MembersOfSet(ParseRankSet("all"));
+    const std::vector<RankMember> all = MembersOfSet(RankSet{});
     ASSERT_EQ(all.size(), static_cast<std::size_t>(CandidateCount));
     for (int row = 0; row < CandidateCount; ++row) {
         const CandidateRow& r = CandidateTable()[static_cast<std::size_t>(row)];
@@ -167,11 +36,11 @@ TEST(RankReport, MembersOfEachSet) {
     }
     const std::vector<std::string> copies = {"UpperCase_VAM_SSE2_7_a", "UpperCase_VAM_SSE2_7_b",
                                              "UpperCase_VAM_SSE2_7_c", "UpperCase_VAM_SSE2_7_d"};
-    EXPECT_EQ(NamesOf(MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7_c"))), copies);
-    EXPECT_EQ(NamesOf(MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7"))), copies);
-    EXPECT_EQ(NamesOf(MembersOfSet(ParseRankSet("UpperCase_RUK_SSE_2_c,UpperCase_RTL_IA32_1"))),
+    EXPECT_EQ(NamesOf(MembersOfSet(RankSet{RankSetKind::Copies, 0, {"UpperCase_VAM_SSE2_7_c"}})), copies);
+    EXPECT_EQ(NamesOf(MembersOfSet(RankSet{RankSetKind::Copies, 0, {"UpperCase_VAM_SSE2_7"}})), copies);
+    EXPECT_EQ(NamesOf(MembersOfSet(RankSet{RankSetKind::Names, 0, {"UpperCase_RUK_SSE_2_c", "UpperCase_RTL_IA32_1"}})),
               (std::vector<std::string>{"UpperCase_RUK_SSE_2_c", "UpperCase_RTL_IA32_1"}));
-    EXPECT_THROW(MembersOfSet(ParseRankSet("fastest:3")), Error);
+    EXPECT_THROW(MembersOfSet(RankSet{RankSetKind::Fastest, 3, {}}), Error);
     // The fastest N of an order, names not in the table passed over.
     EXPECT_EQ(NamesOf(FastestMembers(std::vector<std::string>{"UpperCase_VAM_SSE2_7_b", "Foreign", "UpperCase_RTL_IA32_1",
                                                               "UpperCase_VAM_SSE2_7_a"},
@@ -211,7 +80,7 @@ RankResult RankOf(const std::vector<RankMember>& members, const std::vector<std:
     PerWorkload<std::vector<double>> baseline;
     baseline[Workload::Bench1] = std::vector<double>(bench1[0].size(), 2.0);
     baseline[Workload::Bench2] = std::vector<double>(bench1[0].size(), 4.0);
-    RankRunSettings settings;
+    RankFigureSettings settings;
     settings.Seed = 3;
     RankResult rank = RankRounds(members, rounds, baseline, settings);
     rank.ElapsedSeconds = 12.34;
@@ -237,7 +106,7 @@ TEST(RankReport, TheFastestOfAFileByEachWorkload) {
 }
 
 TEST(RankReport, TheTableOfBothWorkloads) {
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("UpperCase_RTL_IA32_1,UpperCase_VAM_SSE2_7_a"));
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::Names, 0, {"UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"}});
     // The reference takes 3 times as long every round.
     std::vector<std::vector<double>> times(2);
     for (int r = 0; r < 12; ++r) {
@@ -272,7 +141,7 @@ TEST(RankReport, TheTableOfBothWorkloads) {
 }
 
 TEST(RankReport, AlignmentMattersWhenACopyIsResolvedSlower) {
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7"));
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::Copies, 0, {"UpperCase_VAM_SSE2_7"}});
     // Copy b 4 % slower in every round, c and d as fast as a.
     std::vector<std::vector<double>> times(4);
     for (int r = 0; r < 20; ++r) {
@@ -290,7 +159,7 @@ TEST(RankReport, AlignmentMattersWhenACopyIsResolvedSlower) {
 // Copy b about 4 % slower, but its rounds not in step with a's: the median of the paired ratios
 // and the ratio of the medians differ, and the sentence gives the table's figure.
 TEST(RankReport, TheCopiesSentenceUsesTheTablesFigure) {
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7"));
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::Copies, 0, {"UpperCase_VAM_SSE2_7"}});
     std::vector<std::vector<double>> times(4);
     for (int r = 0; r < 40; ++r) {
         times[0].push_back(10 + 0.1 * (r % 4));
@@ -311,7 +180,7 @@ TEST(RankReport, TheCopiesSentenceUsesTheTablesFigure) {
 // The baseline timed far slower than a member in a short run, or a member a little below the
 // baseline throughout a long one: only the second's net stands below 0.
 TEST(RankReport, ANetTimeIsBelowZeroOnlyWhereTheBlocksResolveIt) {
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("UpperCase_RTL_IA32_1,UpperCase_VAM_SSE2_7_a"));
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::Names, 0, {"UpperCase_RTL_IA32_1", "UpperCase_VAM_SSE2_7_a"}});
     const auto netsOf = [&](int rounds, double baseline, double first, double second) {
         std::vector<PerWorkload<std::vector<double>>> roundNs(2);
         PerWorkload<std::vector<double>> baselineNs;
@@ -323,7 +192,7 @@ TEST(RankReport, ANetTimeIsBelowZeroOnlyWhereTheBlocksResolveIt) {
                 baselineNs[w].push_back(baseline + 0.02 * (r % 3));
             }
         }
-        const RankResult rank = RankRounds(members, roundNs, baselineNs, RankRunSettings{});
+        const RankResult rank = RankRounds(members, roundNs, baselineNs, RankFigureSettings{});
         return std::pair{rank.Members[0].Workloads[Workload::Bench1].NetNs, rank.Members[1].Workloads[Workload::Bench1].NetNs};
     };
     const auto [shortFast, shortSlow] = netsOf(2, 38.5, 7.4, 50);
@@ -335,7 +204,7 @@ TEST(RankReport, ANetTimeIsBelowZeroOnlyWhereTheBlocksResolveIt) {
 }
 
 TEST(RankReport, AlignmentDoesNotMatterWhenNoCopyIsResolved) {
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_VAM_SSE2_7_d"));
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::Copies, 0, {"UpperCase_VAM_SSE2_7_d"}});
     // Copy b half a percent either way in turn: no difference, bounded by 0.5 %.
     std::vector<std::vector<double>> times(4);
     for (int r = 0; r < 20; ++r) {
@@ -348,14 +217,14 @@ TEST(RankReport, AlignmentDoesNotMatterWhenNoCopyIsResolved) {
               "Code alignment does not matter for UpperCase_VAM_SSE2_7 here: the four copies do not differ "
               "by more than 0,5 %.");
     // Members of different algorithms have no such answer.
-    const std::vector<RankMember> mixed = MembersOfSet(ParseRankSet("UpperCase_VAM_SSE2_7_a,UpperCase_RUK_SSE_2_c"));
+    const std::vector<RankMember> mixed = MembersOfSet(RankSet{RankSetKind::Names, 0, {"UpperCase_VAM_SSE2_7_a", "UpperCase_RUK_SSE_2_c"}});
     EXPECT_THROW(AlignmentSentence(RankOf(mixed, {times[0], times[1]}), RankSettings{}, '.'), Error);
 }
 
 // The four copies of an extra algorithm get the alignment sentence too.
 TEST(RankReport, AlignmentSentenceOfAnExtraAlgorithm) {
     const VectorSupport both{true, true};
-    const std::vector<RankMember> members = MembersOfSet(ParseRankSet("copies:UpperCase_CW_AVX2_1", both), both);
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::Copies, 0, {"UpperCase_CW_AVX2_1"}}, both);
     std::vector<std::vector<double>> times(4);
     for (int r = 0; r < 20; ++r) {
         const double t = 10 + r % 4;

@@ -28,6 +28,7 @@
 #include "platform/Files.h"
 #include "results/BenchmarkJson.h"
 #include "results/RankReport.h"
+#include "ui/RankSetText.h"
 #include "sysinfo/VectorSupport.h"
 #include "sysinfo/WindowTitle.h"
 #include "ui/CommandLine.h"

@@ -14,7 +14,7 @@
 #include <QToolTip>
 
 #include "benchmark/BenchmarkRecords.h"
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 #include "tests/form/FormFixture.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FiguresStatus.h"

@@ -1,7 +1,7 @@
 // The harness baseline's figures through both workloads with a scripted counter, a cache's
 // figures measured once, and the cache that measures again after an invalidation or a change of
 // priority or affinity.
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "results/Baseline.h"
+#include "benchmark/Baseline.h"
 
 #include "platform/Error.h"
 #include "platform/RunContext.h"

@@ -1,7 +1,7 @@
 // A Rank under a scripted counter: test candidates advance the counter by a cost per call, so
 // every round's time, median, interval, net time, place and group is known exactly; the order
 // of the members in each round, the placement of the sets, and the four ways a Rank ends.
-#include "results/RankRun.h"
+#include "benchmark/RankRounds.h"
 
 #include "results/RankReport.h"
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "harness/HarnessBaseline.h"
 #include "harness/StringPlacement.h"
@@ -419,6 +420,23 @@ TEST_F(RankRun, ErrorsNameTheirCause) {
     EXPECT_EQ(messageOf(Members({{"Ten", &CostsTen}, {"Unlucky", &Throws}})), "Unlucky: out of luck");
     CounterFrequency = 0;
     EXPECT_EQ(messageOf(Members({{"Ten", &CostsTen}})), "QueryPerformanceFrequency failed");
+}
+
+// Each member through a loop of its own, the one Benchmark All times it through: the 121 by
+// row, the baseline after them, the extra rows after the baseline.
+TEST(RankTimingLoop, EveryMemberThroughBenchmarkAllsLoopOfItsOwn) {
+    const VectorSupport both{true, true};
+    const std::vector<RankMember> members = MembersOfSet(RankSet{RankSetKind::AllAndExtra, 0, {}}, both);
+    std::set<std::size_t> loops{BaselineTimingLoop};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        loops.insert(RankTimingLoop(members[i], i));
+        EXPECT_EQ(RankTimingLoop(members[i], i), TimingLoopOf(members[i].Entry)) << "not Benchmark All's loop: " << members[i].Name;
+    }
+    EXPECT_EQ(BaselineTimingLoop, TimingLoopOf(&HarnessBaseline));
+    EXPECT_EQ(loops.size(), members.size() + 1);
+    EXPECT_LT(*loops.rbegin(), TimingLoopCount);
+    EXPECT_EQ(RankTimingLoop(MemberOfRow(7), 0), 7u);
+    EXPECT_EQ(RankTimingLoop(MemberOfExtraRow(0), 3), BaselineTimingLoop + 1);
 }
 
 }  // namespace
