@@ -165,7 +165,8 @@ int Rank(const casewright::CommandLine& line, int, char**) {
 // A validation of a set needs the modules but no window.
 int Validate(const casewright::CommandLine& line, int, char**) {
     if (!StartModulesFor(line)) return 1;
-    const int validated = casewright::RunValidateCommand(line.Values.at(0), std::cout, std::cerr);
+    const int validated =
+        casewright::RunValidateCommand(line.Values.at(0), std::cout, std::cerr, line.Option("--junit"));
     casewright::FinishModules();
     return validated;
 }

@@ -93,6 +93,8 @@ public:
     std::string ValidationFileName;
     std::string BenchmarkFileName;
     std::string ResultsFileName;
+    // Validate All's verdicts as a JUnit XML file too (-v --junit FILE); empty for none.
+    std::string JUnitFileName;
 
     // The benchmarks' per-call figures and the run's warnings, beside the scores.
     FiguresDisplay Figures;

@@ -53,6 +53,16 @@ ResultFileNames FormatResultFileNames(std::string_view programVersion,
     return {name("Validation"), name("Benchmark"), name("Results")};
 }
 
+namespace {
+
+std::string TagOf(const ProcessorInfoRecord& info, ProcessorTarget target) {
+    const std::string_view vendor =
+        info.VendorIndex < VendorNames.size() ? VendorNames[info.VendorIndex] : VendorNames[0];
+    return MachineTag(target, vendor, info.Family, info.Model);
+}
+
+}  // namespace
+
 MachineTexts BuildMachineTexts(std::string_view caption, const ProcessorInfoRecord& info,
                                ProcessorTarget target, std::string_view description,
                                std::string_view programVersion) {
@@ -60,10 +70,7 @@ MachineTexts BuildMachineTexts(std::string_view caption, const ProcessorInfoReco
     texts.Title = FormatWindowTitle(caption, Text(CompilerNameText()),
                                     Text(CompilerSettingsText()), TargetName(target),
                                     description);
-    const std::string_view vendor =
-        info.VendorIndex < VendorNames.size() ? VendorNames[info.VendorIndex] : VendorNames[0];
-    texts.FileNames = FormatResultFileNames(
-        programVersion, MachineTag(target, vendor, info.Family, info.Model));
+    texts.FileNames = FormatResultFileNames(programVersion, TagOf(info, target));
     return texts;
 }
 
@@ -71,5 +78,7 @@ MachineTexts BuildMachineTexts(std::string_view caption) {
     return BuildMachineTexts(caption, ProcessorInfo, DetectedTarget, Text(CpuDescriptionText()),
                              Text(ProgramVersionText()));
 }
+
+std::string ThisMachineTag() { return TagOf(ProcessorInfo, DetectedTarget); }
 
 }  // namespace casewright

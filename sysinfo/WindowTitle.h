@@ -41,4 +41,7 @@ MachineTexts BuildMachineTexts(std::string_view caption, const ProcessorInfoReco
 // the first call measures the clock (about 0.75 s) and runs one thread per logical processor.
 MachineTexts BuildMachineTexts(std::string_view caption);
 
+// This machine's tag, as in its result file names, from ProcessorInfo and DetectedTarget.
+std::string ThisMachineTag();
+
 }  // namespace casewright

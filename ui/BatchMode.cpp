@@ -32,6 +32,7 @@ BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters) {
     switches.Benchmark = line.Benchmark;
     switches.Validate = line.Validate;
     switches.ChartFile = line.Option("--chart");
+    switches.JUnitFile = line.Option("--junit");
     return switches;
 }
 

@@ -14,11 +14,12 @@ struct BatchSwitches {
     bool Benchmark = false;  // "B": Benchmark All, then exit
     bool Validate = false;   // "V": Validate All, then exit (only without "B")
     std::string ChartFile;   // "--chart FILE": the Candidates chart of the "B" run, PNG or SVG
+    std::string JUnitFile;   // "--junit FILE": the "V" run's verdicts as JUnit XML too
 };
 
 // The batch switches of the parameters, read by the command-line table (ui/CommandLine.h),
 // which the program has checked before: -v, -b and -c, each also with "/" and in either
-// letter case, and "--chart FILE".
+// letter case, "--chart FILE" and "--junit FILE".
 BatchSwitches ParseBatchSwitches(const std::vector<std::string>& parameters);
 
 // Whether a start must use Qt's offscreen platform because there is no display to show the

@@ -13,6 +13,7 @@
 #include "strings/MemoryManager.h"
 #include "ui/RankCommand.h"
 #include "validation/ValidationBatch.h"
+#include "validation/ValidationJUnit.h"
 
 namespace casewright {
 
@@ -109,6 +110,10 @@ const std::vector<OptionEntry>& OptionTable() {
          &CheckWorkload},
         {"--machine", "TAG", "only this machine's fastest candidates"},
         {"--csv", "", "print a query's table as CSV"},
+        {"--junit", "FILE", "write the verdicts as JUnit XML too: a test suite per candidate, a test case per\n"
+                            "validation test with its failure or skip and its wall-clock time (the test's own,\n"
+                            "on the steady clock), the machine's facts as properties; refused before the run\n"
+                            "when FILE cannot be written"},
     };
     return options;
 }
@@ -117,9 +122,9 @@ const std::vector<CommandEntry>& CommandTable() {
     static const std::vector<CommandEntry> commands = {
         {.Name = "-v",
          .Help = "run Validate All, append its block to the validation result file, exit",
-         .Options = {"--memory-manager"},
+         .Options = {"--memory-manager", "--junit"},
          .Batch = true,
-         .Usage = "[-v | -b] [-c] [--chart FILE] [--memory-manager NAME]"},
+         .Usage = "[-v | -b] [-c] [--chart FILE] [--junit FILE] [--memory-manager NAME]"},
         {.Name = "-b",
          .Help = "run Benchmark All (about 6 minutes), append its block to the benchmark result file,\n"
                  "write its JSON file beside it, exit; with -v only the benchmark runs",
@@ -148,8 +153,9 @@ const std::vector<CommandEntry>& CommandTable() {
          .Value = "SET",
          .Takes = Values::One,
          .Help = "validate candidates, the extra ones for AVX2 and AVX-512BW too (SET: all, extra,\n"
-                 "all+extra, copies:NAME or NAME,NAME,...), print a table of verdicts; no file, no window",
-         .Options = {"--memory-manager"},
+                 "all+extra, copies:NAME or NAME,NAME,...), print a table of verdicts; no window, no\n"
+                 "file but --junit's",
+         .Options = {"--memory-manager", "--junit"},
          .Check = &CheckValidationSet},
         {.Name = "--import",
          .Value = "PATH...",
@@ -312,6 +318,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& parameters) {
         throw UsageError(option + " goes with " + TakenBy(option) +
                          (with.empty() ? ", and none of them is given" : ", not with " + with) + " (see --help)");
     }
+    // With -b only the benchmark runs: no verdicts to write.
+    if (line.Benchmark && line.Has("--junit"))
+        throw UsageError("--junit goes with -v or --validate, and beside -b no validation runs (see --help)");
     if (command && !unknown.empty())
         throw UsageError("unknown parameter " + unknown.front() + " with " + line.Command + " (see --help)");
     line.Unknown = std::move(unknown);
@@ -386,6 +395,14 @@ bool IsPictureName(std::string_view name) {
 
 void CheckOutputFiles(const CommandLine& line) {
     if (line.Has("--chart") && (line.Benchmark || !line.IsBatch())) CheckFileWritable(line.Option("--chart"));
+    // A JUnit file that could not be written is a parameter the program cannot take.
+    if (line.Has("--junit")) {
+        try {
+            CheckJUnitFile(line.Option("--junit"));
+        } catch (const Error& error) {
+            throw UsageError(error.what());
+        }
+    }
 }
 
 bool FlushStandardOutput(std::string& message) {

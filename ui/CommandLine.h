@@ -91,7 +91,8 @@ bool IsPictureName(std::string_view name);
 
 // Checks before any work starts that each file the command will write can be written (its
 // directory exists and lets the user create it, or it is a writable regular file). Throws
-// Error with the message; the program ends with 1.
+// Error with the message; the program ends with 1. A --junit FILE that cannot be written throws
+// UsageError instead, so the program ends with 2, as for any parameter it cannot take.
 void CheckOutputFiles(const CommandLine& line);
 
 // Writes what is still buffered for standard output; false, with the line for standard error

@@ -915,6 +915,7 @@ void TMainWindow::WMStartBatch() {
     outcome.Benchmark = switches.Benchmark;
     outcome.ChartFile = switches.ChartFile;
     outcome.FilesUndeleted = !undeleted.empty();
+    if (!switches.Benchmark) form_->JUnitFileName = switches.JUnitFile;
     RunHandler([&] {
         run->Click();
         outcome.Finished = true;
@@ -928,6 +929,7 @@ void TMainWindow::WMStartBatch() {
     if (outcome.Finished && !outcome.Stopped) {
         outcome.Written.push_back(switches.Benchmark ? form_->BenchmarkFileName : form_->ValidationFileName);
         if (switches.Benchmark && !session_.LatestJsonFile().empty()) outcome.Written.push_back(session_.LatestJsonFile());
+        if (!form_->JUnitFileName.empty()) outcome.Written.push_back(form_->JUnitFileName);
     }
     if (BatchChartWanted(outcome)) {
         try {

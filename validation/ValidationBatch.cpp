@@ -79,6 +79,11 @@ public:
     void ShowMessage(const std::string&, const std::string&) override {}
 };
 
+// "not available on this processor (needs AVX2)".
+std::string NotAvailableReason(const ValidationMember& member) {
+    return std::string(NotAvailableText) + " (needs " + member.Needs + ")";
+}
+
 std::size_t NameWidth(const std::vector<ValidationMember>& members) {
     std::size_t width = std::string("candidate").size();
     for (const ValidationMember& m : members) width = std::max(width, m.Name.size());
@@ -130,9 +135,11 @@ std::vector<ValidationMember> ParseValidationSet(const std::string& text, const 
 }
 
 ValidationVerdict ValidateMember(const ValidationMember& member) {
-    ValidationVerdict verdict{member, AlignmentDigit(member.Entry), ValidationOutcome::Passed, ""};
+    ValidationVerdict verdict{member, AlignmentDigit(member.Entry), ValidationOutcome::Passed, "", {}};
+    JUnitSuiteLog log(member.Name, verdict.Digit);
     if (!member.RunsHere) {
         verdict.Outcome = ValidationOutcome::NotAvailable;
+        verdict.Tests = std::move(log).Finish(NotAvailableReason(member));
         return verdict;
     }
     const UpperCaseFunction before = SelectedFunction;
@@ -143,12 +150,15 @@ ValidationVerdict ValidateMember(const ValidationMember& member) {
             // An error out of a test (a processor fault of the candidate included) is its
             // failure; running out of memory passes on, as in every command.
             bool passed = false;
+            log.Started(test);
             const bool ended = CandidateStep([&] { passed = test.Run(host); }, [&](const std::exception& error) {
                 verdict.FailedTest = TestText(test) + ": " + ErrorMessage(error);
             });
+            log.Finished(ended && passed);
             if (!ended || !passed) {
                 verdict.Outcome = ValidationOutcome::Failed;
                 if (ended) verdict.FailedTest = TestText(test);
+                log.Failed("Failed at " + verdict.FailedTest);
                 break;
             }
         }
@@ -157,6 +167,7 @@ ValidationVerdict ValidateMember(const ValidationMember& member) {
         throw;
     }
     SelectedFunction = before;
+    verdict.Tests = std::move(log).Finish(NotReachedText);
     return verdict;
 }
 
@@ -173,9 +184,7 @@ std::string ValidationVerdictLine(const ValidationVerdict& verdict, const std::v
     switch (verdict.Outcome) {
         case ValidationOutcome::Passed: text = "Passed"; break;
         case ValidationOutcome::Failed: text = "Failed at " + verdict.FailedTest; break;
-        case ValidationOutcome::NotAvailable:
-            text = std::string(NotAvailableText) + " (needs " + verdict.Member.Needs + ")";
-            break;
+        case ValidationOutcome::NotAvailable: text = NotAvailableReason(verdict.Member); break;
     }
     return Padded(verdict.Member.Name, NameWidth(members)) + "  " + Padded(verdict.Digit, 5) + "  " + text;
 }

@@ -11,6 +11,7 @@
 
 #include "candidates/UpperCaseFunction.h"
 #include "sysinfo/VectorSupport.h"
+#include "validation/ValidationJUnit.h"
 
 namespace casewright {
 
@@ -39,10 +40,12 @@ struct ValidationVerdict {
     std::string Digit;            // the entry address modulo 16
     ValidationOutcome Outcome = ValidationOutcome::Passed;
     std::string FailedTest;       // "ValidateTerminator (11)"; with ": message" for an error
+    JUnitSuite Tests{};           // each test's verdict and time; the table's reason on a failure
 };
 
 // Runs the twelve tests on one member through SelectedFunction, which is put back afterwards;
-// a member that does not run here is not called. The error dialog is never shown.
+// a member that does not run here is not called (its tests skipped, with the table's reason).
+// The error dialog is never shown.
 ValidationVerdict ValidateMember(const ValidationMember& member);
 
 // The table of verdicts, one line per member in the set's order, under a head line naming the

@@ -1,6 +1,8 @@
 #include "validation/ValidationRuns.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/ThreadPriority.h"
 #include "strings/CandidateStep.h"
+#include "validation/ValidationJUnit.h"
 
 namespace casewright {
 
@@ -22,16 +25,19 @@ void FormValidationHost::ShowMessage(const std::string& text, const std::string&
 
 namespace {
 
-// The suite's host that also notes the test a candidate failed.
+// The suite's host that also notes the test a candidate failed and each test's verdict and time.
 class RecordingHost : public FormValidationHost {
 public:
-    using FormValidationHost::FormValidationHost;
+    RecordingHost(TMainForm& form, JUnitSuiteLog& log) : FormValidationHost(form), log_(log) {}
+    void TestStarting(const ValidationTest& test) override { log_.Started(test); }
     void TestFinished(const ValidationTest& test, bool passed) override {
+        log_.Finished(passed);
         if (!passed) failed_ = &test;
     }
     const ValidationTest* Failed() const { return failed_; }
 
 private:
+    JUnitSuiteLog& log_;
     const ValidationTest* failed_ = nullptr;
 };
 
@@ -42,8 +48,8 @@ std::string FailedTestText(const ValidationTest& test) {
 }
 
 // Validates the selected candidate and adds its line; why it failed (kept as its line's
-// tooltip), or empty when it passed.
-std::string ValidateSelected(TMainForm& form) {
+// tooltip), or empty when it passed. `log` gets each test's verdict and time.
+std::string ValidateSelected(TMainForm& form, JUnitSuiteLog& log) {
     // On its own a Validate names its candidate in the progress display from the start.
     const bool alone = !form.RunActive();
     const CommandScope run(form, form.ValidateButton.DesignCaption(), 1);
@@ -56,7 +62,7 @@ std::string ValidateSelected(TMainForm& form) {
         form.Repaint();
         const std::string name = form.SelectedName();
         const std::string digit = form.SelectedDigit();
-        RecordingHost host(form);
+        RecordingHost host(form, log);
         const bool passed = RunValidationSuite(host);
         if (!passed) reason = host.Failed() ? "failed " + FailedTestText(*host.Failed()) : "failed";
         form.ValidationEdit.SetColour(passed ? EditColour::Green : EditColour::Red);
@@ -68,17 +74,37 @@ std::string ValidateSelected(TMainForm& form) {
         line = ValidationLine(form.SelectedName(), form.SelectedDigit(), false);
         form.ReportRichEdit.Add(line);
     });
-    if (!reason.empty()) form.Figures.KeepForLine(line, std::string(LineName(line)) + " " + reason);
+    if (!reason.empty()) {
+        form.Figures.KeepForLine(line, std::string(LineName(line)) + " " + reason);
+        log.Failed(reason);
+    }
     if (alone) form.CandidateDone();
     return reason;
 }
 
+// The JUnit file must not take the place of the result file it is written beside.
+void CheckJUnitBesideResultFile(const std::string& junit, const std::string& resultFile) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path a = fs::weakly_canonical(junit, error);
+    const fs::path b = error ? fs::path() : fs::weakly_canonical(resultFile, error);
+    if (!error && a == b)
+        throw Error("--junit " + junit + ": that is the validation result file, which the run appends to");
+}
+
 }  // namespace
 
-void ValidateButtonClick(TMainForm& form) { ValidateSelected(form); }
+void ValidateButtonClick(TMainForm& form) {
+    JUnitSuiteLog unused("", "");
+    ValidateSelected(form, unused);
+}
 
 void ValidateAllButtonClick(TMainForm& form) {
     CheckResultFileWritable(form.ValidationFileName);
+    if (!form.JUnitFileName.empty()) {
+        CheckJUnitFile(form.JUnitFileName);
+        CheckJUnitBesideResultFile(form.JUnitFileName, form.ValidationFileName);
+    }
     form.ValidateAllButton.SetCaption(RunningCaption);
     form.Repaint();
     SetCurrentThreadPriority(ThreadPriority::BelowNormal);
@@ -86,13 +112,16 @@ void ValidateAllButtonClick(TMainForm& form) {
     const int count = list.ItemCount();
     int validated = 0;
     std::vector<std::string> failed;
+    std::vector<JUnitSuite> suites;
     {
         const CommandScope run(form, form.ValidateAllButton.DesignCaption(), count);
         for (int i = 0; i < count; ++i) {
             if (form.StopBeforeNextCandidate()) break;
             list.SetItemIndex(i);
             form.CandidateStarting(list.Item(i));
-            const std::string reason = ValidateSelected(form);
+            JUnitSuiteLog log(list.Item(i), form.SelectedDigit());
+            const std::string reason = ValidateSelected(form, log);
+            suites.push_back(std::move(log).Finish(NotReachedText));
             ++validated;
             if (!reason.empty()) failed.push_back(list.Item(i) + " " + reason);
             form.CandidateDone();
@@ -108,6 +137,8 @@ void ValidateAllButtonClick(TMainForm& form) {
     // A stopped run keeps its lines in the report and writes no block.
     if (form.RunStopped()) return;
     AppendResultBlock(form, form.ValidationFileName, ResultKind::Validation);
+    if (!form.JUnitFileName.empty())
+        WriteJUnitFile(form.JUnitFileName, JUnitText("Validate All", suites, ThisRunProperties()));
 }
 
 void ConnectValidationRuns(TMainForm& form) {

@@ -24,8 +24,9 @@ private:
 // Runs the suite on the selected candidate: "Running" and blue, then the verdict's colour and
 // line. An error out of the suite adds "Failed" and leaves blue and "Running"; no error leaves.
 void ValidateButtonClick(TMainForm& form);
-// Below-normal priority, every candidate in list order, then a block in ValidationFileName.
-// A stop request ends the run after the current candidate, without a block.
+// Below-normal priority, every candidate in list order, then a block in ValidationFileName and,
+// when the form names one, the JUnit file of the run's verdicts (validation/ValidationJUnit.h).
+// A stop request ends the run after the current candidate, without a block or JUnit file.
 void ValidateAllButtonClick(TMainForm& form);
 
 // Connects both handlers to ValidateButton and ValidateAllButton.

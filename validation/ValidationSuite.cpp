@@ -411,6 +411,7 @@ const std::array<ValidationTest, ValidationTestCount>& ValidationTests() {
 
 bool RunValidationSuite(ValidationHost& host) {
     for (const ValidationTest& test : ValidationTests()) {
+        host.TestStarting(test);
         const bool passed = test.Run(host);
         host.TestFinished(test, passed);
         if (!passed) return false;

@@ -22,7 +22,9 @@ public:
     virtual bool ShowErrorDialog() const = 0;
     // A message box with one OK button; returns when the user has pressed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-    // Called after every test that returned (passed or failed); the window has no use for it.
+    // Called before each test starts and after every test that returned (passed or failed);
+    // the window has no use for them.
+    virtual void TestStarting(const ValidationTest& /*test*/) {}
     virtual void TestFinished(const ValidationTest& /*test*/, bool /*passed*/) {}
 };
 

@@ -25,12 +25,17 @@
 
 #include "app/Modules.h"
 #include "candidates/CandidateTable.h"
+#include "candidates/Selection.h"
 #include "results/BenchmarkJson.h"
 #include "form/MainForm.h"
 #include "sysinfo/WindowTitle.h"
 #include "tests/results/ScriptedExport.h"
+#include "support/JUnitReader.h"
+#include "support/ProcessHelpers.h"
 #include "support/TemporaryFiles.h"
 #include "support/TextSearch.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "validation/ValidationSuite.h"
 
 namespace casewright {
 namespace {
@@ -223,6 +228,88 @@ TEST_F(BatchRun, CleanAndValidateWritesOneValidationBlockAndExits) {
         << progress;
     EXPECT_TRUE(progress.ends_with("\ncasewright: wrote " + names.Validation + "\n")) << progress;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Two whole Validate Alls take about two minutes in the sanitizer build: the release build runs
+// them; the sanitizer build writes the JUnit file of --validate (ui/ValidateCommandTest.cpp).
+TEST_F(BatchRun, DISABLED_ValidateAllWritesItsVerdictsAsJUnitXmlBesideTheSameResultFile) {}
+#else
+// The block's header line without its date and time, which differ from run to run.
+std::string WithoutDateAndTime(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(^\[[^\]\r\n]*\] Running )"), "[date time] Running ");
+}
+
+// -v --junit FILE: the verdicts as JUnit XML read back by junitparser (a suite per candidate in
+// table order, a case per test with its time, the reference's failure with the report's reason,
+// the machine's facts), and the result file as a run without --junit writes it.
+TEST_F(BatchRun, ValidateAllWritesItsVerdictsAsJUnitXmlBesideTheSameResultFile) {
+    Start({"-v"});
+    ASSERT_TRUE(Finish(900));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string without = ReadBytes(validation);
+    fs::remove(validation);
+
+    const fs::path reports = fs::path(directory.path().toStdString()) / "reports";
+    fs::create_directory(reports);
+    WriteFile(reports / "validation.xml", "an older file\n");
+    Start({"-v", "--junit", "reports/validation.xml"});
+    ASSERT_TRUE(Finish(900));
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << error;
+    EXPECT_TRUE(error.ends_with("\ncasewright: wrote " + names.Validation + "\ncasewright: wrote reports/validation.xml\n"))
+        << error;
+    const std::string with = ReadBytes(validation);
+    EXPECT_EQ(Count(with, "\r\n"), 2 + CandidateCount + 1);
+    EXPECT_EQ(WithoutDateAndTime(with), WithoutDateAndTime(without)) << "the result file byte for byte";
+    EXPECT_EQ(testing::DirectoryEntries(reports), std::vector<std::string>{"validation.xml"});
+
+    const testing::JUnitRead read = testing::ReadJUnitFile((reports / "validation.xml").string());
+    ASSERT_EQ(read.Status, 0);
+    const nlohmann::json& file = read.File;
+    const int tests = static_cast<int>(ValidationTests().size());
+    EXPECT_EQ(file["name"], "Validate All");
+    EXPECT_EQ(file["tests"], CandidateCount * tests);
+    EXPECT_EQ(file["failures"], 1) << "the reference's write past the terminator";
+    EXPECT_EQ(file["skipped"], 0);
+    ASSERT_EQ(file["suites"].size(), static_cast<std::size_t>(CandidateCount));
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    for (int row = 0; row < CandidateCount; ++row) {
+        const nlohmann::json& suite = file["suites"][static_cast<std::size_t>(row)];
+        const CandidateRow& candidate = CandidateTable()[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(candidate.Name);
+        EXPECT_EQ(suite["name"], candidate.Name);
+        EXPECT_EQ(suite["tests"], tests);
+        EXPECT_EQ(suite["failures"], row == 0 ? 1 : 0);
+        EXPECT_EQ(suite["hostname"], host);
+        const nlohmann::json& properties = suite["properties"];
+        EXPECT_EQ(properties["machine"], ThisMachineTag());
+        EXPECT_EQ(properties["host"], host);
+        EXPECT_EQ(properties["processor"], StringBytes(CpuDescriptionText().Get()));
+        EXPECT_EQ(properties["memory_manager"], "default");
+        EXPECT_EQ(properties["program_version"], "3.6.5");
+        EXPECT_EQ(properties["alignment_digit"], AlignmentDigit(candidate.Entry));
+        // The validation line of the result file holds the same digit.
+        EXPECT_EQ(Count(with, std::string(candidate.Name) + "\t" + AlignmentDigit(candidate.Entry) + "\t"), 1);
+        ASSERT_EQ(suite["cases"].size(), ValidationTests().size());
+        double sum = 0;
+        for (int k = 0; k < tests; ++k) {
+            const nlohmann::json& c = suite["cases"][static_cast<std::size_t>(k)];
+            EXPECT_EQ(c["name"], ValidationTests()[static_cast<std::size_t>(k)].Name);
+            EXPECT_EQ(c["classname"], candidate.Name);
+            EXPECT_GT(c["time"].get<double>(), 0.0) << c;
+            sum += c["time"].get<double>();
+            const bool failed = row == 0 && k + 1 == tests;
+            EXPECT_EQ(c["result"], failed ? "failure" : "passed") << c;
+            if (failed) {
+                EXPECT_EQ(c["message"], "failed ValidateResultOverrun (Validate13)");
+                EXPECT_EQ(c["text"], "UpperCase_RTL_IA32_1 failed ValidateResultOverrun (Validate13)");
+            }
+        }
+        EXPECT_NEAR(suite["time"].get<double>(), sum, 1e-6);
+    }
+}
+#endif
 
 TEST_F(BatchRun, AHeadlessRunWritesOnlyItsOwnLinesOnStandardError) {
     Start({"-c", "-v"});
@@ -420,6 +507,24 @@ TEST_F(BatchRun, AnUnattendedRunWhoseResultFileCannotBeWrittenFailsWithTheMessag
     EXPECT_NE(process.exitCode(), 0);
     const std::string error = process.readAllStandardError().toStdString();
     EXPECT_NE(error.find(names.Validation), std::string::npos) << error;
+}
+
+// The result file's own name (or a link to it) as --junit would replace the file the run
+// appends to: the run ends before its first candidate, the file as it was.
+TEST_F(BatchRun, AJUnitFileInThePlaceOfTheResultFileEndsTheRunBeforeItStarts) {
+    WriteFile(validation, "old block\r\n");
+    fs::create_symlink(validation, fs::path(directory.path().toStdString()) / "link.xml");
+    for (const std::string& junit : {names.Validation, std::string("link.xml")}) {
+        Start({"-v", "--junit", QString::fromStdString(junit)});
+        ASSERT_TRUE(Finish(120));
+        const std::string error = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << error;
+        EXPECT_NE(error.find("casewright: --junit " + junit + ": that is the validation result file, which the run appends to"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(Count(error, "Validate All "), 0) << error;
+        EXPECT_EQ(ReadBytes(validation), "old block\r\n");
+    }
 }
 
 TEST_F(BatchRun, AStopSignalEndsTheRunAfterTheCurrentCandidateWithoutABlock) {

@@ -14,6 +14,7 @@
 #include "harness/ExtraAvailability.h"
 #include "platform/Error.h"
 #include "support/ValidationTestCandidates.h"
+#include "validation/ValidationSuite.h"
 
 namespace casewright {
 namespace {
@@ -92,20 +93,22 @@ ValidationMember Scripted(const char* name, UpperCaseFunction entry, bool runs =
 }
 
 TEST(ValidationBatch, AVerdictPerCandidateWithTheTestItFailed) {
+    constexpr int NoFailure = -1;
     const struct {
         ValidationMember Member;
         ValidationOutcome Outcome;
         std::string FailedTest;  // a prefix for a fault, whose address varies
+        int FailedCase;          // the index of the test that failed, for the JUnit file
     } cases[] = {
-        {Scripted("byte loop", &ValidationByteLoop), ValidationOutcome::Passed, ""},
-        {Scripted("reference", &UpperCase), ValidationOutcome::Failed, "ValidateResultOverrun (13)"},
-        {Scripted("overrun", &ValidationOverrunByTwo), ValidationOutcome::Failed, "ValidateResultOverrun (13)"},
+        {Scripted("byte loop", &ValidationByteLoop), ValidationOutcome::Passed, "", NoFailure},
+        {Scripted("reference", &UpperCase), ValidationOutcome::Failed, "ValidateResultOverrun (13)", 11},
+        {Scripted("overrun", &ValidationOverrunByTwo), ValidationOutcome::Failed, "ValidateResultOverrun (13)", 11},
         // Test 3 takes a fault as its failure; test 5 lets it out, so it comes with its message.
-        {Scripted("fault in singles", &ValidationFaultInSingles), ValidationOutcome::Failed, "ValidateSingleBytes (3)"},
+        {Scripted("fault in singles", &ValidationFaultInSingles), ValidationOutcome::Failed, "ValidateSingleBytes (3)", 2},
         {Scripted("fault in triples", &ValidationFaultInTriples), ValidationOutcome::Failed,
-         "ValidateByteTriples (5): Illegal instruction at address "},
+         "ValidateByteTriples (5): Illegal instruction at address ", 4},
         // Not run here: never called, so the faulting candidate is neither passed nor failed.
-        {Scripted("not here", &ValidationFaultInSingles, false), ValidationOutcome::NotAvailable, ""},
+        {Scripted("not here", &ValidationFaultInSingles, false), ValidationOutcome::NotAvailable, "", NoFailure},
     };
     SelectCandidate(0);
     for (const auto& c : cases) {
@@ -114,6 +117,35 @@ TEST(ValidationBatch, AVerdictPerCandidateWithTheTestItFailed) {
         EXPECT_EQ(verdict.FailedTest.substr(0, c.FailedTest.size()), c.FailedTest) << c.Member.Name;
         EXPECT_EQ(verdict.Digit, AlignmentDigit(c.Member.Entry));
         EXPECT_EQ(SelectedFunction, CandidateTable()[0].Entry) << "the selection is put back";
+
+        // The JUnit cases: every test, those before the failure passed with their time, the
+        // failed one with the table's reason, the rest not reached; a candidate not run here
+        // has every test skipped with the table's words.
+        const JUnitSuite& suite = verdict.Tests;
+        EXPECT_EQ(suite.Name, c.Member.Name);
+        EXPECT_EQ(suite.Digit, verdict.Digit);
+        ASSERT_EQ(suite.Cases.size(), ValidationTests().size()) << c.Member.Name;
+        const bool ran = c.Outcome != ValidationOutcome::NotAvailable;
+        const std::size_t reached = !ran ? 0 : c.FailedCase == NoFailure ? suite.Cases.size() : c.FailedCase + 1u;
+        for (std::size_t k = 0; k < suite.Cases.size(); ++k) {
+            const JUnitCase& test = suite.Cases[k];
+            SCOPED_TRACE(c.Member.Name + " " + test.Name);
+            EXPECT_EQ(test.Name, ValidationTests()[k].Name);
+            if (k < reached) {
+                EXPECT_GT(test.Time.count(), 0);
+            } else {
+                EXPECT_EQ(test.Time.count(), 0);
+                EXPECT_EQ(test.Outcome, CaseOutcome::Skipped);
+                EXPECT_EQ(test.Message, ran ? NotReachedText : "not available on this processor (needs AVX-512F, AVX-512BW)");
+            }
+            if (static_cast<int>(k) == c.FailedCase) {
+                EXPECT_EQ(test.Outcome, CaseOutcome::Failed);
+                EXPECT_EQ(test.Message, "Failed at " + verdict.FailedTest);
+            } else if (k < reached) {
+                EXPECT_EQ(test.Outcome, CaseOutcome::Passed);
+                EXPECT_EQ(test.Message, "");
+            }
+        }
     }
 }
 
