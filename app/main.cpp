@@ -29,6 +29,7 @@
 #include "ui/CommandLine.h"
 #include "ui/CompareCommand.h"
 #include "ui/MainUnit.h"
+#include "ui/ProfileCommand.h"
 #include "ui/RankCommand.h"
 #include "ui/StoreCommand.h"
 #include "ui/QtMessages.h"
@@ -162,6 +163,24 @@ int Rank(const casewright::CommandLine& line, int, char**) {
     return ranked;
 }
 
+// A profile as a Rank: the modules, no window, its JSON file in the current directory.
+int Profile(const casewright::CommandLine& line, int, char**) {
+    if (!StartModulesFor(line)) return 1;
+    int profiled = 1;
+    try {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        casewright::CheckFileWritable(casewright::ProfileJsonFileName(
+            casewright::BuildMachineTexts("").FileNames.Benchmark, local));
+        profiled = casewright::RunProfileCommand(casewright::ProfileRequestOf(line), std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "casewright: %s\n", casewright::ErrorMessage(error).c_str());
+    }
+    casewright::FinishModules();
+    return profiled;
+}
+
 // A validation of a set needs the modules but no window.
 int Validate(const casewright::CommandLine& line, int, char**) {
     if (!StartModulesFor(line)) return 1;
@@ -213,6 +232,7 @@ struct Handler {
 constexpr Handler Handlers[] = {
     {"", &Window},           {"--help", &ShowHelp},   {"--version", &ShowVersion}, {"--compare", &Compare},
     {"--rank", &Rank},       {"--rank-worker", &RankWorker}, {"--validate", &Validate},
+    {"--profile", &Profile},
     {"--import", &Store},    {"--machines", &Store},  {"--best", &Store},          {"--failures", &Store},
     {"--alignment", &Store}, {"--matrix", &Store},
 };

@@ -33,6 +33,7 @@
 #include "candidates/ExtraCandidateTable.h"
 #include "harness/BenchmarkStrings.h"
 #include "harness/ExtraAvailability.h"
+#include "harness/LengthStrings.h"
 #include "strings/CountedString.h"
 
 namespace {
@@ -58,18 +59,9 @@ struct Member {
     bool Extra = false;
 };
 
-// A string of `length` bytes from the string layer: the workloads' seed with other bytes
-// (digits, punctuation, bytes from 0x80 up, zero) between its letters, so that about half the
-// bytes are lower-case letters.
-StringVar MixedString(int length) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(length));
-    for (int i = 0; i < length; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        bytes.push_back(i % 3 == 2 ? static_cast<char>((i * 37 + 11) % 256) : Bench2Seed[k % Bench2Seed.size()]);
-    }
-    return StringVar(StringFromBytes(bytes.data(), length));
-}
+// A string of `length` bytes from the string layer, as a length profile converts them: letters
+// of the workloads' seed with other bytes between them (harness/LengthStrings.h).
+StringVar MixedString(int length) { return StringVar(MixedLengthString(length, 0)); }
 
 // The bytes_per_ns counter: bytes converted (or copied) per nanosecond of the run's time.
 void CountBytes(benchmark::State& state, int length) {

@@ -107,22 +107,20 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
     return times;
 }
 
-RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
-                   const RankCallbacks& callbacks, RoundTimer* timer) {
-    KnownCounterFrequency();
-    if (members.empty()) throw Error("No candidates to rank");
+RoundLoopOutcome RunRounds(const RoundPlan& plan, const RankRunSettings& settings, const RankCallbacks& callbacks) {
     const auto seconds = callbacks.Seconds ? callbacks.Seconds : std::function<double()>(&SteadySeconds);
     const double start = seconds();
-    const std::size_t n = members.size();
+    const std::size_t n = plan.Members;
+    const bool byBlocks = static_cast<bool>(plan.EndBlock);
 
-    std::vector<PerWorkload<std::vector<double>>> roundNs(n);
-    PerWorkload<std::vector<double>> baselineNs;
-    std::vector<RoundPlacement> placements;
+    RoundLoopOutcome outcome;
+    RoundSeries& series = outcome.Series;
+    series.Members.assign(n, std::vector<std::vector<double>>(plan.Sets));
+    series.Baseline.assign(plan.Sets, {});
     int nextCheck = settings.MinRounds;
     RankEnd end = RankEnd::Budget;
     double elapsed = 0;
     double lastRound = 0;
-    std::optional<RankResult> checked;
     // A run by blocks: the rounds of the block under way, of a whole block, and where it began.
     RankRunSettings blockSettings = settings;
     blockSettings.Statistics.Blocks = 0;
@@ -132,15 +130,14 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     double firstRoundEnd = start;
     const double firstBlockSeconds = settings.BudgetSeconds / static_cast<double>(RankRunBlocks);
 
-    std::vector<std::string> faults;
+    std::vector<std::string>& faults = outcome.Faults;
     const auto stopRequested = [&] { return callbacks.StopRequested && callbacks.StopRequested(); };
 
     for (int round = 0;; ++round) {
         const double roundStart = seconds();
-        RoundTimes times;
+        RoundSamples times;
         try {
-            times = timer ? timer->Time(static_cast<std::uint64_t>(round))
-                          : TimeRankRound(members, settings, static_cast<std::uint64_t>(round));
+            times = plan.Time(static_cast<std::uint64_t>(round));
         } catch (const RoundLost& lost) {
             // The worker's block ends with the rounds it answered; a new worker times the same
             // round again, unless a stop came or the workers failed too often.
@@ -166,27 +163,17 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
             --round;
             continue;
         }
-        if (settings.Place) placements.push_back(PlacementOf(settings.Seed, static_cast<std::uint64_t>(round)));
         for (std::size_t m = 0; m < n; ++m)
-            for (Workload w : AllWorkloads) roundNs[m][w].push_back(times.Members[m][w]);
-        for (Workload w : AllWorkloads) baselineNs[w].push_back(times.Baseline[w]);
-        if (timer) ++blockRounds;
+            for (std::size_t set = 0; set < plan.Sets; ++set) series.Members[m][set].push_back(times.Members[m][set]);
+        for (std::size_t set = 0; set < plan.Sets; ++set) series.Baseline[set].push_back(times.Baseline[set]);
+        if (byBlocks) ++blockRounds;
         const int rounds = round + 1;
+        outcome.Rounds = rounds;
         const double now = seconds();
         elapsed = now - start;
         lastRound = now - roundStart;
 
-        if (callbacks.Progress) {
-            RankProgress progress;
-            progress.Round = rounds;
-            progress.ElapsedSeconds = elapsed;
-            for (Workload w : AllWorkloads) {
-                std::vector<std::vector<double>> ns;
-                for (const auto& member : roundNs) ns.push_back(member[w]);
-                progress.Leader[w] = members[LeaderOf(ns)].Name;
-            }
-            callbacks.Progress(progress);
-        }
+        if (plan.Progress) plan.Progress(series, rounds, elapsed);
         if (stopRequested()) {
             end = RankEnd::Stopped;
             break;
@@ -203,14 +190,14 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
         // What the checks below see: the statistics over blocks run, or every round.
         const RankRunSettings* judged = &settings;
         double lastStep = lastRound;
-        if (timer) {
+        if (byBlocks) {
             // The first block's length counts from the end of its first round: the worker's
             // start-up is not a round's time.
             if (blockRounds == 1) firstRoundEnd = now;
             const bool blockEnds = roundsPerBlock > 0 ? blockRounds >= roundsPerBlock
                                                       : now - firstRoundEnd >= firstBlockSeconds;
             if (!blockEnds) continue;
-            timer->EndBlock();
+            plan.EndBlock();
             if (roundsPerBlock == 0) roundsPerBlock = blockRounds;
             blockRounds = 0;
             ++blockSettings.Statistics.Blocks;
@@ -220,17 +207,11 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
         }
         if (n > 1 && rounds >= nextCheck) {
             // Checks grow apart with the rounds, so that their cost stays a small part of the
-            // run; a quick screen with a tenth of the resamples comes first.
+            // run.
             nextCheck = rounds + std::max({settings.CheckEvery, rounds / 4, 1});
-            RankRunSettings screen = *judged;
-            screen.Statistics.Groups = false;
-            screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
-            if (AllResolved(RankRounds(members, roundNs, baselineNs, screen))) {
-                checked = RankRounds(members, roundNs, baselineNs, *judged);
-                if (AllResolved(*checked)) {
-                    end = RankEnd::Resolved;
-                    break;
-                }
+            if (plan.AllResolved && plan.AllResolved(series, *judged)) {
+                end = RankEnd::Resolved;
+                break;
             }
         }
         if (elapsed + lastStep > settings.BudgetSeconds) {
@@ -238,23 +219,96 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
             break;
         }
     }
-    if (timer && blockRounds > 0) {
+    if (byBlocks && blockRounds > 0) {
         // A block cut short by a stop still counts as one.
-        timer->EndBlock();
+        plan.EndBlock();
         ++blockSettings.Statistics.Blocks;
     }
-    if (baselineNs[Workload::Bench1].empty()) {
+    if (outcome.Rounds == 0) {
         std::string message = "The Rank could not time a round:";
         for (std::size_t i = 0; i < faults.size(); ++i) message += (i == 0 ? " " : "; ") + faults[i];
         throw Error(message);
     }
-    RankResult result = end == RankEnd::Resolved && checked
+    outcome.End = end;
+    outcome.ElapsedSeconds = elapsed;
+    outcome.Judged = byBlocks ? blockSettings : settings;
+    return outcome;
+}
+
+namespace {
+
+// A Rank's rounds as the statistics take them: per member, per workload.
+std::vector<PerWorkload<std::vector<double>>> WorkloadRounds(const RoundSeries& series) {
+    std::vector<PerWorkload<std::vector<double>>> rounds(series.Members.size());
+    for (std::size_t m = 0; m < rounds.size(); ++m)
+        for (Workload w : AllWorkloads) rounds[m][w] = series.Members[m][WorkloadIndex(w)];
+    return rounds;
+}
+
+PerWorkload<std::vector<double>> WorkloadBaseline(const RoundSeries& series) {
+    PerWorkload<std::vector<double>> baseline;
+    for (Workload w : AllWorkloads) baseline[w] = series.Baseline[WorkloadIndex(w)];
+    return baseline;
+}
+
+}  // namespace
+
+RoundSamples RoundSamplesOf(const RoundTimes& times) {
+    RoundSamples samples;
+    for (const PerWorkload<double>& member : times.Members)
+        samples.Members.emplace_back(member.Items.begin(), member.Items.end());
+    samples.Baseline.assign(times.Baseline.Items.begin(), times.Baseline.Items.end());
+    return samples;
+}
+
+RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings& settings,
+                   const RankCallbacks& callbacks, RoundTimer* timer) {
+    KnownCounterFrequency();
+    if (members.empty()) throw Error("No candidates to rank");
+    RoundPlan plan;
+    plan.Members = members.size();
+    plan.Sets = WorkloadCount;
+    plan.Time = [&](std::uint64_t round) {
+        return RoundSamplesOf(timer ? timer->Time(round) : TimeRankRound(members, settings, round));
+    };
+    if (timer) plan.EndBlock = [timer] { timer->EndBlock(); };
+    if (callbacks.Progress) {
+        plan.Progress = [&](const RoundSeries& series, int rounds, double elapsed) {
+            RankProgress progress;
+            progress.Round = rounds;
+            progress.ElapsedSeconds = elapsed;
+            for (Workload w : AllWorkloads) {
+                std::vector<std::vector<double>> ns;
+                for (const auto& member : series.Members) ns.push_back(member[WorkloadIndex(w)]);
+                progress.Leader[w] = members[LeaderOf(ns)].Name;
+            }
+            callbacks.Progress(progress);
+        };
+    }
+    // A quick screen with a tenth of the resamples comes first; the full figures of a check
+    // that resolves every pair are the Rank's.
+    std::optional<RankResult> checked;
+    plan.AllResolved = [&](const RoundSeries& series, const RankRunSettings& judged) {
+        const auto rounds = WorkloadRounds(series);
+        const auto baseline = WorkloadBaseline(series);
+        RankRunSettings screen = judged;
+        screen.Statistics.Groups = false;
+        screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
+        if (!AllResolved(RankRounds(members, rounds, baseline, screen))) return false;
+        checked = RankRounds(members, rounds, baseline, judged);
+        return AllResolved(*checked);
+    };
+    RoundLoopOutcome outcome = RunRounds(plan, settings, callbacks);
+    RankResult result = outcome.End == RankEnd::Resolved && checked
                             ? std::move(*checked)
-                            : RankRounds(members, roundNs, baselineNs, timer ? blockSettings : settings);
-    result.ElapsedSeconds = elapsed;
-    result.End = end;
-    result.Placements = std::move(placements);
-    result.WorkerFaults = std::move(faults);
+                            : RankRounds(members, WorkloadRounds(outcome.Series), WorkloadBaseline(outcome.Series),
+                                         outcome.Judged);
+    result.ElapsedSeconds = outcome.ElapsedSeconds;
+    result.End = outcome.End;
+    if (settings.Place)
+        for (int round = 0; round < outcome.Rounds; ++round)
+            result.Placements.push_back(PlacementOf(settings.Seed, static_cast<std::uint64_t>(round)));
+    result.WorkerFaults = std::move(outcome.Faults);
     return result;
 }
 

@@ -99,6 +99,39 @@ struct RankCallbacks {
     std::function<double()> Seconds;  // a monotonic clock in seconds; the steady clock when empty
 };
 
+// A Rank's round as samples of its two workloads, in WorkloadIndex order.
+RoundSamples RoundSamplesOf(const RoundTimes& times);
+
+// What a run of interleaved rounds times and how it judges them.
+struct RoundPlan {
+    std::size_t Members = 0;
+    std::size_t Sets = 0;
+    // Times a round; raises RoundLost when its place failed, or the member's error.
+    std::function<RoundSamples(std::uint64_t round)> Time;
+    // Ends a block of rounds: set for a run by blocks (see RunRank), empty for one that is not.
+    std::function<void()> EndBlock;
+    // Whether every pair the run ranks is resolved in the rounds so far, as the statistics of
+    // `judged` (over the blocks run, for a run by blocks) see them.
+    std::function<bool(const RoundSeries&, const RankRunSettings& judged)> AllResolved;
+    std::function<void(const RoundSeries&, int rounds, double elapsedSeconds)> Progress;  // after every round
+};
+
+struct RoundLoopOutcome {
+    RoundSeries Series;
+    int Rounds = 0;
+    RankEnd End = RankEnd::Budget;
+    double ElapsedSeconds = 0;
+    std::vector<std::string> Faults;  // one text per lost round (RoundLost)
+    // The settings the rounds are to be judged by: the run's, with the blocks run for a run by
+    // blocks.
+    RankRunSettings Judged;
+};
+
+// The rounds of RunRank for any plan: the budget, the round limit, the checks for resolution,
+// blocks, lost rounds and stops as RunRank describes them. Raises an Error naming the faults
+// when no round could be timed.
+RoundLoopOutcome RunRounds(const RoundPlan& plan, const RankRunSettings& settings, const RankCallbacks& callbacks);
+
 // Runs rounds until the budget, MaxRounds, every adjacent pair of both rankings resolved (checked
 // after MinRounds and then every CheckEvery rounds; a single member ends there, by blocks at
 // the end of the block that holds its MinRounds-th round), or a stop request; at least one

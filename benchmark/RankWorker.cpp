@@ -1,5 +1,7 @@
 #include "benchmark/RankWorker.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "benchmark/ProfileRounds.h"
 #include "candidates/CandidateTable.h"
 #include "candidates/ExtraCandidateTable.h"
 #include "harness/ExtraAvailability.h"
@@ -59,16 +62,12 @@ constexpr char ExtraMemberMark = '+';
 struct WorkerRequest {
     std::vector<RankMember> Members;
     RankRunSettings Settings;
+    std::vector<int> Lengths;  // a profile's; empty for a Rank
 };
 
-WorkerRequest ParseHeader(const std::string& line) {
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword) || keyword != "rank") throw Error("A Rank worker's first request must be rank");
-    WorkerRequest request;
-    request.Settings.Seed = Parse<std::uint64_t>(words, "seed");
-    for (Workload w : AllWorkloads) request.Settings.Passes[w] = Parse<int>(words, "passes");
-    request.Settings.Place = Parse<int>(words, "placement") != 0;
+// The members that end a request.
+std::vector<RankMember> ParseMembers(std::istringstream& words) {
+    std::vector<RankMember> members;
     while (words >> std::ws, !words.eof()) {
         // An extra candidate by its name, one of the 121 by its row.
         if (words.peek() == ExtraMemberMark) {
@@ -79,15 +78,61 @@ WorkerRequest ParseHeader(const std::string& line) {
             // The parent refuses these already; a worker on another processor would fault.
             if (!RunsHere(ExtraCandidateTable()[static_cast<std::size_t>(row)]))
                 throw Error(word.substr(1) + " is " + NotAvailableText);
-            request.Members.push_back(MemberOfExtraRow(row));
+            members.push_back(MemberOfExtraRow(row));
             continue;
         }
         const int row = Parse<int>(words, "row");
         if (row < 0 || row >= CandidateCount) throw Error("A Rank worker's request has a bad row: " + std::to_string(row));
-        request.Members.push_back(MemberOfRow(row));
+        members.push_back(MemberOfRow(row));
     }
-    if (request.Members.empty()) throw Error("No candidates to rank");
+    if (members.empty()) throw Error("No candidates to rank");
+    return members;
+}
+
+WorkerRequest ParseHeader(const std::string& line) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    WorkerRequest request;
+    if (keyword == "rank") {
+        request.Settings.Seed = Parse<std::uint64_t>(words, "seed");
+        for (Workload w : AllWorkloads) request.Settings.Passes[w] = Parse<int>(words, "passes");
+        request.Settings.Place = Parse<int>(words, "placement") != 0;
+    } else if (keyword == "profile") {
+        request.Settings.Seed = Parse<std::uint64_t>(words, "seed");
+        request.Settings.Place = Parse<int>(words, "placement") != 0;
+        const int count = Parse<int>(words, "count of lengths");
+        if (count < 1 || count > ProfileMaxLength + 1) throw Error("A Rank worker's request has a bad count of lengths");
+        for (int i = 0; i < count; ++i) {
+            const int length = Parse<int>(words, "length");
+            if (length < 0 || length > ProfileMaxLength) throw Error("A Rank worker's request has a bad length");
+            request.Lengths.push_back(length);
+        }
+    } else {
+        throw Error("A Rank worker's first request must be rank or profile");
+    }
+    request.Members = ParseMembers(words);
     return request;
+}
+
+// "times" and the values of a round, shortest round-trip decimals.
+std::string TimesAnswer(const RoundSamples& samples) {
+    std::string answer = "times";
+    for (const std::vector<double>& member : samples.Members)
+        for (double ns : member) AddWord(answer, Number(ns));
+    for (double ns : samples.Baseline) AddWord(answer, Number(ns));
+    return answer;
+}
+
+}  // namespace
+
+namespace {
+
+void AddMembers(std::string& line, const std::vector<RankMember>& members) {
+    for (const RankMember& m : members) {
+        if (m.Row < 0) throw Error(m.Name + " is not a candidate of the table and cannot be ranked by blocks");
+        AddWord(line, m.Extra ? ExtraMemberMark + m.Name : std::to_string(m.Row));
+    }
 }
 
 }  // namespace
@@ -96,10 +141,16 @@ std::string RankWorkerHeader(const std::vector<RankMember>& members, const RankR
     std::string line = "rank " + std::to_string(settings.Seed);
     for (Workload w : AllWorkloads) AddWord(line, std::to_string(settings.Passes[w]));
     line += settings.Place ? " 1" : " 0";
-    for (const RankMember& m : members) {
-        if (m.Row < 0) throw Error(m.Name + " is not a candidate of the table and cannot be ranked by blocks");
-        AddWord(line, m.Extra ? ExtraMemberMark + m.Name : std::to_string(m.Row));
-    }
+    AddMembers(line, members);
+    return line;
+}
+
+std::string ProfileWorkerHeader(const std::vector<RankMember>& members, const ProfileRunSettings& settings) {
+    std::string line = "profile " + std::to_string(settings.Rounds.Seed);
+    line += settings.Rounds.Place ? " 1" : " 0";
+    AddWord(line, std::to_string(settings.Lengths.size()));
+    for (int length : settings.Lengths) AddWord(line, std::to_string(length));
+    AddMembers(line, members);
     return line;
 }
 
@@ -112,6 +163,15 @@ int RunRankWorker(std::istream& in, std::ostream& out) {
         BuildBench2Strings();
         ReadCounterFrequency();
         KnownCounterFrequency();
+        ProfileRunSettings profile;
+        profile.Rounds = request.Settings;
+        profile.Lengths = request.Lengths;
+        const std::optional<ProfileStringSets> sets =
+            request.Lengths.empty() ? std::nullopt : std::optional<ProfileStringSets>(std::in_place, request.Lengths);
+        const auto time = [&](std::uint64_t round) {
+            return sets ? TimeProfileRound(request.Members, *sets, profile, round)
+                        : RoundSamplesOf(TimeRankRound(request.Members, request.Settings, round));
+        };
         bool warm = false;
         while (std::getline(in, line)) {
             std::istringstream words(line);
@@ -121,14 +181,9 @@ int RunRankWorker(std::istream& in, std::ostream& out) {
             const std::uint64_t round = Parse<std::uint64_t>(words, "round");
             // A new process's first round meets cold caches, page faults on the new strings and
             // a core that may still be raising its clock: it runs once unseen.
-            if (!warm) TimeRankRound(request.Members, request.Settings, round);
+            if (!warm) time(round);
             warm = true;
-            const RoundTimes times = TimeRankRound(request.Members, request.Settings, round);
-            std::string answer = "times";
-            for (const PerWorkload<double>& member : times.Members)
-                for (Workload w : AllWorkloads) AddWord(answer, Number(member[w]));
-            for (Workload w : AllWorkloads) AddWord(answer, Number(times.Baseline[w]));
-            out << answer << std::endl;
+            out << TimesAnswer(time(round)) << std::endl;
         }
         ReleaseBenchmarkStrings();
         return 0;
@@ -145,10 +200,16 @@ int RunRankWorker(std::istream& in, std::ostream& out) {
 WorkerRoundTimer::WorkerRoundTimer(std::string executable, const std::vector<RankMember>& members,
                                    const RankRunSettings& settings, std::function<bool()> stopRequested,
                                    WorkerDeadlines deadlines)
+    : WorkerRoundTimer(std::move(executable), RankWorkerHeader(members, settings), members.size(), WorkloadCount,
+                       std::move(stopRequested), deadlines) {}
+
+WorkerRoundTimer::WorkerRoundTimer(std::string executable, std::string header, std::size_t members, std::size_t sets,
+                                   std::function<bool()> stopRequested, WorkerDeadlines deadlines)
     : executable_(std::move(executable)),
       arguments_{RankWorkerOption},
-      header_(RankWorkerHeader(members, settings)),
-      members_(members.size()),
+      header_(std::move(header)),
+      members_(members),
+      sets_(sets),
       stopRequested_(std::move(stopRequested)),
       deadlines_(deadlines) {
     // The worker allocates its strings with the manager this program was started with (the
@@ -170,6 +231,16 @@ void WorkerRoundTimer::Lose(const std::string& what, std::uint64_t round) {
 }
 
 RoundTimes WorkerRoundTimer::Time(std::uint64_t round) {
+    const RoundSamples samples = Samples(round);
+    RoundTimes times;
+    times.Members.resize(members_);
+    for (std::size_t m = 0; m < members_; ++m)
+        for (Workload w : AllWorkloads) times.Members[m][w] = samples.Members[m][WorkloadIndex(w)];
+    for (Workload w : AllWorkloads) times.Baseline[w] = samples.Baseline[WorkloadIndex(w)];
+    return times;
+}
+
+RoundSamples WorkerRoundTimer::Samples(std::uint64_t round) {
     using Clock = ChildProcess::Clock;
     if (!worker_) {
         ++started_;
@@ -229,16 +300,17 @@ RoundTimes WorkerRoundTimer::Time(std::uint64_t round) {
         worker_.reset();
         throw Error(answer.substr(6));
     }
-    RoundTimes times;
+    RoundSamples times;
     try {
         std::istringstream words(answer);
         std::string keyword;
         words >> keyword;
         if (keyword != "times") throw Error(answer);
-        times.Members.resize(members_);
-        for (PerWorkload<double>& member : times.Members)
-            for (Workload w : AllWorkloads) member[w] = Parse<double>(words, "time");
-        for (Workload w : AllWorkloads) times.Baseline[w] = Parse<double>(words, "time");
+        times.Members.assign(members_, std::vector<double>(sets_));
+        for (std::vector<double>& member : times.Members)
+            for (double& ns : member) ns = Parse<double>(words, "time");
+        times.Baseline.resize(sets_);
+        for (double& ns : times.Baseline) ns = Parse<double>(words, "time");
         if (words >> std::ws, !words.eof()) throw Error(answer);
     } catch (const Error&) {
         worker_->Kill();

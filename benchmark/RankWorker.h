@@ -7,9 +7,11 @@
 // What the worker reads, one line each:
 //   rank SEED PASSES1 PASSES2 PLACE MEMBER...   the settings and the members: one of the 121 by
 //                                               its row, an extra candidate as +NAME
+//   profile SEED PLACE COUNT LENGTH... MEMBER... a length profile's (benchmark/ProfileRounds.h)
 //   round N                                  times round N; answers with one line
 // and answers "times B1 B2 ... BASE1 BASE2" (each member's Bench 1 and Bench 2 ns per call in
-// the members' order, then the baseline's, shortest round-trip decimals) or "error MESSAGE",
+// the members' order, then the baseline's; for a profile each member's at every length, then
+// the baseline's; shortest round-trip decimals) or "error MESSAGE",
 // after which it ends. It ends when its input ends. Its first round is timed twice, the first
 // time unseen, so that no block's figures hold a process's cold start.
 #pragma once
@@ -21,6 +23,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "benchmark/ProfileRounds.h"
 #include "benchmark/RankRounds.h"
 
 namespace casewright {
@@ -55,8 +58,14 @@ class WorkerRoundTimer : public RoundTimer {
 public:
     WorkerRoundTimer(std::string executable, const std::vector<RankMember>& members, const RankRunSettings& settings,
                      std::function<bool()> stopRequested = {}, WorkerDeadlines deadlines = {});
+    // Workers that answer `header` (RankWorkerHeader, ProfileWorkerHeader) with `sets` times per
+    // member and the baseline's.
+    WorkerRoundTimer(std::string executable, std::string header, std::size_t members, std::size_t sets,
+                     std::function<bool()> stopRequested = {}, WorkerDeadlines deadlines = {});
     ~WorkerRoundTimer() override;
     RoundTimes Time(std::uint64_t round) override;
+    // The round's times over the header's sets (Time gives them as a Rank's workloads).
+    RoundSamples Samples(std::uint64_t round);
     void EndBlock() override;
     // The process id of the worker of the block under way; -1 between blocks.
     pid_t WorkerId() const;
@@ -68,6 +77,7 @@ private:
     std::vector<std::string> arguments_;
     std::string header_;
     std::size_t members_;
+    std::size_t sets_;
     std::function<bool()> stopRequested_;
     WorkerDeadlines deadlines_;
     std::unique_ptr<ChildProcess> worker_;  // the block under way's
@@ -80,5 +90,6 @@ private:
 
 // The line that tells a worker what to time; the parser of the worker's side reads it back.
 std::string RankWorkerHeader(const std::vector<RankMember>& members, const RankRunSettings& settings);
+std::string ProfileWorkerHeader(const std::vector<RankMember>& members, const ProfileRunSettings& settings);
 
 }  // namespace casewright

@@ -33,7 +33,16 @@ Json LoadJson(const std::optional<LoadAverage>& load) {
     return Json::array({load->OneMinute, load->FiveMinutes, load->FifteenMinutes});
 }
 
-Json ContextJson(const ExportContext& c) {
+const char* RunKindText(RunKind kind) {
+    switch (kind) {
+        case RunKind::Benchmark: return "benchmark";
+        case RunKind::Rank: return "rank";
+        case RunKind::Profile: return "profile";
+    }
+    return "benchmark";
+}
+
+Json ContextJson(const ExportContext& c, const LengthProfile& profile) {
     const RunContext& run = c.Run;
     Json caches = Json::array();
     for (const CacheDescription& cache : run.Caches) {
@@ -67,7 +76,7 @@ Json ContextJson(const ExportContext& c) {
     context["load_avg_end"] = LoadJson(run.LoadAtEnd);
     context["priority_raise_refused"] = run.PriorityRaiseRefused;
     context["warnings"] = run.Warnings;
-    context["run_kind"] = c.Kind == RunKind::Rank ? "rank" : "benchmark";
+    context["run_kind"] = RunKindText(c.Kind);
     const PerWorkload<std::optional<double>> drift = DriftPercents(c.DriftBaselineNs);
     Json driftPercent = Json::object();
     Json driftBaseline = Json::object();
@@ -80,7 +89,7 @@ Json ContextJson(const ExportContext& c) {
         context["drift_pct"] = std::move(driftPercent);
         context["drift_baseline_ns"] = std::move(driftBaseline);
     }
-    if (c.Kind == RunKind::Rank) {
+    if (c.Kind == RunKind::Rank || c.Kind == RunKind::Profile) {
         context["seed"] = c.Seed.value_or(0);
         context["rounds"] = c.Rounds.value_or(0);
         context["blocks"] = c.Blocks.value_or(0);
@@ -88,6 +97,19 @@ Json ContextJson(const ExportContext& c) {
         context["rank_end"] = c.RankEnd;
         context["worker_faults"] = c.WorkerFaults;
         context["resolution_pct"] = c.ResolutionPercent.value_or(0);
+    }
+    if (c.Kind == RunKind::Profile) {
+        Json lengths = Json::array(), resolutions = Json::array(), passes = Json::array();
+        for (const ProfileLength& length : profile.Lengths) {
+            lengths.push_back(length.Length);
+            resolutions.push_back(length.ResolutionPercent);
+            passes.push_back(length.Passes);
+        }
+        context["lengths"] = std::move(lengths);
+        context["resolution_pct_by_length"] = std::move(resolutions);
+        context["profile_passes"] = std::move(passes);
+    }
+    if (c.Kind == RunKind::Rank) {
         for (Workload w : AllWorkloads)
             context[std::string("resolution_pct_") + WorkloadKey(w)] = c.WorkloadResolutionPercent[w].value_or(0);
         for (Workload w : AllWorkloads)
@@ -110,32 +132,43 @@ void AddTimes(Json& entry, const WorkloadFigures& figures) {
     }
 }
 
+// A failed run as Google Benchmark writes it: the error, then zero times.
+void AddFailure(Json& entry, const std::string& message, const std::string& digit) {
+    entry["error_occurred"] = true;
+    entry["error_message"] = message;
+    entry["iterations"] = 0;
+    entry["real_time"] = 0.0;
+    entry["cpu_time"] = 0.0;
+    entry["time_unit"] = "ns";
+    entry["alignment_digit"] = AlignmentDigitValue(digit);
+}
+
+// A Rank's (or a profile's) counters after the times: the per-round times, the net time and
+// the standing.
+void AddRoundFigures(Json& entry, const WorkloadResult& result, const std::optional<double>& net,
+                     const std::string& digit) {
+    entry["repetition_times_ns"] = result.Figures.RepetitionNs;
+    if (net) entry["net_ns"] = *net;
+    if (const std::optional<RankStanding>& standing = result.Standing) {
+        entry["rank_group"] = standing->Group;
+        entry["rank_place"] = standing->Place;
+        entry["slower_pct"] = standing->SlowerPercent;
+    }
+    entry["alignment_digit"] = AlignmentDigitValue(digit);
+}
+
 // A candidate's entry of one workload, its counters in the order of the file's kind.
 Json CandidateEntry(const CandidateResult& candidate, Workload w, const RunResults& run, int repetitions) {
     Json entry = JsonEntryHead(candidate.Name, candidate.Row, w, repetitions);
     const std::optional<WorkloadResult>& result = candidate.Workloads[w];
     if (!result) {
-        // As Google Benchmark writes a failed run: the error, then zero times.
-        entry["error_occurred"] = true;
-        entry["error_message"] = candidate.ErrorMessage;
-        entry["iterations"] = 0;
-        entry["real_time"] = 0.0;
-        entry["cpu_time"] = 0.0;
-        entry["time_unit"] = "ns";
-        entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
+        AddFailure(entry, candidate.ErrorMessage, candidate.Digit);
         return entry;
     }
     AddTimes(entry, result->Figures);
     const std::optional<double> net = NetNs(*result, run.Baseline[w]);
     if (run.Context.Kind == RunKind::Rank) {
-        entry["repetition_times_ns"] = result->Figures.RepetitionNs;
-        if (net) entry["net_ns"] = *net;
-        if (const std::optional<RankStanding>& standing = result->Standing) {
-            entry["rank_group"] = standing->Group;
-            entry["rank_place"] = standing->Place;
-            entry["slower_pct"] = standing->SlowerPercent;
-        }
-        entry["alignment_digit"] = AlignmentDigitValue(candidate.Digit);
+        AddRoundFigures(entry, *result, net, candidate.Digit);
         return entry;
     }
     if (result->Score) entry["score"] = *result->Score;
@@ -218,10 +251,49 @@ int AlignmentDigitValue(const std::string& digit) {
     return -1;
 }
 
+namespace {
+
+// A profile's entries: the baseline's at every length, then each member's.
+Json ProfileEntries(const LengthProfile& profile, int repetitions) {
+    Json benchmarks = Json::array();
+    for (std::size_t i = 0; i < profile.Lengths.size(); ++i) {
+        const ProfileLength& length = profile.Lengths[i];
+        if (!length.Baseline) continue;
+        Json entry = JsonEntryHead(LengthEntryName(BaselineName, length.Length), -1, static_cast<int>(i), repetitions);
+        AddTimes(entry, *length.Baseline);
+        entry["repetition_times_ns"] = length.Baseline->RepetitionNs;
+        entry["label"] = "baseline";
+        benchmarks.push_back(std::move(entry));
+    }
+    for (const ProfileMember& member : profile.Members) {
+        for (std::size_t i = 0; i < profile.Lengths.size() && i < member.ByLength.size(); ++i) {
+            const int length = profile.Lengths[i].Length;
+            Json entry = JsonEntryHead(LengthEntryName(member.Name, length), member.Row, static_cast<int>(i), repetitions);
+            const std::optional<WorkloadResult>& result = member.ByLength[i];
+            if (!result) {
+                AddFailure(entry, member.ErrorMessage, member.Digit);
+            } else {
+                AddTimes(entry, result->Figures);
+                AddRoundFigures(entry, *result, NetNs(*result, profile.Lengths[i].Baseline), member.Digit);
+            }
+            benchmarks.push_back(std::move(entry));
+        }
+    }
+    return benchmarks;
+}
+
+}  // namespace
+
 std::string BenchmarkJsonText(const RunResults& run) {
-    // A Rank's entries count its rounds as their repetitions.
-    const int repetitions =
-        run.Context.Kind == RunKind::Rank ? static_cast<int>(run.Context.Rounds.value_or(0)) : BenchRepeats;
+    // A Rank's entries (and a profile's) count its rounds as their repetitions.
+    const int repetitions = run.Context.Kind == RunKind::Benchmark ? BenchRepeats
+                                                                    : static_cast<int>(run.Context.Rounds.value_or(0));
+    if (run.Context.Kind == RunKind::Profile) {
+        Json document;
+        document["context"] = ContextJson(run.Context, run.Profile);
+        document["benchmarks"] = ProfileEntries(run.Profile, repetitions);
+        return document.dump(2) + "\n";
+    }
     Json benchmarks = Json::array();
     for (Workload w : AllWorkloads) {
         const std::optional<WorkloadFigures>& base = run.Baseline[w];
@@ -239,7 +311,7 @@ std::string BenchmarkJsonText(const RunResults& run) {
         }
     }
     Json document;
-    document["context"] = ContextJson(run.Context);
+    document["context"] = ContextJson(run.Context, run.Profile);
     document["benchmarks"] = std::move(benchmarks);
     return document.dump(2) + "\n";
 }
@@ -285,14 +357,18 @@ std::string BenchmarkJsonStem(const std::string& benchmarkFileName) {
 
 namespace {
 
-std::string RankJsonStem(const std::string& benchmarkFileName) {
+// The benchmark file's stem with "Benchmark" replaced by `kind` ("Rank", "Profile"), or `kind`
+// appended.
+std::string KindJsonStem(const std::string& benchmarkFileName, const std::string& kind) {
     std::string stem = BenchmarkJsonStem(benchmarkFileName);
-    const std::string kind = "_Benchmark_";
+    const std::string benchmark = "_Benchmark_";
     // The last one: a directory of the path may hold the word too.
-    const auto at = stem.rfind(kind);
-    if (at == std::string::npos) return stem + "_Rank";
-    return stem.replace(at, kind.size(), "_Rank_");
+    const auto at = stem.rfind(benchmark);
+    if (at == std::string::npos) return stem + "_" + kind;
+    return stem.replace(at, benchmark.size(), "_" + kind + "_");
 }
+
+std::string RankJsonStem(const std::string& benchmarkFileName) { return KindJsonStem(benchmarkFileName, "Rank"); }
 
 std::string StampText(const std::tm& local) {
     char stamp[32];
@@ -335,6 +411,14 @@ std::string RankJsonFileName(const std::string& benchmarkFileName, const std::tm
 
 bool IsRankJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
     return IsStampedJsonName(fileName, RankJsonStem(benchmarkFileName));
+}
+
+std::string ProfileJsonFileName(const std::string& benchmarkFileName, const std::tm& local) {
+    return KindJsonStem(benchmarkFileName, "Profile") + "_" + StampText(local) + ".json";
+}
+
+bool IsProfileJsonFileName(const std::string& fileName, const std::string& benchmarkFileName) {
+    return IsStampedJsonName(fileName, KindJsonStem(benchmarkFileName, "Profile"));
 }
 
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds) {
@@ -512,6 +596,8 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
         const std::string text = kind->is_string() ? kind->get<std::string>() : kind->dump();
         if (text == "rank") {
             into.Kind = RunKind::Rank;
+        } else if (text == "profile") {
+            into.Kind = RunKind::Profile;
         } else if (text == "benchmark") {
             into.Kind = RunKind::Benchmark;
         } else {
@@ -557,6 +643,79 @@ void ReadRunKind(const Json& context, ExportContext& into, const std::string& pa
 
 std::string HexDigitText(int value) { return std::string(1, "0123456789ABCDEF"[value & 15]); }
 
+// A profile's lengths, with what the context tells of each: its resolution and passes.
+void ReadProfileLengths(const Json& context, LengthProfile& profile, const std::string& path) {
+    const auto lengths = context.find("lengths");
+    if (lengths == context.end() || !lengths->is_array()) return;
+    const auto resolutions = context.find("resolution_pct_by_length");
+    const auto passes = context.find("profile_passes");
+    const auto at = [&](const Json::const_iterator& list, std::size_t i) -> std::optional<double> {
+        if (list == context.end() || !list->is_array() || i >= list->size() || !(*list)[i].is_number())
+            return std::nullopt;
+        return (*list)[i].get<double>();
+    };
+    for (std::size_t i = 0; i < lengths->size(); ++i) {
+        const Json& value = (*lengths)[i];
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > ProfileMaxLength)
+            Refused(path, "the context: its length " + value.dump() + " is out of range (0 to " +
+                              std::to_string(ProfileMaxLength) + ")");
+        const int length = value.get<int>();
+        if (profile.IndexOf(length)) NotBenchmarkFile(path, "its context lists the length " + std::to_string(length) + " twice");
+        ProfileLength& added = profile.Lengths.emplace_back();
+        added.Length = length;
+        const std::optional<double> resolution = at(resolutions, i);
+        CheckRange(path, "the context", "resolution", resolution, 0, MaxPercent);
+        added.ResolutionPercent = resolution.value_or(0);
+        const std::optional<double> pass = at(passes, i);
+        CheckRange(path, "the context", "passes", pass, 0, MaxIterations);
+        added.Passes = pass ? std::llround(*pass) : 0;
+    }
+}
+
+// An entry "NAME/len:N" of a profile: the baseline's at that length, or the member's (a new
+// member at its first entry). A length the context does not list is added after its lengths.
+void AddProfileEntry(LengthProfile& profile, const Json& item, const std::string& name, int length, bool failed,
+                     const std::string& errorMessage, WorkloadFigures figures) {
+    std::optional<std::size_t> index = profile.IndexOf(length);
+    if (!index) {
+        index = profile.Lengths.size();
+        profile.Lengths.emplace_back().Length = length;
+        for (ProfileMember& member : profile.Members) member.ByLength.resize(profile.Lengths.size());
+    }
+    if (item.value("label", "") == "baseline" || name == BaselineName) {
+        if (!failed) profile.Lengths[*index].Baseline = std::move(figures);
+        return;
+    }
+    auto found = std::find_if(profile.Members.begin(), profile.Members.end(),
+                              [&](const ProfileMember& member) { return member.Name == name; });
+    if (found == profile.Members.end()) {
+        found = profile.Members.emplace(profile.Members.end());
+        found->Name = name;
+        found->ByLength.resize(profile.Lengths.size());
+    }
+    ProfileMember& member = *found;
+    if (const auto row = item.find("family_index"); row != item.end() && row->is_number_integer())
+        member.Row = row->get<int>();
+    if (const auto digit = item.find("alignment_digit"); digit != item.end() && digit->is_number_integer()) {
+        const int value = digit->get<int>();
+        if (value >= 0 && value < 16) member.Digit = HexDigitText(value);
+    }
+    if (failed) {
+        if (member.ErrorMessage.empty()) member.ErrorMessage = errorMessage;
+        member.ByLength[*index].reset();
+        return;
+    }
+    WorkloadResult& result = member.ByLength[*index].emplace();
+    result.Figures = std::move(figures);
+    if (const std::optional<double> net = OptionalNumber(item, "net_ns")) result.NetNs = *net;
+    const auto place = item.find("rank_place");
+    const auto group = item.find("rank_group");
+    if (place != item.end() && place->is_number_unsigned() && group != item.end() && group->is_number_unsigned()) {
+        result.Standing = RankStanding{place->get<std::size_t>(), group->get<std::size_t>(),
+                                       OptionalNumber(item, "slower_pct").value_or(0)};
+    }
+}
+
 RunResults EntriesOf(const Json& document, const std::string& path) {
     const auto benchmarks = document.find("benchmarks");
     if (benchmarks == document.end() || !benchmarks->is_array()) {
@@ -596,6 +755,7 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
             }
         }
         ReadRunKind(*context, file.Context, path);
+        if (file.Context.Kind == RunKind::Profile) ReadProfileLengths(*context, file.Profile, path);
         CheckRange(path, where, "drift of Bench1", file.Context.DriftPercent[Workload::Bench1], -MaxPercent, MaxPercent);
         CheckRange(path, where, "drift of Bench2", file.Context.DriftPercent[Workload::Bench2], -MaxPercent, MaxPercent);
     }
@@ -655,6 +815,12 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
         }
 
         std::string name;
+        if (file.Context.Kind == RunKind::Profile) {
+            if (const std::optional<int> length = LengthOfEntry(entryName, name)) {
+                AddProfileEntry(file.Profile, item, name, *length, failed, errorMessage, std::move(figures));
+                continue;
+            }
+        }
         const std::optional<Workload> workload = WorkloadOfEntry(entryName, name);
         if (!workload) {
             OtherEntry other{entryName, std::nullopt, errorMessage};

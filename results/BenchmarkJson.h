@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "platform/Error.h"
-#include "results/RunFigures.h"
 #include "platform/RunContext.h"
+#include "results/LengthProfile.h"
+#include "results/RunFigures.h"
 
 namespace casewright {
 
 // What kind of command wrote a file: a Benchmark command, whose repetitions of a candidate run
-// back to back, or a Rank, whose rounds sample every member in the same moments. A file that
-// does not say is a Benchmark file.
-enum class RunKind { Benchmark, Rank };
+// back to back, a Rank, whose rounds sample every member in the same moments, or a length
+// profile, the Rank's rounds over strings of one length at a time. A file that does not say is
+// a Benchmark file.
+enum class RunKind { Benchmark, Rank, Profile };
 
 // What the file's context object holds besides the run context.
 struct ExportContext {
@@ -40,7 +42,8 @@ struct ExportContext {
     // gives the drift computed from them (results/RunDrift.h).
     PerWorkload<std::vector<double>> DriftBaselineNs;
     PerWorkload<std::optional<double>> DriftPercent;  // as read from a file
-    // A Rank's rounds and the smallest relative difference it resolved, when a file tells.
+    // A Rank's (or a profile's) rounds and the smallest relative difference it resolved, when a
+    // file tells.
     std::optional<std::int64_t> Rounds;
     std::optional<std::int64_t> Blocks;  // of a Rank: the blocks of rounds its pairs were compared over
     std::optional<double> ResolutionPercent;  // the larger of the two workloads'
@@ -81,6 +84,7 @@ struct RunResults {
     BaselineResults Baseline;
     std::vector<CandidateResult> Candidates;  // in the order benchmarked
     std::vector<OtherEntry> Others;
+    LengthProfile Profile;  // a profile's (Context.Kind Profile): its entries "NAME/len:N"
 };
 
 // An entry's name: the candidate's or the baseline's and the workload, "UpperCase_VAM_SSE2_7_a/Bench1".
@@ -92,7 +96,11 @@ int AlignmentDigitValue(const std::string& digit);
 // The JSON text: a context object, and a benchmarks list with one entry per workload of the
 // baseline and one per candidate and workload (failed ones with error_occurred and
 // error_message). A Rank's run (Context.Kind) writes its entries with the interval, the net
-// time and the standing, and its context with what RankJson.h lists.
+// time and the standing, and its context with what RankJson.h lists. A profile writes, instead
+// of workloads, the baseline's entry and each member's per length ("UpperCase_X/len:16"; its
+// per_family_instance_index the length's place in the list) with the Rank's figures, and its
+// context as a Rank's with "lengths", "resolution_pct_by_length" and "profile_passes" (one
+// value per length, in the order of "lengths").
 std::string BenchmarkJsonText(const RunResults& run);
 // Writes the text in place of the file, as result files are written; the Error names the file.
 void WriteBenchmarkJson(const std::string& path, const RunResults& run);
@@ -122,6 +130,9 @@ bool IsBenchmarkJsonFileName(const std::string& fileName, const std::string& ben
 std::string RankJsonFileName(const std::string& benchmarkFileName, const std::tm& local);
 // Whether `fileName` (a name without directory) is one of those files.
 bool IsRankJsonFileName(const std::string& fileName, const std::string& benchmarkFileName);
+// The JSON files of a length profile: as a Rank's, with "Profile" in place of "Rank".
+std::string ProfileJsonFileName(const std::string& benchmarkFileName, const std::tm& local);
+bool IsProfileJsonFileName(const std::string& fileName, const std::string& benchmarkFileName);
 
 // "2026-12-23T15:53:19+01:00" for a local time and its offset from UTC in seconds.
 std::string IsoDateTime(const std::tm& local, long utcOffsetSeconds);
@@ -151,7 +162,8 @@ private:
 
 // Reads a file of this program or of Google Benchmark; times in nanoseconds whatever the file's
 // time unit. Every figure the program writes is read back: a file of the program gives the
-// records it was written from. Errors name the file and say what is wrong: it cannot be opened, it is no JSON,
+// records it was written from (a profile's entries "NAME/len:N" into Profile; in a file of
+// another kind they are other entries). Errors name the file and say what is wrong: it cannot be opened, it is no JSON,
 // or it holds no benchmark results (an empty benchmarks list included), or it holds a figure out
 // of range or a text with a NUL character (BenchmarkJsonError).
 RunResults ReadBenchmarkJson(const std::string& path);

@@ -57,6 +57,19 @@ std::vector<Entry> EntriesOf(const RunResults& file) {
     for (const OtherEntry& other : file.Others) {
         entries.push_back({other.Name, other.Figures ? &*other.Figures : nullptr, other.ErrorMessage});
     }
+    // A profile's: the baseline's at each length, then each member's.
+    const LengthProfile& profile = file.Profile;
+    for (const ProfileLength& length : profile.Lengths)
+        if (length.Baseline) entries.push_back({LengthEntryName(BaselineName, length.Length), &*length.Baseline, {}});
+    for (const ProfileMember& member : profile.Members) {
+        for (std::size_t i = 0; i < profile.Lengths.size() && i < member.ByLength.size(); ++i) {
+            const std::string name = LengthEntryName(member.Name, profile.Lengths[i].Length);
+            if (member.ByLength[i])
+                entries.push_back({name, &member.ByLength[i]->Figures, {}});
+            else
+                entries.push_back({name, nullptr, member.ErrorMessage});
+        }
+    }
     return entries;
 }
 
@@ -348,6 +361,36 @@ void ApplyCommonShift(RunComparison& comparison, const std::map<std::string, con
     }
 }
 
+// Profile files: each member's entry at a length tested over the medians of each run's blocks of
+// rounds (the U test, Holm's correction over the members' entries), changed when the adjusted p
+// is below SignificanceLevel and the two runs' intervals do not overlap. The baseline's entries
+// are shown, not tested.
+void ApplyProfileTests(RunComparison& comparison, const std::map<std::string, const Group*>& older,
+                       const std::map<std::string, const Group*>& newer, std::size_t oldBlocks, std::size_t newBlocks) {
+    std::vector<std::size_t> tested;
+    std::vector<double> pValues;
+    for (std::size_t k = 0; k < comparison.Entries.size(); ++k) {
+        ComparedEntry& e = comparison.Entries[k];
+        e.PValue.reset();
+        std::string member;
+        if (!LengthOfEntry(e.Name, member) || member == BaselineName) continue;
+        const Group& o = *older.at(e.Name);
+        const Group& n = *newer.at(e.Name);
+        if (o.RepetitionNs.empty() || n.RepetitionNs.empty()) continue;
+        e.PValue = MannWhitneyPValue(BlockMedians(o.RepetitionNs, oldBlocks), BlockMedians(n.RepetitionNs, newBlocks));
+        tested.push_back(k);
+        pValues.push_back(*e.PValue);
+    }
+    const std::vector<double> adjusted = HolmAdjusted(pValues);
+    for (std::size_t k = 0; k < tested.size(); ++k) {
+        ComparedEntry& e = comparison.Entries[tested[k]];
+        e.AdjustedPValue = adjusted[k];
+        const bool apart = e.OldInterval && e.NewInterval &&
+                           (e.OldInterval->HighNs < e.NewInterval->LowNs || e.NewInterval->HighNs < e.OldInterval->LowNs);
+        e.Significant = adjusted[k] < SignificanceLevel && apart;
+    }
+}
+
 }  // namespace
 
 double MannWhitneyPValue(std::span<const double> a, std::span<const double> b) {
@@ -424,6 +467,8 @@ RunComparison CompareRuns(const RunResults& older, const RunResults& newer, cons
             !n.RepetitionNs.empty()) {
             entry.PValue = MannWhitneyPValue(o.RepetitionNs, n.RepetitionNs);
         }
+        entry.OldInterval = o.Best->Interval;
+        entry.NewInterval = n.Best->Interval;
         comparison.Entries.push_back(std::move(entry));
     }
     for (const Group& n : newGroups) {
@@ -431,7 +476,18 @@ RunComparison CompareRuns(const RunResults& older, const RunResults& newer, cons
     }
     const bool oldRank = older.Context.Kind == RunKind::Rank;
     const bool newRank = newer.Context.Kind == RunKind::Rank;
-    comparison.MixedKinds = oldRank != newRank;
+    const bool oldProfile = older.Context.Kind == RunKind::Profile;
+    const bool newProfile = newer.Context.Kind == RunKind::Profile;
+    comparison.MixedKinds = oldRank != newRank || oldProfile != newProfile;
+    if (oldProfile && newProfile) {
+        comparison.Kind = RunKind::Profile;
+        const auto blocksOf = [](const RunResults& run) {
+            return static_cast<std::size_t>(run.Context.Blocks.value_or(static_cast<std::int64_t>(RankBlocks)));
+        };
+        ApplyProfileTests(comparison, oldByName, newByName, blocksOf(older), blocksOf(newer));
+        // In the files' order, each member's lengths together.
+        return comparison;
+    }
     if (oldRank && newRank) {
         comparison.Kind = RunKind::Rank;
         comparison.ResolutionFloorPercent = std::max(older.Context.ResolutionPercent.value_or(0),
@@ -526,9 +582,42 @@ void WriteRankTable(const RunComparison& comparison, std::size_t nameWidth, std:
     }
 }
 
+std::string IntervalText(const std::optional<TimeInterval>& interval) {
+    return interval ? Number("%.3f", interval->LowNs) + "-" + Number("%.3f", interval->HighNs) : "-";
+}
+
+void WriteProfileTable(const RunComparison& comparison, std::size_t nameWidth, std::ostream& out) {
+    out << "Profile files: each entry is a member at one string length, its time per call the median over the "
+           "run's blocks of rounds with its 95 % interval; a member's change is tested with a Mann-Whitney U test "
+           "over the two runs' block medians, Holm's correction over the members' entries, changed at p < 0.05 "
+           "where the two intervals do not overlap; no common shift of the machine is taken out.\n";
+    out << Padded("Benchmark", nameWidth, false) << "  " << Padded("Old ns/call", 12, true) << "  "
+        << Padded("New ns/call", 12, true) << "  " << Padded("Change", 9, true) << "  "
+        << Padded("Old interval", 21, true) << "  " << Padded("New interval", 21, true) << "  "
+        << Padded("Holm p", 8, true) << "  " << "Changed" << '\n';
+    std::vector<std::string> changed;
+    std::size_t tested = 0;
+    for (const ComparedEntry& e : comparison.Entries) {
+        if (e.AdjustedPValue) ++tested;
+        if (e.Significant) changed.push_back(e.Name);
+        out << Padded(e.Name, nameWidth, false) << "  " << Padded(Number("%.3f", e.OldBestNs), 12, true) << "  "
+            << Padded(Number("%.3f", e.NewBestNs), 12, true) << "  " << Padded(Percent(e.Change), 9, true) << "  "
+            << Padded(IntervalText(e.OldInterval), 21, true) << "  " << Padded(IntervalText(e.NewInterval), 21, true)
+            << "  " << Padded(e.AdjustedPValue ? Number("%.4f", *e.AdjustedPValue) : "-", 8, true) << "  "
+            << (e.AdjustedPValue ? (e.Significant ? "yes" : "no") : "-") << '\n';
+    }
+    out << "Changed: " << (changed.empty() ? "none" : std::to_string(changed.size())) << " of " << tested
+        << " entries" << (changed.empty() ? "." : ":");
+    for (const std::string& name : changed) out << ' ' << name;
+    out << '\n';
+}
+
 void WriteBenchmarkTable(const RunComparison& comparison, const RunResults& older, const RunResults& newer,
                          std::size_t nameWidth, std::ostream& out) {
-    if (comparison.MixedKinds) {
+    if (comparison.MixedKinds && (older.Context.Kind == RunKind::Profile) != (newer.Context.Kind == RunKind::Profile)) {
+        out << "One file is a length profile, the other is not: their entries are named apart (NAME/len:N and "
+               "NAME/Bench1), so none is compared.\n";
+    } else if (comparison.MixedKinds) {
         out << "One file is a Rank, the other a Benchmark run: compared by the rules of Benchmark files, "
                "though a Rank gives the median time per call and a Benchmark the best.\n";
     }
@@ -586,6 +675,8 @@ int RunCompare(const std::string& oldPath, const std::string& newPath, std::ostr
     for (const ComparedEntry& e : comparison.Entries) nameWidth = std::max(nameWidth, e.Name.size());
     if (comparison.Kind == RunKind::Rank) {
         WriteRankTable(comparison, nameWidth, out);
+    } else if (comparison.Kind == RunKind::Profile) {
+        WriteProfileTable(comparison, nameWidth, out);
     } else {
         WriteBenchmarkTable(comparison, older, newer, nameWidth, out);
     }

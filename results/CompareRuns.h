@@ -37,6 +37,9 @@ struct ComparedEntry {
     // resolution. The baseline's entries of Rank files are never significant: they belong to
     // the shift.
     bool Significant = false;
+    // The 95 % intervals of both runs' times, where both files hold them (Rank and profile files).
+    std::optional<TimeInterval> OldInterval;
+    std::optional<TimeInterval> NewInterval;
 };
 
 inline constexpr double SignificanceLevel = 0.05;
@@ -73,9 +76,11 @@ struct UnmatchedEntry {
 struct RunComparison {
     std::vector<ComparedEntry> Entries;  // ascending by change, the largest speed-up first
     std::vector<UnmatchedEntry> Unmatched;
-    // Rank when both files are Rank files; else the files are compared as Benchmark files.
+    // Rank when both files are Rank files, Profile when both are profiles (entries then in the
+    // files' order, each member's lengths together); else the files are compared as Benchmark
+    // files.
     RunKind Kind = RunKind::Benchmark;
-    bool MixedKinds = false;  // one Rank file and one Benchmark file
+    bool MixedKinds = false;  // one Rank file and one Benchmark file, or one profile and one other
     CommonShift Shift;         // Rank
     double ResolutionFloorPercent = 0;  // Rank: the larger resolution of the two runs
     // Benchmark: the change below which Benchmark files cannot tell a candidate's change from

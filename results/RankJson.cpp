@@ -7,12 +7,7 @@
 
 namespace casewright {
 
-namespace {
-
-// How the Rank ended, as readers of the file (the store's import) tell its kinds apart: every
-// neighbour pair resolved before the budget, the budget used up (a round limit is a budget of
-// rounds), a stop by the user or a signal, or workers that failed until it could not go on.
-const char* EndText(RankEnd end) {
+const char* RankEndText(RankEnd end) {
     switch (end) {
         case RankEnd::Budget: return "budget";
         case RankEnd::Resolved: return "resolved";
@@ -23,8 +18,6 @@ const char* EndText(RankEnd end) {
     return "";
 }
 
-// A workload's times over the rounds: the median over the blocks as the time per call, with
-// its interval, and the spread of the per-round times.
 WorkloadFigures RoundFigures(const WorkloadRanking& ranking, const std::vector<double>& roundNs,
                              const MedianInterval& time) {
     WorkloadFigures figures;
@@ -37,8 +30,6 @@ WorkloadFigures RoundFigures(const WorkloadRanking& ranking, const std::vector<d
     return figures;
 }
 
-}  // namespace
-
 RunResults RankRecords(const RankResult& rank, const ExportContext& context) {
     RunResults run;
     run.Context = context;
@@ -49,7 +40,7 @@ RunResults RankRecords(const RankResult& rank, const ExportContext& context) {
     c.Rounds = rank.Rounds;
     c.Blocks = static_cast<std::int64_t>(rank.Blocks);
     c.RankSeconds = rank.ElapsedSeconds;
-    c.RankEnd = EndText(rank.End);
+    c.RankEnd = RankEndText(rank.End);
     c.WorkerFaults = rank.WorkerFaults;
     c.ResolutionPercent = 0;
     for (Workload w : AllWorkloads) {

@@ -15,6 +15,17 @@
 
 namespace casewright {
 
+// How a Rank ended, as its file says and readers of the file (the store's import) tell its kinds
+// apart: "resolved" (every neighbour pair resolved before the budget), "budget" (the budget used
+// up; a round limit is a budget of rounds), "stopped" (by the user or a signal), or
+// "worker_failed" (workers that failed until it could not go on).
+const char* RankEndText(RankEnd end);
+
+// A set's times over the rounds: the median over the blocks as the time per call, with its
+// interval, the spread of the per-round times, and the ranking's calls of one sample.
+WorkloadFigures RoundFigures(const WorkloadRanking& ranking, const std::vector<double>& roundNs,
+                             const MedianInterval& time);
+
 // The Rank as the record of its figures, the one its file is written from and read back as:
 // the context given with the Rank's own (Kind Rank, seed, rounds, blocks, resolutions, passes,
 // how it ended, its warnings and worker faults); per member and workload the median time per

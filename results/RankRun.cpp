@@ -52,14 +52,51 @@ std::int64_t RankCallsPerSample(Workload workload, int passes) {
     return std::int64_t{passes} * static_cast<std::int64_t>(WorkloadStrings(workload).size());
 }
 
+SetRanking RankOneSet(const std::vector<std::vector<double>>& times, const std::vector<double>& baselineNs,
+                      const RankSettings& statistics) {
+    SetRanking set;
+    WorkloadRanking& ranking = set.Ranking;
+    ranking.BaselineRoundNs = baselineNs;
+    ranking.Baseline = BootstrapMedian(ranking.BaselineRoundNs, statistics.Bootstrap);
+    const Ranking ranked = RankMembers(times, statistics);
+    ranking.Pairs = ranked.Pairs;
+    ranking.ResolutionPercent = ranked.ResolutionPercent;
+    ranking.Blocks = ranked.Blocks;
+    ranking.MinimumBlocks = ranked.MinimumBlocks;
+    ranking.Resolvable = ranked.Resolvable;
+    ranking.Disturbance = DisturbanceOf(times, ranking.BaselineRoundNs, statistics.Blocks);
+    set.Members.resize(times.size());
+    const double fastest = ranked.Members.front().Time.Median;
+    for (std::size_t place = 0; place < ranked.Members.size(); ++place) {
+        const RankedMember& r = ranked.Members[place];
+        ranking.Order.push_back(r.Member);
+        RankedWorkload& figures = set.Members[r.Member];
+        figures.RoundNs = times[r.Member];
+        figures.Time = r.Time;
+        figures.NetNs = NetOf(figures.RoundNs, ranking.BaselineRoundNs, statistics);
+        figures.Place = place + 1;
+        figures.Group = r.Group;
+        figures.SlowerPercent = fastest > 0 ? (r.Time.Median / fastest - 1) * 100 : 0;
+        figures.Leader = r.Leader;
+        figures.LeaderRatio = r.VersusLeader.Ratio;
+        figures.ApartFromLeader = r.ApartFromLeader;
+    }
+    return set;
+}
+
+RankSettings RoundStatistics(const RankFigureSettings& settings) {
+    // Every interval resamples the same rounds, drawn from the run's own seed.
+    RankSettings statistics = settings.Statistics;
+    statistics.Bootstrap.Seed = settings.Seed;
+    return statistics;
+}
+
 RankResult RankRounds(const std::vector<RankMember>& members,
                       const std::vector<PerWorkload<std::vector<double>>>& roundNs,
                       const PerWorkload<std::vector<double>>& baselineNs, const RankFigureSettings& settings) {
     if (members.empty()) throw Error("No candidates to rank");
     if (roundNs.size() != members.size()) throw Error("Rounds of every member are needed to rank them");
-    // Every interval resamples the same rounds, drawn from the run's own seed.
-    RankSettings statistics = settings.Statistics;
-    statistics.Bootstrap.Seed = settings.Seed;
+    const RankSettings statistics = RoundStatistics(settings);
     RankResult result;
     result.Seed = settings.Seed;
     result.Rounds = static_cast<int>(baselineNs[Workload::Bench1].size());
@@ -68,35 +105,14 @@ RankResult RankRounds(const std::vector<RankMember>& members,
     result.Members.resize(members.size());
     for (std::size_t m = 0; m < members.size(); ++m) result.Members[m].Member = members[m];
     for (Workload w : AllWorkloads) {
-        WorkloadRanking& ranking = result.Workloads[w];
-        ranking.Passes = settings.Passes[w];
-        ranking.CallsPerSample = RankCallsPerSample(w, settings.Passes[w]);
-        ranking.BaselineRoundNs = baselineNs[w];
-        ranking.Baseline = BootstrapMedian(ranking.BaselineRoundNs, statistics.Bootstrap);
         std::vector<std::vector<double>> times;
         for (const auto& rounds : roundNs) times.push_back(rounds[w]);
-        const Ranking ranked = RankMembers(times, statistics);
-        ranking.Pairs = ranked.Pairs;
-        ranking.ResolutionPercent = ranked.ResolutionPercent;
-        ranking.Blocks = ranked.Blocks;
-        ranking.MinimumBlocks = ranked.MinimumBlocks;
-        ranking.Resolvable = ranked.Resolvable;
-        ranking.Disturbance = DisturbanceOf(times, ranking.BaselineRoundNs, statistics.Blocks);
-        const double fastest = ranked.Members.front().Time.Median;
-        for (std::size_t place = 0; place < ranked.Members.size(); ++place) {
-            const RankedMember& r = ranked.Members[place];
-            ranking.Order.push_back(r.Member);
-            RankedWorkload& figures = result.Members[r.Member].Workloads[w];
-            figures.RoundNs = times[r.Member];
-            figures.Time = r.Time;
-            figures.NetNs = NetOf(figures.RoundNs, ranking.BaselineRoundNs, statistics);
-            figures.Place = place + 1;
-            figures.Group = r.Group;
-            figures.SlowerPercent = fastest > 0 ? (r.Time.Median / fastest - 1) * 100 : 0;
-            figures.Leader = r.Leader;
-            figures.LeaderRatio = r.VersusLeader.Ratio;
-            figures.ApartFromLeader = r.ApartFromLeader;
-        }
+        SetRanking set = RankOneSet(times, baselineNs[w], statistics);
+        WorkloadRanking& ranking = result.Workloads[w];
+        ranking = std::move(set.Ranking);
+        ranking.Passes = settings.Passes[w];
+        ranking.CallsPerSample = RankCallsPerSample(w, settings.Passes[w]);
+        for (std::size_t m = 0; m < members.size(); ++m) result.Members[m].Workloads[w] = std::move(set.Members[m]);
     }
     return result;
 }

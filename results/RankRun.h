@@ -127,6 +127,31 @@ struct RankResult {
     std::vector<std::string> WorkerFaults;
 };
 
+// One round's times over any number of sets of strings (a Rank's two workloads, a profile's
+// lengths): per member and set, and the baseline's per set, in ns per call.
+struct RoundSamples {
+    std::vector<std::vector<double>> Members;  // [member][set]
+    std::vector<double> Baseline;               // [set]
+};
+
+// The rounds of a run so far: per member, set and round, and the baseline's per set and round.
+struct RoundSeries {
+    std::vector<std::vector<std::vector<double>>> Members;
+    std::vector<std::vector<double>> Baseline;
+};
+
+// The ranking of the members on one set of strings, given each member's time per round and the
+// baseline's (as RankRounds ranks each workload): its WorkloadRanking without passes, and each
+// member's figures in the members' order.
+struct SetRanking {
+    WorkloadRanking Ranking;
+    std::vector<RankedWorkload> Members;
+};
+SetRanking RankOneSet(const std::vector<std::vector<double>>& times, const std::vector<double>& baselineNs,
+                      const RankSettings& statistics);
+// The statistics' settings of a run: its own, with the bootstrap seeded by the run's seed.
+RankSettings RoundStatistics(const RankFigureSettings& settings);
+
 // The figures of rounds already timed: rankings, intervals, net times, places. `roundNs` holds
 // per member and workload the ns per call of each round, `baselineNs` the baseline's; every
 // member the same rounds. The building block of RunRank (benchmark/RankRounds.h), public so

@@ -46,7 +46,7 @@ struct Refusal {
     throw Refusal{"damaged block at line " + std::to_string(line) + ": " + why};
 }
 
-enum class FileKind { ValidationResults, BenchmarkResults, BenchmarkJson, RankJson };
+enum class FileKind { ValidationResults, BenchmarkResults, BenchmarkJson, RankJson, ProfileJson };
 
 struct NamedFile {
     FileKind Kind;
@@ -55,13 +55,16 @@ struct NamedFile {
 
 // The program's file names: UpperCase_<version>_Validation_<tag>.txt,
 // UpperCase_<version>_Benchmark_<tag>.txt, and the JSON files beside them,
-// UpperCase_<version>_Benchmark_<tag>_<yyyymmdd-hhmmss>.json and ..._Rank_... .
+// UpperCase_<version>_Benchmark_<tag>_<yyyymmdd-hhmmss>.json, ..._Rank_... and ..._Profile_... .
 std::optional<NamedFile> KindByName(const std::string& name) {
-    static const std::regex json(R"(UpperCase_[^_]+_(Benchmark|Rank)_(.+)_\d{8}-\d{6}\.json)");
+    static const std::regex json(R"(UpperCase_[^_]+_(Benchmark|Rank|Profile)_(.+)_\d{8}-\d{6}\.json)");
     static const std::regex text(R"(UpperCase_[^_]+_(Validation|Benchmark)_(.+)\.txt)");
     std::smatch m;
     if (std::regex_match(name, m, json))
-        return NamedFile{m[1] == "Rank" ? FileKind::RankJson : FileKind::BenchmarkJson, m[2]};
+        return NamedFile{m[1] == "Rank"      ? FileKind::RankJson
+                         : m[1] == "Profile" ? FileKind::ProfileJson
+                                             : FileKind::BenchmarkJson,
+                         m[2]};
     if (std::regex_match(name, m, text))
         return NamedFile{m[1] == "Validation" ? FileKind::ValidationResults : FileKind::BenchmarkResults, m[2]};
     return std::nullopt;
@@ -96,6 +99,17 @@ struct ResultRow {
     std::optional<std::string> TimesJson;
 };
 
+// A profile's member at one length.
+struct ProfileRow {
+    std::string Candidate;
+    std::string Digit;
+    int Length = 0;
+    double BestNs = 0;
+    std::optional<double> MedianNs, ErrPercent, NetNs, LowNs, HighNs;
+    std::optional<std::int64_t> Group, Place;
+    std::optional<std::string> TimesJson;
+};
+
 struct VerdictRow {
     std::string Candidate;
     std::string Digit;
@@ -106,6 +120,7 @@ struct VerdictRow {
 struct ParsedRun {
     RunHead Head;
     std::vector<ResultRow> Results;
+    std::vector<ProfileRow> Profile;
     std::vector<VerdictRow> Verdicts;
 };
 
@@ -240,6 +255,7 @@ void LimitTexts(ParsedRun& run) {
     h.Processor = Cut(h.Processor, MaxTextBytes);
     if (h.MemoryManager) h.MemoryManager = Cut(*h.MemoryManager, MaxTextBytes);
     for (ResultRow& r : run.Results) r.Candidate = StoredName(r.Candidate);
+    for (ProfileRow& p : run.Profile) p.Candidate = StoredName(p.Candidate);
     for (VerdictRow& v : run.Verdicts) {
         v.Candidate = StoredName(v.Candidate);
         if (v.Message) v.Message = Cut(*v.Message, MaxTextBytes);
@@ -319,6 +335,28 @@ std::string TimesJson(const std::vector<double>& times) {
     return text + "]";
 }
 
+const char* KindWord(RunKind kind) {
+    switch (kind) {
+        case RunKind::Benchmark: return "a Benchmark";
+        case RunKind::Rank: return "a Rank";
+        case RunKind::Profile: return "a profile";
+    }
+    return "a Benchmark";
+}
+
+// What a profile file holds besides its entries "NAME/len:N" is refused rather than passed
+// over: a workload's entry would be a second kind of run in one file, and an entry whose length
+// the reader did not take ("/len:99999", "/len:007") a length out of the profile's range.
+void CheckProfileEntries(const RunResults& results) {
+    if (!results.Candidates.empty())
+        throw Refusal{"entry \"" + Cut(WorkloadEntryName(results.Candidates[0].Name, Workload::Bench1), MaxNameBytes) +
+                      "\": a workload's entry in a profile file"};
+    for (const OtherEntry& other : results.Others)
+        if (other.Name.find("/len:") != std::string::npos)
+            throw Refusal{"entry \"" + Cut(other.Name, MaxNameBytes) + "\": its length is not one of 0 to " +
+                          std::to_string(ProfileMaxLength)};
+}
+
 // The run of a JSON file, read by the program's own reader in one parse: it refuses a text with
 // a NUL character and a figure out of range or sign, naming the entry; the store takes its records
 // and the context as the file has it.
@@ -339,13 +377,18 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
         Foreign(error.what());
     }
     if (!results.Outline.ContextJson) Foreign("it has no context and benchmarks");
-    const bool rank = results.Context.Kind == RunKind::Rank;
-    if (rank != (kind == FileKind::RankJson))
-        Foreign(rank ? "a Rank file under a Benchmark file's name" : "a Benchmark file under a Rank file's name");
+    const RunKind named = kind == FileKind::RankJson      ? RunKind::Rank
+                          : kind == FileKind::ProfileJson ? RunKind::Profile
+                                                          : RunKind::Benchmark;
+    if (results.Context.Kind != named)
+        Foreign(std::string(KindWord(results.Context.Kind)) + " file under " + KindWord(named) + " file's name");
+    const bool rank = named == RunKind::Rank;
+    const bool profile = named == RunKind::Profile;
+    if (profile) CheckProfileEntries(results);
     const ExportContext& context = results.Context;
     ParsedRun run;
     RunHead& head = run.Head;
-    head.Kind = rank ? "rank" : "benchmark json";
+    head.Kind = rank ? "rank" : profile ? "profile" : "benchmark json";
     head.Date = context.Date;
     head.ProgramVersion = context.Run.ProgramVersion;
     // As the result files do, the store names only a manager chosen instead of the default.
@@ -374,22 +417,23 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
     if (context.MhzPerCpu > 0) head.ClockMhz = context.MhzPerCpu;
     head.Hash = ContentKey("file", text, tag);
     entries = results.Outline.Entries;
-    if (rank) {
+    if (rank || profile) {
         // A file without rank_end ran to its budget; one without its blocks split its rounds in
         // the statistics' own count.
         std::string end = context.RankEnd;
         if (end.empty()) end = "budget";
-        const std::size_t members = results.Candidates.size();
+        const std::size_t members = profile ? results.Profile.Members.size() : results.Candidates.size();
+        const std::string what = profile ? "profile" : "Rank";
         const auto blocks = static_cast<std::size_t>(context.Blocks.value_or(
             std::min<std::int64_t>(context.Rounds.value_or(0), static_cast<std::int64_t>(RankBlocks))));
         const std::size_t needed = MinimumResolvingBlocks(members > 0 ? members - 1 : 0, SignificanceLevel);
         head.RankEnd = end;
         head.RankResolved = (end == "resolved" || end == "budget") && blocks >= needed;
-        if (end == "stopped") head.Note = "a stopped Rank";
-        else if (end == "worker_failed") head.Note = "a Rank whose worker failed";
-        else if (end != "resolved" && end != "budget") head.Note = "a Rank that ended \"" + end + "\"";
+        if (end == "stopped") head.Note = "a stopped " + what;
+        else if (end == "worker_failed") head.Note = "a " + what + " whose worker failed";
+        else if (end != "resolved" && end != "budget") head.Note = "a " + what + " that ended \"" + end + "\"";
         if (blocks < needed)
-            head.Note += std::string(head.Note.empty() ? "a short Rank" : ", short") + ": " + std::to_string(blocks) +
+            head.Note += (head.Note.empty() ? "a short " + what : std::string(", short")) + ": " + std::to_string(blocks) +
                          (blocks == 1 ? " block of rounds, " : " blocks of rounds, ") + std::to_string(members) +
                          (members == 1 ? " candidate needs " : " candidates need ") + std::to_string(needed);
         if (!*head.RankResolved) head.Note += "; its figures count only where no other run gives one";
@@ -420,6 +464,40 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
             run.Results.push_back(std::move(row));
         }
         if (failed) run.Verdicts.push_back({candidate.Name, candidate.Digit, false, candidate.ErrorMessage});
+    }
+    for (const ProfileMember& member : results.Profile.Members) {
+        bool failed = false;
+        for (std::size_t i = 0; i < results.Profile.Lengths.size(); ++i) {
+            const WorkloadResult* result = i < member.ByLength.size() && member.ByLength[i] ? &*member.ByLength[i] : nullptr;
+            if (!result) {
+                failed = true;
+                continue;
+            }
+            const WorkloadFigures& f = result->Figures;
+            ProfileRow& row = run.Profile.emplace_back();
+            row.Candidate = member.Name;
+            row.Digit = member.Digit;
+            row.Length = results.Profile.Lengths[i].Length;
+            row.BestNs = f.BestNs;
+            if (f.SpreadKnown) {
+                row.MedianNs = f.MedianNs;
+                row.ErrPercent = f.ErrPercent;
+            }
+            row.NetNs = result->NetNs;
+            if (f.Interval) {
+                row.LowNs = f.Interval->LowNs;
+                row.HighNs = f.Interval->HighNs;
+            }
+            if (result->Standing) {
+                row.Group = static_cast<std::int64_t>(result->Standing->Group);
+                row.Place = static_cast<std::int64_t>(result->Standing->Place);
+            }
+            if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
+        }
+        // A member without figures at a length failed there.
+        if (failed)
+            run.Verdicts.push_back({member.Name, member.Digit, false,
+                                    member.ErrorMessage.empty() ? "failed in the length profile" : member.ErrorMessage});
     }
     return run;
 }
@@ -515,6 +593,16 @@ bool StoreRun(Database& database, const std::string& tag, const std::string& pat
             {id});
     }
     rows.clear();
+    for (const ProfileRow& p : run.Profile) {
+        rows.push_back({id, p.Candidate, p.Digit.empty() ? SqlValue{} : SqlValue{p.Digit}, std::int64_t{p.Length},
+                        p.BestNs, Value(p.MedianNs), Value(p.ErrPercent), Value(p.NetNs), Value(p.LowNs),
+                        Value(p.HighNs), Value(p.Group), Value(p.Place), Value(p.TimesJson)});
+    }
+    InsertRows(database,
+               "INSERT INTO profile_results (run_id, candidate, digit, string_length, best_ns, median_ns, err_pct, "
+               "net_ns, ci_low_ns, ci_high_ns, rank_group, rank_place, times_json)",
+               13, rows);
+    rows.clear();
     for (const VerdictRow& v : run.Verdicts) {
         rows.push_back({id, v.Candidate, v.Digit.empty() ? SqlValue{} : SqlValue{v.Digit},
                         std::int64_t{v.Passed ? 1 : 0}, Value(v.Message)});
@@ -554,7 +642,8 @@ ImportReport ImportFile(Database& database, const std::string& path, const Impor
         CheckText(text);
         std::vector<ParsedRun> runs;
         std::size_t entries = 0;
-        report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson;
+        report.Json = named->Kind == FileKind::BenchmarkJson || named->Kind == FileKind::RankJson ||
+                      named->Kind == FileKind::ProfileJson;
         if (report.Json) runs.push_back(ReadJsonRun(text, path, named->Tag, named->Kind, entries));
         else runs = ReadResultRuns(text, named->Kind, named->Tag);
         for (ParsedRun& run : runs) LimitTexts(run);

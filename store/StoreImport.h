@@ -1,10 +1,11 @@
 // Importing the program's files into a results store: result files of validation and of
-// benchmarks (every block), Benchmark JSON files and Rank JSON files, or directories of them
+// benchmarks (every block), Benchmark, Rank and length profile JSON files, or directories of them
 // searched recursively. A file is recognised by its name and its content; each file is stored
 // in one transaction, whole or not at all; a block or JSON file whose content is already stored
 // for its machine is not added again. Only regular files of at most 64 MiB are read, in valid
 // UTF-8 without NUL; numbers out of range refuse their file, long texts are cut and marked
-// "[...]", names that are no candidate's marked " (unknown)".
+// "[...]", names that are no candidate's marked " (unknown)"; a profile's lengths are 0 to
+// ProfileMaxLength.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "candidates/CandidateTable.h"
+#include "candidates/ExtraCandidateTable.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
 
@@ -211,20 +212,21 @@ std::string CsvText(const QueryTable& table) {
 QueryTable QueryMachines(Database& database) {
     QueryTable table;
     table.Header = {"machine", "processor", "logical CPUs", "clock MHz", "validation runs", "benchmark runs",
-                    "benchmark JSON runs", "rank runs", "latest run"};
+                    "benchmark JSON runs", "rank runs", "profile runs", "latest run"};
     const std::vector<SqlRow> rows = database.Query(
         std::string("SELECT m.tag, m.processor, m.logical_cpus, m.clock_mhz, ") +
         "SUM(CASE WHEN r.kind = 'validation' THEN 1 ELSE 0 END), "
         "SUM(CASE WHEN r.kind = 'benchmark' THEN 1 ELSE 0 END), "
         "SUM(CASE WHEN r.kind = 'benchmark json' THEN 1 ELSE 0 END), "
         "SUM(CASE WHEN r.kind = 'rank' THEN 1 ELSE 0 END), "
+        "SUM(CASE WHEN r.kind = 'profile' THEN 1 ELSE 0 END), "
         "(SELECT l.run_date FROM runs l WHERE l.machine_id = m.id ORDER BY " + std::string(LatestFirst("l")) + " LIMIT 1) "
         "FROM machines m LEFT JOIN runs r ON r.machine_id = m.id "
         "GROUP BY m.id, m.tag, m.processor, m.logical_cpus, m.clock_mhz ORDER BY m.tag");
     for (const SqlRow& row : rows) {
         std::vector<std::string> cells;
         for (std::size_t c = 0; c < row.size(); ++c) cells.push_back(Cell(row[c], 0));
-        for (std::size_t c = 4; c < 8; ++c) if (cells[c].empty()) cells[c] = "0";
+        for (std::size_t c = 4; c < 9; ++c) if (cells[c].empty()) cells[c] = "0";
         table.Rows.push_back(std::move(cells));
     }
     return table;
@@ -250,12 +252,86 @@ std::map<std::string, std::string> MixedMemoryManagers(Database& database) {
     return mixed;
 }
 
+// The family of a candidate's name, "CW" of "UpperCase_CW_AVX2_1_a"; "" for a name of another form.
+std::string FamilyOfName(const std::string& name) {
+    constexpr std::string_view prefix = "UpperCase_";
+    if (!name.starts_with(prefix)) return "";
+    const std::size_t end = name.find('_', prefix.size());
+    return end == std::string::npos ? "" : name.substr(prefix.size(), end - prefix.size());
+}
+
+// The family and instruction set of a candidate of either table; empty for another name.
+std::pair<std::string, std::string> FactsOfName(const std::string& name) {
+    if (const CandidateRow* row = RowOf(name)) return {ModuleName(row->Facts.In), InstructionSetName(row->Facts.Needs)};
+    if (const int extra = ExtraRowOfName(name); extra >= 0)
+        return {FamilyOfName(name),
+                std::string(VectorExtensionText(ExtraCandidateTable()[static_cast<std::size_t>(extra)].Extra.Needs))};
+    return {"", ""};
+}
+
+// --best --length: per machine the fastest member of its chosen profile at that length.
+QueryTable QueryBestAtLength(Database& database, const BestRequest& request) {
+    const int length = *request.Length;
+    std::string sql =
+        "SELECT m.tag, r.id, r.run_date, COALESCE(r.rank_resolved, 1), p.candidate, p.best_ns, p.ci_low_ns, "
+        "p.ci_high_ns, p.rank_group FROM profile_results p JOIN runs r ON r.id = p.run_id "
+        "JOIN machines m ON m.id = r.machine_id WHERE r.kind = 'profile' AND p.string_length = $1";
+    std::vector<SqlValue> parameters = {std::int64_t{length}};
+    if (!request.Machine.empty()) {
+        parameters.emplace_back(request.Machine);
+        sql += " AND m.tag = $2";
+    }
+    // Each machine's rows with its chosen profile's first: resolved before the others, then the
+    // latest; in the profile, the fastest first.
+    sql += " ORDER BY m.tag, COALESCE(r.rank_resolved, 1) DESC, " + LatestFirst("r") + ", p.best_ns, p.candidate";
+    struct Chosen {
+        std::int64_t Run = -1;
+        std::vector<SqlRow> Rows;  // the profile's members at the length, fastest first
+    };
+    std::map<std::string, Chosen> byMachine;
+    for (SqlRow& row : database.Query(sql, parameters)) {
+        Chosen& chosen = byMachine[Text(row[0])];
+        const auto run = static_cast<std::int64_t>(Number(row[1]).value_or(-1));
+        if (chosen.Run == -1) chosen.Run = run;
+        if (chosen.Run == run) chosen.Rows.push_back(std::move(row));
+    }
+    if (byMachine.empty()) {
+        const bool any = !database.Query("SELECT 1 FROM runs WHERE kind = 'profile' LIMIT 1").empty();
+        throw Error("The results store \"" + database.Location() + "\" holds no length profile" +
+                    (!any ? " (import profile files with --import first)"
+                          : std::string(request.Machine.empty() ? "" : " of machine \"" + request.Machine + "\"") +
+                                " that measured the length " + std::to_string(length)));
+    }
+    QueryTable table;
+    table.Header = {"machine", "length", "candidate", "family", "instruction set", "ns/call",
+                    "95 % low", "95 % high", "tied with", "profile date", "basis"};
+    for (const auto& [tag, chosen] : byMachine) {
+        const SqlRow& fastest = chosen.Rows.front();
+        const std::string name = Text(fastest[4]);
+        // The members of the fastest one's rank group; none when the profile resolved nothing there.
+        const std::optional<double> group = Number(fastest[8]);
+        std::string tied;
+        for (std::size_t i = 1; group && *group > 0 && i < chosen.Rows.size(); ++i)
+            if (Number(chosen.Rows[i][8]) == group) tied += (tied.empty() ? "" : ", ") + Text(chosen.Rows[i][4]);
+        const auto [family, set] = FactsOfName(name);
+        const auto ns = [](const SqlValue& value) {
+            const std::optional<double> number = Number(value);
+            return number ? Fixed(*number, 3) : std::string();
+        };
+        table.Rows.push_back({tag, std::to_string(length), name, family, set, ns(fastest[5]), ns(fastest[6]),
+                              ns(fastest[7]), tied, Text(fastest[2]),
+                              Number(fastest[3]).value_or(1) != 0 ? "profile" : "short profile"});
+    }
+    return table;
+}
+
 }  // namespace
 
 QueryTable QueryBest(Database& database, const BestRequest& request) {
     if (!request.Machine.empty() && database.Query("SELECT id FROM machines WHERE tag = $1", {request.Machine}).empty())
         throw Error("The results store \"" + database.Location() + "\" knows no machine \"" + request.Machine +
                     "\" (--machines lists those it knows)");
+    if (request.Length) return QueryBestAtLength(database, request);
     QueryTable table;
     table.Header = {"machine", "workload", "place", "candidate", "family", "instruction set", "figure", "basis"};
     // A machine's figures taken over runs with different memory managers say so in their basis.

@@ -30,20 +30,27 @@ std::string PlainText(const QueryTable& table);
 // doubled), lines ended by CR LF.
 std::string CsvText(const QueryTable& table);
 
-// Every machine with its processor, logical CPUs, clock, the number of its runs of each kind and
+// Every machine with its processor, logical CPUs, clock, the number of its runs of each kind
+// (validation, benchmark, benchmark JSON, rank, profile) and
 // the date of its latest run (by date; of runs of one date, the last imported).
 QueryTable QueryMachines(Database& database);
 
 struct BestRequest {
-    std::optional<int> Workload;  // 1 or 2; both when absent
-    std::string Machine;          // a machine's tag; every machine when empty
-    int Top = 5;                  // candidates per machine and workload
+    std::optional<int> Workload{};  // 1 or 2; both when absent
+    std::string Machine{};          // a machine's tag; every machine when empty
+    int Top = 5;                    // candidates per machine and workload
+    std::optional<int> Length{};    // a string length: the answer of the length profiles instead
 };
 // Per machine and workload the fastest candidates (a machine named that the store does not know
 // raises an Error saying so): by the best ns per call over the machine's
 // runs where any of them has per-call figures of that workload, else by the lowest score, with
 // the candidate's family (module) and instruction set. A Rank that did not resolve its members
 // (short, stopped, its worker failed) gives a candidate's figure only where no other run does.
+// With a Length, per machine the fastest member at that length of the machine's latest length
+// profile by date that measured it (one that did not resolve its members only where the machine
+// has no other), with its time per call, its 95 % interval, the members tied with it there (its
+// rank group), the profile's date and whether it resolved its members. An Error says so when no
+// stored profile (of the machine named) measured the length.
 QueryTable QueryBest(Database& database, const BestRequest& request);
 
 // Every failed validation or benchmark verdict: candidate, machine, run date, message.

@@ -67,6 +67,16 @@ std::string Migration(SqlDialect dialect, int version) {
         case 6:
             // The run dates in ISO 8601 (NormaliseRunDates): no change of the tables.
             return "";
+        case 7:
+            // Length profiles: per run, member and string length the time per call (the median
+            // over blocks of rounds) with its interval, which --best --length reads by length.
+            return "CREATE TABLE IF NOT EXISTS profile_results (run_id BIGINT NOT NULL REFERENCES runs(id) ON DELETE CASCADE,"
+                   " candidate TEXT NOT NULL, digit TEXT, string_length BIGINT NOT NULL, best_ns DOUBLE PRECISION,"
+                   " median_ns DOUBLE PRECISION, err_pct DOUBLE PRECISION, net_ns DOUBLE PRECISION,"
+                   " ci_low_ns DOUBLE PRECISION, ci_high_ns DOUBLE PRECISION, rank_group BIGINT, rank_place BIGINT,"
+                   " times_json TEXT);"
+                   "CREATE INDEX IF NOT EXISTS profile_results_run ON profile_results(run_id);"
+                   "CREATE INDEX IF NOT EXISTS profile_results_length ON profile_results(string_length);";
     }
     throw Error("no migration to schema version " + std::to_string(version));
 }

@@ -4,7 +4,7 @@
 //
 // machines: tag (from the result file's name), processor text, logical CPUs, clock in MHz.
 // runs: one per result-file block or JSON file; kind ("validation", "benchmark",
-//   "benchmark json", "rank"), date (ISO 8601, see below), program version, memory manager, the
+//   "benchmark json", "rank", "profile"), date (ISO 8601, see below), program version, memory manager, the
 //   context and warnings as JSON text where the file has them, the drift of each workload, the
 //   file it came from, and its content key (unique: the same content of one machine is stored
 //   once; since version 5 the key names the machine, "block:<sha>@<tag>", before it was the
@@ -22,13 +22,17 @@
 //   ended resolved or at its budget; 0: a short, stopped or failed Rank; NULL: no Rank, or one
 //   stored before version 4, which counts as resolved).
 // runs, since version 6: the date in ISO 8601 (store/RunDate.h), those stored before converted.
+// profile_results (since version 7): per run of kind "profile", member and string length its
+//   time per call (best_ns: the median over blocks of rounds), median of the rounds, err%, net
+//   ns, 95 % interval, tie group and place at that length, the round times as a JSON list. A
+//   profile's rounds and end are its run's rank_end and rank_resolved, as a Rank's.
 #pragma once
 
 #include "store/StoreDatabase.h"
 
 namespace casewright::store {
 
-inline constexpr int StoreSchemaVersion = 6;
+inline constexpr int StoreSchemaVersion = 7;
 
 // The version the store holds; 0 for a store without the schema. Writes nothing.
 int SchemaVersionOf(Database& database);

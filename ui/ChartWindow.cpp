@@ -25,7 +25,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -35,6 +37,9 @@
 #include <tuple>
 
 #include "platform/Error.h"
+#include "results/ProfileViewTable.h"
+#include "results/ProfileReport.h"
+#include "ui/ChartsProfile.h"
 #include "ui/MachineMatrixChart.h"
 #include "ui/StoreCommand.h"
 
@@ -212,6 +217,23 @@ private:
     std::function<void()> resized_;
 };
 
+// The Profile view's chart above its table: told when its height changes, so that the window
+// can give the parts their first sizes once the splitter has its room.
+class ResizeTellingSplitter : public QSplitter {
+public:
+    ResizeTellingSplitter(Qt::Orientation orientation, std::function<void()> resized)
+        : QSplitter(orientation), resized_(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        resized_();
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
 }  // namespace
 
 const std::vector<ChartViewEntry>& ChartViews() {
@@ -251,6 +273,19 @@ const std::vector<ChartViewEntry>& ChartViews() {
          },
          [](const ChartWindowData& d) {
              return d.Rank ? RankViewText(BuildRankView(*d.Rank, d.Workload), d.Style.DecimalSeparator) : std::string();
+         }},
+        {ChartViewKind::Profile, "Profile",
+         "Open a length profile's JSON file (casewright --profile SET writes one) to see each member's time per call "
+         "against the string's length.",
+         ChartViewEntry::FromProfile,
+         [](const ChartWindowData& d) {
+             if (!d.Profile) return ViewCharts{};
+             // The crossovers in words below the chart, in the window and in the picture.
+             return ProfileCharts(BuildProfileView(d.Profile->Profile), d.Style,
+                                  ProfileCrossoverText(d.Profile->Profile));
+         },
+         [](const ChartWindowData& d) {
+             return d.Profile ? ProfileViewText(d.Profile->Profile, d.Style.DecimalSeparator) : std::string();
          }},
         {ChartViewKind::Machines, "Machines", "Open a results store to see candidates against machines.",
          ChartViewEntry::FromStore,
@@ -354,6 +389,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(workloadBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetWorkload(static_cast<ChartWorkload>(index)); });
     AddMachinesControls();
+    AddProfileControls();
     loader_ = ReadStoreMatrix;
     Rebuild();
 }
@@ -477,6 +513,7 @@ void ChartWindow::Rebuild() {
         if (charts.Charts.empty() && !charts.Painted && charts.Note.isEmpty()) charts.Note = entry.EmptyText;
         ShowCharts(pages_[v], std::move(charts), false);
     }
+    FillProfileTable();
 }
 
 void ChartWindow::ShowCharts(Page& page, ViewCharts charts, bool error) {
@@ -743,11 +780,13 @@ void ChartWindow::AddMachinesControls() {
     // A view that chooses its workload shows its own selector instead of the window's, so the
     // window shows one.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
-        const bool own = Shown().DrawnFrom == ChartViewEntry::FromStore;
+        // A profile has no workloads: the window's choice does not apply either.
+        const bool own = Shown().DrawnFrom == ChartViewEntry::FromStore || Shown().DrawnFrom == ChartViewEntry::FromProfile;
         workloadBox_->setEnabled(!own);
         workloadBox_->setVisible(!own);
         workloadLabel_->setVisible(!own);
         if (Shown().Kind == ChartViewKind::Machines) OpenDefaultStore();
+        if (Shown().Kind == ChartViewKind::Profile) OpenLatestProfile();
     });
     // The field starts on the default store, whether or not it exists yet.
     storeEdit_->setText(QDir::current().absoluteFilePath(DefaultStoreFile));
@@ -813,6 +852,147 @@ void ChartWindow::OpenStoreClicked() {
     const QString path = QFileDialog::getOpenFileName(this, "Open Results Store", start,
                                                       "SQLite results store (*.sqlite *.db);;All files (*)");
     if (!path.isEmpty()) OpenStore(path.toStdString());
+}
+
+// ---- The Profile view: a length profile's file, its chart, its table ----
+
+void ChartWindow::AddProfileControls() {
+    Page& page = pages_[static_cast<std::size_t>(IndexOf(ChartViewKind::Profile))];
+    auto* tab = static_cast<QVBoxLayout*>(page.Tab->layout());
+    // On the window's bar, in the place of the workload (a profile has none), while the view is
+    // shown: the chart keeps the row a bar of its own would take. The file shown is the status.
+    profileOpen_ = new QPushButton("Open Profile...");
+    profileOpen_->setObjectName("OpenProfileButton");
+    profileOpen_->setToolTip("Show a length profile's JSON file: time per call against length, its table and crossovers");
+    auto* bar = static_cast<QHBoxLayout*>(layout()->itemAt(0)->layout());
+    bar->insertWidget(bar->indexOf(workloadBox_) + 1, profileOpen_);
+    profileOpen_->hide();
+    // The chart above, the table below: the user moves the boundary; the chart has the larger part.
+    profileTable_ = new QTableWidget;
+    profileTable_->setObjectName("ProfileTable");
+    profileTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    profileTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    profileTable_->verticalHeader()->hide();
+    profileTable_->setWordWrap(false);
+    profileTable_->setToolTip("Time per call in ns [95 % interval] per length; * marks the fastest, "
+                              "groups the members the rounds cannot tell apart");
+    // Compact rows: the chart above needs the height more.
+    profileTable_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 4 / 3);
+    profileTable_->hide();
+    auto* splitter = new ResizeTellingSplitter(Qt::Vertical, [this] { SizeProfileParts(); });
+    profileSplitter_ = splitter;
+    splitter->setObjectName("ProfileSplitter");
+    splitter->setChildrenCollapsible(false);
+    const int scrollAt = tab->indexOf(page.Scroll);
+    tab->removeWidget(page.Scroll);
+    splitter->addWidget(page.Scroll);
+    splitter->addWidget(profileTable_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    tab->insertWidget(scrollAt, splitter, 1);
+    connect(profileOpen_, &QPushButton::clicked, this, &ChartWindow::OpenProfileClicked);
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this] { profileOpen_->setVisible(Shown().Kind == ChartViewKind::Profile); });
+}
+
+void ChartWindow::FillProfileTable() {
+    if (!profileTable_) return;
+    profileTable_->clear();
+    if (!data_.Profile) {
+        profileTable_->setRowCount(0);
+        profileTable_->setColumnCount(0);
+        profileTable_->hide();
+        return;
+    }
+    const ProfileTable table = BuildProfileTable(data_.Profile->Profile, data_.Style.DecimalSeparator);
+    profileTable_->setColumnCount(static_cast<int>(table.Header.size()));
+    profileTable_->setRowCount(static_cast<int>(table.Rows.size()));
+    QStringList header;
+    for (const std::string& cell : table.Header) header << QString::fromStdString(cell);
+    profileTable_->setHorizontalHeaderLabels(header);
+    QFont bold = profileTable_->font();
+    bold.setBold(true);
+    const std::vector<ProfileMember>& members = data_.Profile->Profile.Members;
+    for (int r = 0; r < static_cast<int>(table.Rows.size()); ++r) {
+        const ProfileTableRow& row = table.Rows[static_cast<std::size_t>(r)];
+        auto* length = new QTableWidgetItem(QString::number(row.Length));
+        length->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        profileTable_->setItem(r, 0, length);
+        for (std::size_t m = 0; m < row.Cells.size(); ++m) {
+            auto* cell = new QTableWidgetItem(QString::fromStdString(row.Cells[m]));
+            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cell->setToolTip(QString::fromStdString(members[m].Name));
+            if (row.Fastest == m) cell->setFont(bold);
+            profileTable_->setItem(r, static_cast<int>(m) + 1, cell);
+        }
+        const int after = static_cast<int>(row.Cells.size()) + 1;
+        profileTable_->setItem(
+            r, after, new QTableWidgetItem(row.Fastest ? QString::fromStdString(members[*row.Fastest].Name) : QString("-")));
+        profileTable_->setItem(r, after + 1, new QTableWidgetItem(QString::fromStdString(row.Groups)));
+    }
+    profileTable_->verticalHeader()->setDefaultSectionSize(profileTable_->fontMetrics().height() * 4 / 3);
+    profileTable_->resizeColumnsToContents();
+    profileTable_->show();
+    profileSized_ = false;
+    SizeProfileParts();
+}
+
+void ChartWindow::SizeProfileParts() {
+    // Once for each profile shown, when the splitter has its room: the table as high as its rows
+    // need, at most a quarter of the room (three rows at least), the chart the rest. The user
+    // moves the boundary from there.
+    if (profileSized_ || !profileTable_->isVisibleTo(this) || profileSplitter_->height() <= 0) return;
+    const int room = profileSplitter_->height() - profileSplitter_->handleWidth();
+    const int row = profileTable_->verticalHeader()->defaultSectionSize();
+    const int frame = 2 * profileTable_->frameWidth() + profileTable_->horizontalHeader()->sizeHint().height() +
+                      profileTable_->horizontalScrollBar()->sizeHint().height();
+    const int whole = frame + row * profileTable_->rowCount();
+    const int table = std::min(whole, std::max(frame + 3 * row, room / 4));
+    profileSplitter_->setSizes({std::max(0, room - table), table});
+    profileSized_ = true;
+}
+
+bool ChartWindow::OpenProfile(const std::string& path) {
+    // A file opened by name: the newest is not looked for over it.
+    profileTried_ = true;
+    try {
+        RunResults run = ReadBenchmarkJson(path);
+        if (run.Context.Kind != RunKind::Profile)
+            throw Error(path + " is no length profile's file: " +
+                        (run.Context.Kind == RunKind::Rank ? "a Rank wrote it" : "a benchmark run wrote it") +
+                        " (casewright --profile SET writes one)");
+        if (run.Profile.Members.empty() || run.Profile.Lengths.empty())
+            throw Error(path + " holds no member's figures at any length");
+        data_.Profile = std::move(run);
+        status_->setText("Length profile of " + QString::fromStdString(path));
+        Rebuild();
+        ShowView(ChartViewKind::Profile);
+        return true;
+    } catch (const std::exception& error) {
+        data_.Profile.reset();
+        Rebuild();
+        ReportError(ChartViewEntry::FromProfile, QString::fromStdString(ErrorMessage(error)));
+        return false;
+    }
+}
+
+void ChartWindow::OpenLatestProfile() {
+    // Once: the first time the view is shown without a file.
+    if (profileTried_ || data_.Profile) return;
+    profileTried_ = true;
+    const std::string directory = QDir::currentPath().toStdString();
+    if (!benchmarkFileName_.empty()) {
+        if (const std::optional<std::string> newest = LatestProfileFile(directory, benchmarkFileName_)) {
+            OpenProfile(*newest);
+            return;
+        }
+    }
+}
+
+void ChartWindow::OpenProfileClicked() {
+    const QString path = QFileDialog::getOpenFileName(this, "Open Length Profile", QDir::currentPath(),
+                                                      "Length profile JSON (*_Profile_*.json);;JSON (*.json);;All files (*)");
+    if (!path.isEmpty()) OpenProfile(path.toStdString());
 }
 
 QList<QChart*> ChartWindow::Charts(ChartViewKind view) const { return pages_[IndexOf(view)].Charts; }

@@ -1,5 +1,6 @@
 // The chart window: the Candidates, Alignment and Compare views of benchmark figures, the
-// Rank view of the session's latest Rank and the Machines view of a results store in tabs,
+// Rank view of the session's latest Rank, the Profile view of a length profile's file and the
+// Machines view of a results store in tabs,
 // one workload or both, with Copy (the view's data as tab-separated text) and Save Chart (PNG
 // or SVG of the view shown).
 #pragma once
@@ -23,10 +24,12 @@ class QPushButton;
 class QScrollArea;
 class QScrollBar;
 class QTabWidget;
+class QSplitter;
+class QTableWidget;
 
 namespace casewright {
 
-enum class ChartViewKind { Candidates, Alignment, Compare, Rank, Machines };
+enum class ChartViewKind { Candidates, Alignment, Compare, Rank, Profile, Machines };
 
 // What the views are drawn from: the run of the Candidates and Alignment views, the
 // comparison of the Compare view, the Rank of the Rank view, the matrix of the Machines view,
@@ -36,6 +39,7 @@ struct ChartWindowData {
     std::optional<CompareView> Compare;
     std::optional<RankResult> Rank;
     std::optional<store::MachineMatrix> Matrix;
+    std::optional<RunResults> Profile;  // a length profile's file as read
     ChartWorkload Workload = ChartWorkload::Both;
     ChartStyle Style;
     // Drawn for a file rather than the window (the Compare view keeps its largest changes).
@@ -50,7 +54,7 @@ struct ChartViewEntry {
     ChartViewKind Kind;
     const char* Name;
     const char* EmptyText;
-    enum Source { FromRun, FromComparison, FromRank, FromStore } DrawnFrom;
+    enum Source { FromRun, FromComparison, FromRank, FromProfile, FromStore } DrawnFrom;
     ViewCharts (*Charts)(const ChartWindowData& data);
     std::string (*Text)(const ChartWindowData& data);
 };
@@ -82,6 +86,15 @@ public:
     bool CompareLatest(const std::string& directory, const std::string& benchmarkFileName);
     // Where "Latest Two" looks: the current directory and the benchmark result file's name.
     void SetBenchmarkFileName(const std::string& benchmarkFileName) { benchmarkFileName_ = benchmarkFileName; }
+
+    // The Profile view: a length profile's JSON file (written by --profile), drawn as time per
+    // call against length with its table below (the fastest per length marked) and the
+    // crossovers. A file that cannot be read or is no profile leaves no chart and shows its
+    // message; false. Shown the first time without a file, the view opens the newest profile
+    // file of this machine (the benchmark result file's tag) in the current directory.
+    bool OpenProfile(const std::string& path);
+    // The table below the Profile view's chart (hidden without a profile).
+    QTableWidget* ProfileTableWidget() const { return profileTable_; }
 
     // The Machines view: how it reads a store (by default ReadStoreMatrix), the store it shows
     // (read with the loader; an error leaves no picture and shows its message; false) and its
@@ -145,6 +158,11 @@ private:
     void AddMachinesControls();
     void OpenStoreClicked();
     void OpenDefaultStore();
+    void AddProfileControls();
+    void OpenProfileClicked();
+    void OpenLatestProfile();
+    void FillProfileTable();
+    void SizeProfileParts();
     static std::optional<std::string> DefaultStorePath();
     // The message on the pages of the views drawn from `source`, the first of them shown.
     void ReportError(ChartViewEntry::Source source, const QString& message);
@@ -161,6 +179,8 @@ private:
     std::optional<std::string> storeLocation_;
     ChartWorkload machinesWorkload_ = ChartWorkload::Bench1;
     bool defaultTried_ = false;
+    bool profileTried_ = false;
+    bool profileSized_ = false;  // the chart and the table have their first sizes
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* workloadBox_ = nullptr;
@@ -168,6 +188,9 @@ private:
     QLineEdit* storeEdit_ = nullptr;
     QLabel* workloadLabel_ = nullptr;
     QComboBox* machinesBox_ = nullptr;
+    QPushButton* profileOpen_ = nullptr;
+    QTableWidget* profileTable_ = nullptr;
+    QSplitter* profileSplitter_ = nullptr;
     std::vector<Page> pages_;  // one per entry of ChartViews()
 };
 

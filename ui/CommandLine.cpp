@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,10 @@
 
 #include "platform/Files.h"
 #include "platform/ProjectVersion.h"
+#include "results/LengthProfile.h"
 #include "ui/RankSetText.h"
 #include "strings/MemoryManager.h"
+#include "ui/ProfileCommand.h"
 #include "ui/RankCommand.h"
 #include "validation/ValidationBatch.h"
 #include "validation/ValidationJUnit.h"
@@ -34,9 +37,30 @@ void CheckWorkload(std::string_view workload) {
         throw UsageError("--workload " + std::string(workload) + ": the workload is 1 or 2");
 }
 
+void CheckStringLength(std::string_view length) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
+    if (length.empty() || error != std::errc() || end != length.data() + length.size() || value < 0 ||
+        value > ProfileMaxLength)
+        throw UsageError("--length " + std::string(length) + ": the length is a number of bytes from 0 to " +
+                         std::to_string(ProfileMaxLength));
+}
+
 void CheckRankSet(std::string_view set) { ParseRankSet(std::string(set)); }
 void CheckRankSeconds(std::string_view seconds) { ParseRankSeconds(seconds); }
 void CheckRankSeed(std::string_view seed) { ParseRankSeed(seed); }
+void CheckProfileLengths(std::string_view lengths) { ParseProfileLengths(lengths); }
+// A profile's set is a Rank's, its errors named by --profile.
+void CheckProfileSet(std::string_view set) {
+    try {
+        ParseRankSet(std::string(set));
+    } catch (const Error& error) {
+        std::string message = error.what();
+        const std::string rank = std::string(RankOption) + " ";
+        if (message.rfind(rank, 0) == 0) message.replace(0, rank.size(), std::string(ProfileOption) + " ");
+        throw UsageError(message);
+    }
+}
 void CheckValidationSet(std::string_view set) { ParseValidationSet(std::string(set), "--validate"); }
 
 // The options the window takes, started without any command.
@@ -96,19 +120,26 @@ void CheckValue(void (*check)(std::string_view), std::string_view value) {
 
 const std::vector<OptionEntry>& OptionTable() {
     static const std::vector<OptionEntry> options = {
-        {"--chart", "FILE", "draw the Candidates chart of the -b run, the --compare chart or the --matrix chart\n"
-                            "as FILE, .png or .svg", &CheckPicture},
+        {"--chart", "FILE", "draw the Candidates chart of the -b run, the --compare chart, the --profile chart\n"
+                            "or the --matrix chart as FILE, .png or .svg", &CheckPicture},
         {"--memory-manager", "NAME", "the strings' memory manager: default (the program's own), glibc or mimalloc",
          &CheckMemoryManager},
-        {"--rank-time", "SECONDS", "the Rank's time budget, at most 3600 (default 60)", &CheckRankSeconds},
+        {"--rank-time", "SECONDS", "the Rank's time budget, at most 3600 (default 60); also the profile's",
+         &CheckRankSeconds},
         {"--rank-seed", "N", "the seed of the Rank's round order and placements (default: a new one, printed)",
          &CheckRankSeed},
+        {"--lengths", "LIST", "the profile's string lengths, from 0 to 65536, separated by commas (default\n"
+                              "0 to 16, 24, 32, 48, 64, 96, 128, 192, 256, 512, 1024, 4096)",
+         &CheckProfileLengths},
         {"--store", "FILE|URI", "the results store: an SQLite file (default casewright-results.sqlite here, created\n"
                                 "when missing) or postgresql://[user@]host[:port]/database; passwords from libpq's\n"
                                 "own sources (PGPASSWORD, ~/.pgpass, PGSERVICE)"},
         {"--workload", "1|2", "the workload of --best or --matrix (default: both for --best, 1 for --matrix)",
          &CheckWorkload},
         {"--machine", "TAG", "only this machine's fastest candidates"},
+        {"--length", "N", "--best at one string length: each machine's fastest member at N bytes in its latest\n"
+                          "length profile, with its time per call and 95 % interval (instead of the workloads)",
+         &CheckStringLength},
         {"--csv", "", "print a query's table as CSV"},
         {"--junit", "FILE", "write the verdicts as JUnit XML too: a test suite per candidate, a test case per\n"
                             "validation test with its failure or skip and its wall-clock time (the test's own,\n"
@@ -149,6 +180,14 @@ const std::vector<CommandEntry>& CommandTable() {
                  "of each workload; print the table, write its JSON file here; no window opens",
          .Options = {"--rank-time", "--rank-seed", "--memory-manager"},
          .Check = &CheckRankSet},
+        {.Name = "--profile",
+         .Value = "SET",
+         .Takes = Values::One,
+         .Help = "time per call of each member at each of a list of string lengths, in a Rank's interleaved\n"
+                 "rounds (SET as for --rank); print the table, the crossovers and per member its fixed cost\n"
+                 "and cost per byte, write its JSON file here, draw it with --chart; no window opens",
+         .Options = {"--lengths", "--rank-time", "--rank-seed", "--chart", "--memory-manager"},
+         .Check = &CheckProfileSet},
         {.Name = "--validate",
          .Value = "SET",
          .Takes = Values::One,
@@ -160,12 +199,13 @@ const std::vector<CommandEntry>& CommandTable() {
         {.Name = "--import",
          .Value = "PATH...",
          .Takes = Values::Many,
-         .Help = "store result files, Benchmark and Rank JSON files, or directories of them; a line per file",
+         .Help = "store result files, Benchmark, Rank and profile JSON files, or directories of them; a line\n"
+                 "per file",
          .Options = {"--store"}},
         {.Name = "--machines", .Help = "the machines in the store with their runs", .Options = {"--store", "--csv"}},
         {.Name = "--best",
          .Help = "the fastest candidates per machine and workload",
-         .Options = {"--store", "--workload", "--machine", "--csv"}},
+         .Options = {"--store", "--workload", "--machine", "--length", "--csv"}},
         {.Name = "--failures",
          .Help = "every candidate that failed anywhere: machine, run date, message",
          .Options = {"--store", "--csv"}},

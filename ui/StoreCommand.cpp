@@ -43,12 +43,17 @@ StoreRequest StoreRequestOf(const CommandLine& line) {
     if (request.Do == Action::Import) request.Paths = line.Values;
     if (line.Has("--workload")) request.Workload = line.Option("--workload") == "2" ? 2 : 1;
     request.Machine = line.Option("--machine");
+    if (line.Has("--length")) request.Length = std::stoi(line.Option("--length"));
     request.ChartFile = line.Option("--chart");
     request.Csv = line.Has("--csv");
     return request;
 }
 
 int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err) {
+    if (request.Length && request.Workload) {
+        err << "casewright: --best takes --workload or --length, not both (see --help)\n";
+        return 2;
+    }
     std::unique_ptr<store::Database> database;
     try {
         // Only an import writes: a query neither creates a store nor needs to write one.
@@ -71,7 +76,10 @@ int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream
                 return refused ? 1 : 0;
             }
             case Action::Machines: table = store::QueryMachines(*database); break;
-            case Action::Best: table = store::QueryBest(*database, {request.Workload, request.Machine}); break;
+            case Action::Best:
+                table = store::QueryBest(*database, {.Workload = request.Workload, .Machine = request.Machine,
+                                                     .Length = request.Length});
+                break;
             case Action::Failures: table = store::QueryFailures(*database); break;
             case Action::Alignment: table = store::QueryAlignment(*database); break;
             case Action::Matrix:

@@ -1,4 +1,4 @@
-// casewright [--store FILE|URI] --import PATH... | --machines | --best [--workload 1|2]
+// casewright [--store FILE|URI] --import PATH... | --machines | --best [--workload 1|2 | --length N]
 // [--machine TAG] | --failures | --alignment | --matrix [--workload 1|2] [--chart FILE]
 // [--csv]: the results store of many machines, on the command line; no window opens.
 #pragma once
@@ -23,6 +23,7 @@ struct StoreRequest {
     std::vector<std::string> Paths;  // --import
     std::optional<int> Workload;     // --best, --matrix
     std::string Machine;             // --best
+    std::optional<int> Length;       // --best: a string length of the length profiles
     std::string ChartFile;           // --matrix
     bool Csv = false;
 };
@@ -41,7 +42,8 @@ bool IsStoreCommand(const std::string& command);
 // one that does not exist is not created. Exit code 0; 1 when the store cannot be opened (the
 // message names its location; for a query also a store that does not exist, and for an import
 // one that is read-only), --machine names a machine the store does not know, a file was refused, the store failed during the
-// work, standard output could not be written or the picture could not be written.
+// work, standard output could not be written or the picture could not be written; for --best
+// --length also when no stored profile measured the length. 2 for --length with --workload.
 int RunStoreRequest(const StoreRequest& request, std::ostream& out, std::ostream& err);
 
 // The matrix of workload "Bench1" or "Bench2" of an existing store (an SQLite file or a server's

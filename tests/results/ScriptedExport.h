@@ -84,4 +84,58 @@ inline RunResults ScriptedExport(double factor) {
     return run;
 }
 
+// Figures of five rounds around `ns`, as a profile states them: the median over blocks with
+// its interval.
+inline WorkloadFigures ScriptedRoundFigures(double ns, std::int64_t calls) {
+    WorkloadFigures figures;
+    figures.CallsPerRepetition = calls;
+    figures.RepetitionNs = {ns, ns * 1.01, ns * 0.995, ns * 1.3, ns * 1.002};
+    figures.BestNs = ns * 1.002;
+    figures.MedianNs = ns * 1.002;
+    figures.ErrPercent = 0.7071;
+    figures.Interval = TimeInterval{ns * 0.99, ns * 1.0125};
+    return figures;
+}
+
+inline WorkloadResult ScriptedLengthResult(double ns, std::int64_t calls, std::size_t place, std::size_t group, double slower) {
+    WorkloadResult result;
+    result.Figures = ScriptedRoundFigures(ns, calls);
+    result.NetNs = ns - 1.25;
+    result.Standing = RankStanding{place, group, slower};
+    return result;
+}
+
+// Two members at the lengths 0, 16 and 4096, the second failed at 4096, and the baseline.
+inline RunResults ScriptedProfile(double factor) {
+    RunResults run = ScriptedExport(1.0);
+    run.Baseline = {};
+    run.Candidates.clear();
+    ExportContext& c = run.Context;
+    c.Kind = RunKind::Profile;
+    c.MemoryManager = "mimalloc";
+    c.Seed = 77;
+    c.Rounds = 5;
+    c.Blocks = 5;
+    c.RankSeconds = 2.25;
+    c.RankEnd = "stopped";
+    c.WorkerFaults = {"worker 2 killed by signal 9 (Killed) after round 3"};
+    c.ResolutionPercent = 1.5;
+    LengthProfile& p = run.Profile;
+    const int lengths[] = {0, 16, 4096};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ProfileLength& length = p.Lengths.emplace_back();
+        length.Length = lengths[i];
+        length.Baseline = ScriptedRoundFigures(1.25 + 0.5 * static_cast<double>(i), 1000);
+        length.ResolutionPercent = 0.5 * static_cast<double>(i + 1);
+        length.Passes = 1000 - 300 * static_cast<std::int64_t>(i);
+    }
+    ProfileMember fast{"UpperCase_CW_AVX2_1_a", "0", 121 + 0, {}, {}};
+    fast.ByLength = {ScriptedLengthResult(2.5 * factor, 1000, 2, 1, 4.0), ScriptedLengthResult(3.125 * factor, 700, 1, 1, 0),
+                     ScriptedLengthResult(96.5 * factor, 400, 1, 1, 0)};
+    ProfileMember slow{"UpperCase_RUK_SSE2_2_c", "8", 95, {}, "Access violation at address 0000000000001000"};
+    slow.ByLength = {ScriptedLengthResult(2.4, 1000, 1, 1, 0), ScriptedLengthResult(6.75, 700, 2, 2, 116.0), std::nullopt};
+    p.Members = {fast, slow};
+    return run;
+}
+
 }  // namespace casewright::testing

@@ -165,6 +165,72 @@ inline std::string RankJson(const std::string& date, const std::string& cpu, con
     return RankJsonText(rank, context);
 }
 
+// A length profile's member: its name, digit, and per length its time per call with the 95 %
+// interval, in the order of the profile's lengths; a length without a time failed there.
+struct ProfileFigures {
+    double Median, Low, High;
+    std::size_t Group = 1;  // the member's tie group at the length
+};
+struct ProfileMemberFigures {
+    std::string Name, Digit;
+    std::vector<std::optional<ProfileFigures>> ByLength;
+};
+// A profile JSON file written by the program's own writer: the baseline at every length
+// (1 ns), each member's figures, and its standing at each length by its place in the list of
+// members measured there. By default one that resolved its members (16 blocks, at its budget).
+inline std::string ProfileJson(const std::string& date, const std::string& cpu, const std::vector<int>& lengths,
+                               const std::vector<ProfileMemberFigures>& members, std::size_t blocks = 16,
+                               const std::string& end = "budget") {
+    RunResults run;
+    ExportContext& context = run.Context;
+    context.Date = date;
+    context.HostName = "host";
+    context.Executable = "casewright";
+    context.NumCpus = 4;
+    context.MhzPerCpu = 2500;
+    context.LibraryBuildType = "release";
+    context.CpuDescription = cpu;
+    context.Kind = RunKind::Profile;
+    context.Run.ProgramVersion = "3.6.5.129";
+    context.Seed = 7;
+    context.Rounds = 32;
+    context.Blocks = static_cast<std::int64_t>(blocks);
+    context.RankEnd = end;
+    context.ResolutionPercent = 1.5;
+    for (int length : lengths) {
+        ProfileLength& at = run.Profile.Lengths.emplace_back();
+        at.Length = length;
+        WorkloadFigures base;
+        base.CallsPerRepetition = 1000;
+        base.BestNs = base.MedianNs = 1.0;
+        base.RepetitionNs = {1.0, 1.0};
+        at.Baseline = base;
+        at.ResolutionPercent = 1.5;
+        at.Passes = 10;
+    }
+    for (const ProfileMemberFigures& m : members) {
+        ProfileMember& member = run.Profile.Members.emplace_back();
+        member.Name = m.Name;
+        member.Digit = m.Digit;
+        for (std::size_t i = 0; i < m.ByLength.size(); ++i) {
+            std::optional<WorkloadResult>& result = member.ByLength.emplace_back();
+            if (!m.ByLength[i]) {
+                member.ErrorMessage = "an access violation";
+                continue;
+            }
+            const ProfileFigures& f = *m.ByLength[i];
+            result.emplace();
+            result->Figures.CallsPerRepetition = 1000;
+            result->Figures.BestNs = result->Figures.MedianNs = f.Median;
+            result->Figures.RepetitionNs = {f.Median, f.Median};
+            result->Figures.Interval = TimeInterval{f.Low, f.High};
+            result->NetNs = f.Median - 1;
+            result->Standing = RankStanding{run.Profile.Members.size(), f.Group, 0};
+        }
+    }
+    return BenchmarkJsonText(run);
+}
+
 // A Benchmark JSON file of an older version of the program: no run_kind, no drift, no
 // program version or err%.
 inline std::string OldBenchmarkJson() {

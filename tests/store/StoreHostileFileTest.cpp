@@ -48,6 +48,17 @@ std::string EditedJson(const std::function<void(Json&)>& edit) {
     return document.dump(1);
 }
 
+std::string ProfileFile(const std::string& tag) { return "UpperCase_3.6.5.129_Profile_" + tag + "_20261224-120000.json"; }
+
+// A profile file of one member at lengths 0 and 16, changed by `edit`. Its entries: the
+// baseline's two (0, 1), then the member's at 0 (2) and 16 (3).
+std::string EditedProfile(const std::function<void(Json&)>& edit) {
+    Json document = Json::parse(ProfileJson("2026-12-24T12:00:00+01:00", "Intel Core i7", {0, 16},
+                                            {{"UpperCase_RTL_GEN_a", "4", {ProfileFigures{3, 2, 4}, ProfileFigures{5, 4, 6}}}}));
+    edit(document);
+    return document.dump(1);
+}
+
 // The line of `text` that holds `part`, counted from 1.
 std::size_t LineOf(const std::string& text, const std::string& part) {
     const std::size_t at = text.find(part);
@@ -260,6 +271,24 @@ TEST_P(StoreHostileFile, NamesAndTextsAreCutAndMarkedAndNumbersOutOfRangeRefuseT
         {"a context beyond its limit", JsonFile("K"),
          EditedJson([](Json& d) { d["context"]["notes"] = std::string(70000, 'n'); }),
          "its context is larger than the limit of 64 KiB"},
+        {"a profile's length beyond its limit", ProfileFile("L1"),
+         EditedProfile([](Json& d) { d["context"]["lengths"][1] = 65537; }),
+         "the context: its length 65537 is out of range (0 to 65536)"},
+        {"a profile's negative length", ProfileFile("L2"),
+         EditedProfile([](Json& d) { d["context"]["lengths"][0] = -1; }),
+         "the context: its length -1 is out of range (0 to 65536)"},
+        {"a profile entry's length beyond its limit", ProfileFile("L3"),
+         EditedProfile([](Json& d) { d["benchmarks"][3]["name"] = "UpperCase_RTL_GEN_a/len:70000"; }),
+         "entry \"UpperCase_RTL_GEN_a/len:70000\": its length is not one of 0 to 65536"},
+        {"a profile entry's length written otherwise", ProfileFile("L4"),
+         EditedProfile([](Json& d) { d["benchmarks"][3]["name"] = "UpperCase_RTL_GEN_a/len:016"; }),
+         "entry \"UpperCase_RTL_GEN_a/len:016\": its length is not one of 0 to 65536"},
+        {"a workload's entry in a profile", ProfileFile("L5"),
+         EditedProfile([](Json& d) { d["benchmarks"][3]["name"] = "UpperCase_RTL_GEN_a/Bench1"; }),
+         "entry \"UpperCase_RTL_GEN_a/Bench1\": a workload's entry in a profile file"},
+        {"a negative time in a profile", ProfileFile("L6"),
+         EditedProfile([](Json& d) { d["benchmarks"][3]["real_time"] = -1.0; }),
+         "entry \"UpperCase_RTL_GEN_a/len:16\": its real_time -1 is out of range (0 to 1000000000000)"},
         {"a score of a result file", "UpperCase_3.6.5.129_Benchmark_X.txt",
          ResultBlock("benchmark", "12/24/26 12:00:00", "AMD", {"UpperCase_RTL_GEN_a\t4\t5000000000\t80\t200"}),
          "line 3: its Bench1 score 5000000000 is out of range (0 to 2147483647)"},

@@ -56,6 +56,11 @@ TEST_P(StoreImport, EachKindOfFileTwiceAddsItOnce) {
          RankJson("2026-12-24T13:00:00+01:00", "Intel Core i7", {{"UpperCase_RTL_GEN_a", "4", 10, 9.5, 10.5}}),
          "added 4 entries", 1, 2, 0},
         {"UpperCase_3.5_Benchmark_Old_20250301-100000.json", OldBenchmarkJson(), "added 2 entries", 1, 2, 0},
+        // A length profile: its rows are per length, none of them a workload's.
+        {"UpperCase_3.6.5.129_Profile_SSE2_Intel_F6_M158_20261224-140000.json",
+         ProfileJson("2026-12-24T14:00:00+01:00", "Intel Core i7", {0, 16},
+                     {{"UpperCase_RTL_GEN_a", "4", {ProfileFigures{3, 2.9, 3.1}, ProfileFigures{9, 8.8, 9.2}}}}),
+         "added 4 entries", 1, 0, 0},
         // A context whose fields have other types than the program writes: what is known is stored.
         {"UpperCase_3.6.5.129_Benchmark_X_20260101-000000.json",
          R"({"context": {"date": "2026-01-01T00:00:00+01:00", "program_version": 3, "cpu_description": 5,)"
@@ -197,6 +202,68 @@ TEST_P(StoreImport, AShortOrStoppedRankIsStoredMarkedAsSuch) {
               (std::vector<SqlRow>{{std::string("budget"), std::int64_t{1}}}));
 }
 
+// A profile's members per length as the file gives them; a member that failed at a length has
+// no row there and a failed verdict; a short or stopped profile is marked as a Rank is.
+TEST_P(StoreImport, AProfileIsStoredPerMemberAndLength) {
+    auto database = Open();
+    const std::string path = files_.File("UpperCase_3.6.5.129_Profile_SSE2_Intel_F6_M158_20261224-140000.json");
+    WriteText(path, ProfileJson("2026-12-24T14:00:00+01:00", "Intel Core i7", {0, 16, 4096},
+                                {{"UpperCase_CW_AVX2_1_a", "0", {ProfileFigures{4, 3.5, 4.5}, ProfileFigures{5, 4.8, 5.2},
+                                                                 ProfileFigures{90, 88, 93}}},
+                                 {"UpperCase_Mine_a", "", {ProfileFigures{2, 1.9, 2.1}, std::nullopt,
+                                                           ProfileFigures{900, 880, 930}}}}));
+    // 3 baseline entries, 3 of each member.
+    EXPECT_EQ(ImportFile(*database, path).Text(), path + ": added 9 entries");
+    EXPECT_EQ(database->Query("SELECT kind, run_date, rank_end, rank_resolved FROM runs"),
+              (std::vector<SqlRow>{{std::string("profile"), std::string("2026-12-24T14:00:00+01:00"),
+                                    std::string("budget"), std::int64_t{1}}}));
+    EXPECT_EQ(database->Query("SELECT candidate, digit, string_length, best_ns, ci_low_ns, ci_high_ns, net_ns, "
+                              "rank_place, times_json FROM profile_results ORDER BY candidate, string_length"),
+              (std::vector<SqlRow>{
+                  {std::string("UpperCase_CW_AVX2_1_a"), std::string("0"), std::int64_t{0}, 4.0, 3.5, 4.5, 3.0,
+                   std::int64_t{1}, std::string("[4.0,4.0]")},
+                  {std::string("UpperCase_CW_AVX2_1_a"), std::string("0"), std::int64_t{16}, 5.0, 4.8, 5.2, 4.0,
+                   std::int64_t{1}, std::string("[5.0,5.0]")},
+                  {std::string("UpperCase_CW_AVX2_1_a"), std::string("0"), std::int64_t{4096}, 90.0, 88.0, 93.0, 89.0,
+                   std::int64_t{1}, std::string("[90.0,90.0]")},
+                  {std::string("UpperCase_Mine_a (unknown)"), std::monostate{}, std::int64_t{0}, 2.0, 1.9, 2.1, 1.0,
+                   std::int64_t{2}, std::string("[2.0,2.0]")},
+                  {std::string("UpperCase_Mine_a (unknown)"), std::monostate{}, std::int64_t{4096}, 900.0, 880.0, 930.0,
+                   899.0, std::int64_t{2}, std::string("[900.0,900.0]")}}));
+    EXPECT_EQ(database->Query("SELECT candidate, passed, message FROM verdicts"),
+              (std::vector<SqlRow>{{std::string("UpperCase_Mine_a (unknown)"), std::int64_t{0},
+                                    std::string("an access violation")}}));
+    EXPECT_EQ(Count(*database, "results"), 0);
+    EXPECT_EQ(Count(*database, "machine_figures"), 0) << "a profile's lengths are no workload's figures";
+
+    const struct {
+        const char* what;
+        std::size_t blocks;
+        const char* end;
+        std::int64_t resolved;
+        std::string note;
+    } cases[] = {
+        // Two members: six blocks resolve their pair.
+        {"short", 5, "budget", 0,
+         " (a short profile: 5 blocks of rounds, 2 candidates need 6; its figures count only where no other run "
+         "gives one)"},
+        {"stopped", 16, "stopped", 0, " (a stopped profile; its figures count only where no other run gives one)"},
+    };
+    int minute = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other =
+            files_.File("UpperCase_3.6.5.129_Profile_SSE2_Intel_F6_M158_20261224-14" + std::to_string(minute++) + "00.json");
+        WriteText(other, ProfileJson("2026-12-24T15:00:00+01:00", "Intel Core i7", {8},
+                                     {{"UpperCase_RTL_GEN_a", "4", {ProfileFigures{3, 2, 4}}},
+                                      {"UpperCase_RTL_GEN_b", "8", {ProfileFigures{4, 3, 5}}}},
+                                     c.blocks, c.end));
+        EXPECT_EQ(ImportFile(*database, other).Text(), other + ": added 3 entries" + c.note);
+        EXPECT_EQ(database->Query("SELECT rank_end, rank_resolved FROM runs WHERE source_file = $1", {other}),
+                  (std::vector<SqlRow>{{std::string(c.end), c.resolved}}));
+    }
+}
+
 TEST_P(StoreImport, BlocksEndAtAnEmptyLineBeforeTheNextHeader) {
     const std::string one = ResultBlock("validation", "12/24/26 10:00:00", "Intel", {"UpperCase_RTL_GEN_a\t4\tPassed"});
     const std::string two = ResultBlock("validation", "12/24/26 11:00:00", "Intel", {"UpperCase_RTL_GEN_b\t8\tFailed"});
@@ -267,6 +334,10 @@ TEST_P(StoreImport, RefusedFilesNameTheirReasonAndTheOthersImport) {
     WriteText(noJson, "{\"benchmarks\": 3");
     const std::string rankAsBenchmark = files_.File("UpperCase_3.6.5.129_Benchmark_Y_20261224-120000.json");
     WriteText(rankAsBenchmark, RankJson("d", "c", {{"UpperCase_RTL_GEN_a", "4", 10, 9, 11}}));
+    const std::string profileAsRank = files_.File("UpperCase_3.6.5.129_Rank_P_20261224-120000.json");
+    WriteText(profileAsRank, ProfileJson("d", "c", {8}, {{"UpperCase_RTL_GEN_a", "4", {ProfileFigures{3, 2, 4}}}}));
+    const std::string rankAsProfile = files_.File("UpperCase_3.6.5.129_Profile_R_20261224-120000.json");
+    WriteText(rankAsProfile, RankJson("d", "c", {{"UpperCase_RTL_GEN_a", "4", 10, 9, 11}}));
 
     std::vector<std::string> seen;
     const std::string readme = files_.File("README");
@@ -278,6 +349,8 @@ TEST_P(StoreImport, RefusedFilesNameTheirReasonAndTheOthersImport) {
         damaged + ": refused: damaged block at line 9: a report line of no known format",
         noJson + ": refused: not one of the program's files (it is no JSON text)",
         rankAsBenchmark + ": refused: not one of the program's files (a Rank file under a Benchmark file's name)",
+        rankAsProfile + ": refused: not one of the program's files (a Rank file under a profile file's name)",
+        profileAsRank + ": refused: not one of the program's files (a profile file under a Rank file's name)",
         wrongContent + ": refused: not one of the program's files (its first line is no result block header)",
         good + ": added 2 blocks",
         notes + ": refused: not one of the program's files (its name is not one the program gives its files)",

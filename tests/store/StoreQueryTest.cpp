@@ -63,11 +63,15 @@ TEST_P(StoreQuery, MachinesWithTheirRuns) {
     const QueryTable table = QueryMachines(*database_);
     EXPECT_EQ(table.Header[0], "machine");
     // AMD_64's latest run is its second benchmark block, though its validation file was imported after it.
-    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "2026-12-24T10:00:00"},
-                                {"SSE2_Intel_F6_M158", "Intel Core i7", "8", "3000", "0", "0", "1", "0",
+    EXPECT_EQ(table.Rows, (Rows{{"AMD_64", "AMD Athlon 64", "", "", "1", "2", "0", "0", "0", "2026-12-24T10:00:00"},
+                                {"SSE2_Intel_F6_M158", "Intel Core i7", "8", "3000", "0", "0", "1", "0", "0",
                                  "2026-12-24T12:00:00+01:00"},
-                                {"SSE3_AMD_F25_M33", "AMD Ryzen", "4", "2500", "0", "0", "0", "1",
+                                {"SSE3_AMD_F25_M33", "AMD Ryzen", "4", "2500", "0", "0", "0", "1", "0",
                                  "2026-12-24T13:00:00+01:00"}}));
+    // A store without profiles says so when asked at a length.
+    EXPECT_EQ(ErrorOf([&] { QueryBest(*database_, {.Length = 16}); }),
+              "The results store \"" + database_->Location() +
+                  "\" holds no length profile (import profile files with --import first)");
 }
 
 TEST_P(StoreQuery, BestPerMachineByPerCallFiguresElseScores) {
@@ -257,6 +261,64 @@ TEST_P(StoreFleet, AlignmentAndLatestRunsByTheRulesStated) {
     ASSERT_EQ(best.Rows.size(), 4u);
     EXPECT_EQ(best.Rows[3][3], "UpperCase_VAM_SSE2_6_b");
     EXPECT_EQ(best.Rows[3][6], "10.400");
+}
+
+// Three machines' length profiles, each imported in an order other than their dates'. Members
+// A = UpperCase_VAM_SSE2_6_a, B = UpperCase_RUK_SSE2_2_c, X = UpperCase_CW_AVX2_1_a (an extra one).
+TEST_P(StoreFleet, BestAtALengthFromEachMachinesLatestProfile) {
+    const std::string a = "UpperCase_VAM_SSE2_6_a", b = "UpperCase_RUK_SSE2_2_c", x = "UpperCase_CW_AVX2_1_a";
+    const std::vector<int> lengths = {0, 16, 4096};
+    // Machine P1: the later profile (12-22), imported first: at 16 B (4.0 ns) and A (4.05 ns) are
+    // one tie group; at 4096 A is fastest. The earlier (12-20), imported last, has A at 3.0 ns at
+    // 16, faster than either: it is not the latest, so it does not answer.
+    Import("UpperCase_3.6.5.129_Profile_P1_20261222-100000.json",
+           ProfileJson("2026-12-22T10:00:00+01:00", "P1 CPU", lengths,
+                       {{a, "4", {ProfileFigures{2, 1.9, 2.1}, ProfileFigures{4.05, 3.95, 4.15, 1}, ProfileFigures{300, 290, 310}}},
+                        {b, "C", {ProfileFigures{2.5, 2.4, 2.6, 2}, ProfileFigures{4.0, 3.9, 4.1, 1}, ProfileFigures{400, 390, 410, 2}}}}));
+    Import("UpperCase_3.6.5.129_Profile_P1_20261220-100000.json",
+           ProfileJson("2026-12-20T10:00:00+01:00", "P1 CPU", lengths,
+                       {{a, "4", {ProfileFigures{2, 1.9, 2.1}, ProfileFigures{3.0, 2.9, 3.1}, ProfileFigures{300, 290, 310}}}}));
+    // Machine P2: a profile that resolved its members (12-20) and a later short one (12-25,
+    // five blocks for two members, which need six) in which B is fastest at 16. The resolved
+    // one answers: X at 2.0 ns [1.9, 2.1], ahead of A's group (group 2); nothing tied with X.
+    Import("UpperCase_3.6.5.129_Profile_P2_20261225-100000.json",
+           ProfileJson("2026-12-25T10:00:00+01:00", "P2 CPU", lengths,
+                       {{b, "C", {ProfileFigures{1, 0.9, 1.1}, ProfileFigures{1.5, 1.4, 1.6}, ProfileFigures{200, 190, 210}}},
+                        {x, "0", {ProfileFigures{1, 0.9, 1.1}, ProfileFigures{2.5, 2.4, 2.6}, ProfileFigures{50, 49, 51}}}},
+                       5));
+    Import("UpperCase_3.6.5.129_Profile_P2_20261220-100000.json",
+           ProfileJson("2026-12-20T10:00:00+01:00", "P2 CPU", lengths,
+                       {{a, "4", {ProfileFigures{2, 1.9, 2.1}, ProfileFigures{3.0, 2.9, 3.1, 2}, ProfileFigures{300, 290, 310, 2}}},
+                        {x, "0", {ProfileFigures{3, 2.9, 3.1}, ProfileFigures{2.0, 1.9, 2.1, 1}, ProfileFigures{60, 59, 61, 1}}}}));
+    // Machine P3: only a stopped profile, of lengths 8 and 16: it answers, marked short.
+    Import("UpperCase_3.6.5.129_Profile_P3_20261223-100000.json",
+           ProfileJson("2026-12-23T10:00:00+01:00", "P3 CPU", {8, 16},
+                       {{a, "4", {ProfileFigures{2.2, 2.1, 2.3}, ProfileFigures{3.3, 3.2, 3.4}}}}, 16, "stopped"));
+
+    const std::vector<std::string> header = {"machine", "length", "candidate", "family", "instruction set", "ns/call",
+                                             "95 % low", "95 % high", "tied with", "profile date", "basis"};
+    const QueryTable at16 = QueryBest(*database_, {.Length = 16});
+    EXPECT_EQ(at16.Header, header);
+    EXPECT_EQ(at16.Rows, (Rows{
+        {"P1", "16", b, "RUK", "SSE2", "4.000", "3.900", "4.100", a, "2026-12-22T10:00:00+01:00", "profile"},
+        {"P2", "16", x, "CW", "AVX2", "2.000", "1.900", "2.100", "", "2026-12-20T10:00:00+01:00", "profile"},
+        {"P3", "16", a, "VAM", "SSE2", "3.300", "3.200", "3.400", "", "2026-12-23T10:00:00+01:00", "short profile"}}));
+    // 4096: P1's latest has A ahead of B (different groups); P2's resolved one has X at 60 ns.
+    EXPECT_EQ(QueryBest(*database_, {.Length = 4096}).Rows, (Rows{
+        {"P1", "4096", a, "VAM", "SSE2", "300.000", "290.000", "310.000", "", "2026-12-22T10:00:00+01:00", "profile"},
+        {"P2", "4096", x, "CW", "AVX2", "60.000", "59.000", "61.000", "", "2026-12-20T10:00:00+01:00", "profile"}}));
+    // 8: only P3 measured it; one machine asked for.
+    EXPECT_EQ(QueryBest(*database_, {.Length = 8}).Rows, (Rows{
+        {"P3", "8", a, "VAM", "SSE2", "2.200", "2.100", "2.300", "", "2026-12-23T10:00:00+01:00", "short profile"}}));
+    EXPECT_EQ(QueryBest(*database_, {.Machine = "P2", .Length = 16}).Rows.size(), 1u);
+    // A length no profile measured, and one the machine named did not.
+    EXPECT_EQ(ErrorOf([&] { QueryBest(*database_, {.Length = 5}); }),
+              "The results store \"" + database_->Location() + "\" holds no length profile that measured the length 5");
+    EXPECT_EQ(ErrorOf([&] { QueryBest(*database_, {.Machine = "P1", .Length = 8}); }),
+              "The results store \"" + database_->Location() +
+                  "\" holds no length profile of machine \"P1\" that measured the length 8");
+    // The workloads' answer is untouched by profiles.
+    EXPECT_TRUE(QueryBest(*database_, {}).Rows.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreFleet, ::testing::ValuesIn(StoreBackends()), BackendName);

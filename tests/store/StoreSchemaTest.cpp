@@ -71,6 +71,29 @@ TEST_P(StoreSchema, StoredRunDatesBecomeIso8601) {
                                    {std::string("2026-12-23T20:00:00")}, {std::string("not a date")}, {std::monostate{}}}));
 }
 
+// A store of version 6 (before length profiles) opened to be read is brought up to date first:
+// it keeps its runs and gains the table profiles are stored in, which an import then fills.
+TEST_P(StoreSchema, AStoreWithoutProfilesGainsTheirTableWhenOpened) {
+    {
+        auto old = OpenStore(location_);
+        MigrateSchema(*old, 6);
+        old->Query("INSERT INTO machines (tag) VALUES ('AMD_64')");
+        old->Query("INSERT INTO runs (machine_id, kind, run_date, source_file, content_hash) "
+                   "SELECT id, 'rank', '2026-12-24T10:00:00', 'r.json', 'h1' FROM machines");
+        EXPECT_THROW(old->Query("SELECT string_length FROM profile_results"), Error) << "version 6 has no profiles";
+    }
+    auto reader = OpenResultsStoreToRead(location_);
+    EXPECT_EQ(SchemaVersionOf(*reader), StoreSchemaVersion);
+    EXPECT_EQ(Count(*reader, "runs"), 1);
+    EXPECT_EQ(Count(*reader, "profile_results"), 0);
+    reader.reset();
+    auto database = OpenResultsStore(location_);
+    database->Query("INSERT INTO profile_results (run_id, candidate, string_length, best_ns) "
+                    "SELECT id, 'c', 4096, 90.5 FROM runs");
+    EXPECT_EQ(database->Query("SELECT candidate, string_length, best_ns FROM profile_results"),
+              (std::vector<SqlRow>{{std::string("c"), std::int64_t{4096}, 90.5}}));
+}
+
 // Opened to be read, a store that is not there is not made: no file, no tables on a server.
 // One that is there is opened read-only, so nothing can be written through it.
 TEST_P(StoreSchema, ReadingAStoreThatIsNotThereMakesNone) {

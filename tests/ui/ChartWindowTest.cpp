@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -42,6 +43,7 @@
 #include "candidates/CandidateTable.h"
 #include "tests/results/ChartFixture.h"
 #include "tests/form/FormFixture.h"
+#include "tests/ui/ProfileFixture.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace casewright::testing {
@@ -1102,6 +1104,37 @@ TEST_P(ChartWindowFit, OpensInsideTheScreenWithItsFrameAndEveryButtonShown) {
             shoot(std::string(v.What) + "-scrolled");
         }
     }
+
+    // The Profile view: its button, its chart with the axis and legend in view, and its table
+    // below with every column heading readable, all inside the window.
+    const std::string profile = directory.File("UpperCase_3.6.5.129_Profile_Fit_20270104-120000.json");
+    WriteBenchmarkJson(profile, ProfileFixture());
+    ASSERT_TRUE(window.OpenProfile(profile)) << window.Note(ChartViewKind::Profile).toStdString();
+    QApplication::processEvents();
+    const auto inside = [&](QWidget* widget, const char* what) {
+        ASSERT_NE(widget, nullptr) << what;
+        EXPECT_TRUE(widget->isVisible()) << what;
+        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(window.rect().contains(inWindow))
+            << what << " at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height();
+    };
+    auto* openProfile = window.findChild<QPushButton*>("OpenProfileButton");
+    inside(openProfile, "OpenProfileButton");
+    EXPECT_GE(openProfile->width(), openProfile->sizeHint().width());
+    const QList<QChart*> profileCharts = window.Charts(ChartViewKind::Profile);
+    ASSERT_EQ(profileCharts.size(), 1);
+    auto* profileView = qobject_cast<QWidget*>(profileCharts[0]->scene()->views().value(0));
+    inside(profileView, "the profile's chart");
+    // Room for the plot: a fifth of the window's height at least, the axis labels below it.
+    EXPECT_GE(profileCharts[0]->plotArea().height(), window.height() / 5.0);
+    EXPECT_LT(profileCharts[0]->plotArea().bottom() + 2 * window.fontMetrics().height(), profileView->height());
+    QTableWidget* table = window.ProfileTableWidget();
+    inside(table, "the profile's table");
+    // A few rows of the table in view.
+    EXPECT_GE(table->viewport()->height(), 3 * table->verticalHeader()->defaultSectionSize());
+    std::printf("%s profile: plot %dx%d, table %dx%d\n", c.Name, static_cast<int>(profileCharts[0]->plotArea().width()),
+                static_cast<int>(profileCharts[0]->plotArea().height()), table->width(), table->height());
+    shoot("profile");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChartWindowFit,

@@ -96,7 +96,7 @@ TEST(RankCommand, BadParametersSayWhatIsWrong) {
         {{"--rank", "all", "--rank", "all"}, "--rank is given twice"},
         {{"--rank", "all", "-b"}, "--rank and -b ask for two things at once (see --help)"},
         {{"--rank", "all", "-x"}, "unknown parameter -x with --rank (see --help)"},
-        {{"-b", "--rank-time", "5"}, "--rank-time goes with --rank, not with -b (see --help)"},
+        {{"-b", "--rank-time", "5"}, "--rank-time goes with --rank, --profile, not with -b (see --help)"},
         {{"--rank", "all", "--csv"}, "--csv goes with --machines, --best, --failures, --alignment, --matrix, not with --rank (see --help)"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.parameters), c.message) << c.parameters.back();

@@ -94,12 +94,12 @@ TEST(StoreCommand, QueriesPrintPlainTablesAndCsv) {
     } cases[] = {
         {{"--machines"},
          "machine  processor      logical CPUs  clock MHz  validation runs  benchmark runs  benchmark JSON runs  "
-         "rank runs  latest run\n"
+         "rank runs  profile runs  latest run\n"
          "AMD_64   AMD Athlon 64                           0                1               0                    "
-         "0          2026-12-24T09:00:00\n"},
+         "0          0             2026-12-24T09:00:00\n"},
         {{"--machines", "--csv"},
          "machine,processor,logical CPUs,clock MHz,validation runs,benchmark runs,benchmark JSON runs,rank runs,"
-         "latest run\r\nAMD_64,AMD Athlon 64,,,0,1,0,0,2026-12-24T09:00:00\r\n"},
+         "profile runs,latest run\r\nAMD_64,AMD Athlon 64,,,0,1,0,0,0,2026-12-24T09:00:00\r\n"},
         {{"--alignment"},
          "machine  algorithm          workload  basis  spread %  noise %  copies differ\n"
          "AMD_64   UpperCase_RTL_GEN  Bench1    score  10.0               unknown\n"
@@ -130,6 +130,36 @@ TEST(StoreCommand, QueriesPrintPlainTablesAndCsv) {
     EXPECT_EQ(unknown.Out, "");
     EXPECT_EQ(unknown.Err, "casewright: The results store \"casewright-results.sqlite\" knows no machine \"NOPE\" "
                            "(--machines lists those it knows)\n");
+}
+
+// A profile file imported, --best at a length it measured answers from it; at one it did not,
+// the program says so and ends with 1.
+TEST(StoreCommand, BestAtALengthAnswersFromTheStoredProfiles) {
+    QTemporaryDir directory;
+    const std::string file = directory.filePath("UpperCase_3.6.5.129_Profile_AMD_64_20261224-090000.json").toStdString();
+    store::testing::WriteText(
+        file, store::testing::ProfileJson("2026-12-24T09:00:00+01:00", "AMD Athlon 64", {0, 64},
+                                          {{"UpperCase_RTL_GEN_a", "4", {store::testing::ProfileFigures{2, 1.5, 2.5, 1},
+                                                                         store::testing::ProfileFigures{30, 29, 31, 2}}},
+                                           {"UpperCase_VAM_SSE2_6_a", "4", {store::testing::ProfileFigures{3, 2.5, 3.5, 2},
+                                                                            store::testing::ProfileFigures{10, 9.5, 10.5, 1}}}}));
+    const Ran imported = RunProgram(directory.path(), {"--import", QString::fromStdString(file)});
+    EXPECT_EQ(imported.Out, file + ": added 6 entries\n");
+    const Ran at64 = RunProgram(directory.path(), {"--best", "--length", "64", "--csv"});
+    EXPECT_EQ(at64.Code, 0) << at64.Err;
+    EXPECT_EQ(at64.Out, "machine,length,candidate,family,instruction set,ns/call,95 % low,95 % high,tied with,"
+                        "profile date,basis\r\n"
+                        "AMD_64,64,UpperCase_VAM_SSE2_6_a,VAM,SSE2,10.000,9.500,10.500,,2026-12-24T09:00:00+01:00,profile\r\n");
+    const Ran at0 = RunProgram(directory.path(), {"--best", "--length=0", "--machine", "AMD_64"});
+    EXPECT_EQ(at0.Code, 0) << at0.Err;
+    EXPECT_NE(at0.Out.find("AMD_64   0       UpperCase_RTL_GEN_a  RTL     general          2.000    1.500     2.500"),
+              std::string::npos)
+        << at0.Out;
+    const Ran absent = RunProgram(directory.path(), {"--best", "--length", "16"});
+    EXPECT_EQ(absent.Code, 1);
+    EXPECT_EQ(absent.Out, "");
+    EXPECT_EQ(absent.Err, "casewright: The results store \"casewright-results.sqlite\" holds no length profile that "
+                          "measured the length 16\n");
 }
 
 TEST(StoreCommand, AStoreThatFailsDuringAnImportSaysSoAndKeepsNothingOfTheFile) {
@@ -173,6 +203,12 @@ TEST(StoreCommand, BadParametersExitWithTwoAndStoresThatCannotBeOpenedWithOne) {
         {{"--import"}, 2, "casewright: --import needs PATH... (see --help)\n"},
         {{"--best", "--workload", "3"}, 2, "casewright: --workload 3: the workload is 1 or 2\n"},
         {{"--best", "--workload=3"}, 2, "casewright: --workload 3: the workload is 1 or 2\n"},
+        {{"--best", "--length", "65537"}, 2, "casewright: --length 65537: the length is a number of bytes from 0 to 65536\n"},
+        {{"--best", "--length", "-1"}, 2, "casewright: --length -1: the length is a number of bytes from 0 to 65536\n"},
+        {{"--best", "--length", "16x"}, 2, "casewright: --length 16x: the length is a number of bytes from 0 to 65536\n"},
+        {{"--best", "--length", "16", "--workload", "1"}, 2,
+         "casewright: --best takes --workload or --length, not both (see --help)\n"},
+        {{"--matrix", "--length", "16"}, 2, "casewright: --length goes with --best, not with --matrix (see --help)\n"},
         {{"--machines", "--best"}, 2, "casewright: --machines and --best ask for two things at once (see --help)\n"},
         {{"--failures", "--machine", "X"}, 2, "casewright: --machine goes with --best, not with --failures (see --help)\n"},
         {{"--import", "a", "--csv"}, 2, "casewright: --csv goes with " + queries + ", not with --import (see --help)\n"},
@@ -184,7 +220,7 @@ TEST(StoreCommand, BadParametersExitWithTwoAndStoresThatCannotBeOpenedWithOne) {
         {{"--machines", "-x"}, 2, "casewright: unknown parameter -x with --machines (see --help)\n"},
         {{"--machines", "--csv=yes"}, 2, "casewright: --csv takes no value (see --help)\n"},
         {{"--machines", "--memory-manager", "glibc"}, 2,
-         "casewright: --memory-manager goes with -v, -b, -c, --rank, --validate, not with --machines (see --help)\n"},
+         "casewright: --memory-manager goes with -v, -b, -c, --rank, --profile, --validate, not with --machines (see --help)\n"},
         {{"--store", "/nonexistent/dir/s.sqlite", "--import", "a"}, 1,
          "casewright: Cannot open the results store \"/nonexistent/dir/s.sqlite\": unable to open database file\n"},
         // A query opens no store that is not there.

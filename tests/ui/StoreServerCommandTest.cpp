@@ -208,7 +208,7 @@ TEST(StoreServerCommand, AReadOnlyStoreAnswersEveryQueryAndRefusesAnImport) {
             QStringList Parameters;
             std::string Holds;
         } queries[] = {
-            {{"--machines", "--csv"}, "AMD_64,AMD Athlon 64,,,0,1,0,0,2026-12-24T09:00:00\r\n"},
+            {{"--machines", "--csv"}, "AMD_64,AMD Athlon 64,,,0,1,0,0,0,2026-12-24T09:00:00\r\n"},
             {{"--best", "--workload", "2"}, "UpperCase_RTL_GEN_a  RTL     general          300     score\n"},
             {{"--failures", "--csv"}, "UpperCase_RTL_GEN_b,AMD_64,2026-12-24T09:00:00,failed in the benchmark\r\n"},
             {{"--alignment"}, "copies differ\n"},

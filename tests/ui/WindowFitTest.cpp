@@ -20,6 +20,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,10 +53,12 @@
 
 #include "app/Modules.h"
 #include "candidates/CandidateTable.h"
+#include "ui/ChartWindow.h"
 #include "ui/FiguresStatus.h"
 #include "ui/RankDialog.h"
 #include "ui/MainUnit.h"
 #include "support/ProcessHelpers.h"
+#include "tests/ui/ProfileFixture.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace casewright {
@@ -535,6 +543,11 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
     for (const CandidateRow& row : CandidateTable()) names.push_back(row.Name);
     // With the extra candidates' two sets, as on a processor that runs them.
     RankDialog rank(window.get(), names, 5, 12345, 8);
+    // The chart window on its Profile view of a profile file, at the font the main window has.
+    const std::string profile = directory.filePath("UpperCase_3.6.5.129_Profile_Fit_20270104-120000.json").toStdString();
+    WriteBenchmarkJson(profile, testing::ProfileFixture());
+    ChartWindow charts(window.get());
+    charts.SetStyle({'.', QApplication::font().pointSize()});
     const struct {
         const char* Name;
         std::function<QWidget*()> Open;
@@ -549,6 +562,11 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
              return window->HelpPage();
          }},
         {"rank-dialog", [&]() -> QWidget* { rank.show(); return &rank; }},
+        {"chart-window-profile", [&]() -> QWidget* {
+             charts.show();
+             EXPECT_TRUE(charts.OpenProfile(profile)) << charts.Note(ChartViewKind::Profile).toStdString();
+             return &charts;
+         }},
     };
     for (const auto& other : others) {
         SCOPED_TRACE(other.Name);
@@ -567,6 +585,29 @@ TEST_P(WindowFitOnX, TheFramedWindowLiesInsideTheScreen) {
         EXPECT_TRUE(room.contains(shown->frameGeometry()))
             << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
             << shown->frameGeometry().width() << "x" << shown->frameGeometry().height();
+        if (shown == &charts) {
+            // The Profile view's parts whole inside the framed window: its button, its chart with
+            // a plot a person can read, its table with a few rows in view.
+            QApplication::processEvents();
+            const auto inside = [&](QWidget* part, const char* what) {
+                ASSERT_NE(part, nullptr) << what;
+                EXPECT_TRUE(part->isVisible()) << what;
+                const QRect in(part->mapTo(&charts, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(charts.rect().contains(in)) << what << " at " << in.x() << "," << in.y() << " " << in.width()
+                                                        << "x" << in.height();
+            };
+            auto* open = charts.findChild<QPushButton*>("OpenProfileButton");
+            inside(open, "OpenProfileButton");
+            EXPECT_GE(open->width(), open->sizeHint().width());
+            const QList<QChart*> drawn = charts.Charts(ChartViewKind::Profile);
+            ASSERT_EQ(drawn.size(), 1);
+            inside(qobject_cast<QWidget*>(drawn[0]->scene()->views().value(0)), "the profile's chart");
+            EXPECT_GE(drawn[0]->plotArea().height(), charts.height() / 5.0);
+            QTableWidget* table = charts.ProfileTableWidget();
+            inside(table, "the profile's table");
+            EXPECT_GE(table->viewport()->height(), 3 * table->verticalHeader()->defaultSectionSize());
+            charts.repaint();
+        }
         EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(
             std::string(CASEWRIGHT_BINARY_DIR) + "/window-fit-x-" + c.Name + "-" + other.Name + ".png")));
         shown->close();
