@@ -12,7 +12,10 @@ The build compared with (the "unchanged" one) is the reference COPY:N:nops: the 
 copy's entry as no-operations, so that the variant's other copies, and the copy's own code after
 its entry, lie at the same addresses in both (a normal build has them 16 bytes per branch earlier,
 which by itself moves fast copies by several per cent). --null runs the reference against itself.
-The builds go to build/inject-COPY-N-nops and build/inject-COPY-N. Figures per
+--kind quarter takes each branch on every fourth call only (a counter byte per copy; its
+reference counts and tests alike and never branches); --kind shortM has no branch, each unit's
+16 bytes of no-operations in instructions of at most M bytes against the plain no-operations.
+The builds go to build/inject-COPY-N[-KIND]-nops and build/inject-COPY-N[-KIND]. Figures per
 workload: the bench's cost (the copy's ratio to its sibling in the variant over that in the
 unchanged build, median over process pairs with the 10th-90th percentile), how many Ranks of the
 variant place the copy slower than its sibling and how many resolve it (a higher tie group),
@@ -37,9 +40,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORKLOADS = ("Bench1", "Bench2")
 
 
-def build(copy, branches, nops, jobs):
-    suffix = ":nops" if nops else ""
-    directory = os.path.join(ROOT, "build", "inject-%s-%d%s" % (copy, branches, "-nops" if nops else ""))
+def build(copy, branches, kind, nops, jobs):
+    suffix = ("" if kind == "branch" else ":" + kind) + (":nops" if nops else "")
+    directory = os.path.join(ROOT, "build", "inject-%s-%d%s" % (copy, branches, suffix.replace(":", "-")))
     subprocess.run(["taskset", "-c", "0-11", "cmake", "-S", ROOT, "-B", directory, "-G", "Ninja",
                     "-DCMAKE_BUILD_TYPE=Release", "-DCASEWRIGHT_INJECT_COST=%s:%d%s" % (copy, branches, suffix)],
                    check=True, stdout=subprocess.DEVNULL)
@@ -149,9 +152,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--copy", required=True)
     parser.add_argument("--sibling", required=True, help="the copy of the same algorithm it is set against")
-    parser.add_argument("--branches", type=int, default=1, help="taken branches added (16 bytes each)")
+    parser.add_argument("--branches", type=int, default=1, help="units of cost added (16 bytes each)")
+    parser.add_argument("--kind", default="branch",
+                        help="branch: taken branches; quarter: each taken on every fourth call only (its reference:"
+                             " never); shortM: no branch, the units' no-operations in instructions of at most M bytes")
     parser.add_argument("--null", action="store_true", help="the reference build against itself")
-    parser.add_argument("--ranks", type=int, default=10)
+    parser.add_argument("--ranks", type=int, default=10, help="0: the bench's figures only")
     parser.add_argument("--rank-time", type=float, default=60)
     parser.add_argument("--bench-pairs", type=int, default=10)
     parser.add_argument("--cores", default="12,13,14")
@@ -164,11 +170,11 @@ def main():
     # The reference has the same bytes at the copy's entry as no-operations: everything after it
     # lies where it lies in the variant (16 bytes on per branch), so the taken branches are the
     # only difference. --null runs the reference against itself.
-    base = build(args.copy, args.branches, True, args.jobs)
-    variant = base if args.null else build(args.copy, args.branches, False, args.jobs)
+    base = build(args.copy, args.branches, args.kind, True, args.jobs)
+    variant = base if args.null else build(args.copy, args.branches, args.kind, False, args.jobs)
     workdir = args.workdir or tempfile.mkdtemp(prefix="power-bench-")
-    print("copy %s against %s, %d extra taken branches; variant %s; files in %s"
-          % (args.copy, args.sibling, args.branches, variant, workdir), flush=True)
+    print("copy %s against %s, %d units of cost %s; variant %s; files in %s"
+          % (args.copy, args.sibling, args.branches, args.kind, variant, workdir), flush=True)
 
     # Every job takes a free core: the bench first, the Ranks (each pair's two one after the
     # other, in alternating order) on the cores as they come free.
@@ -223,6 +229,8 @@ def main():
             flagged_copy += ("%s/%s" % (args.copy, w)) in flags
             flagged_other += any(not f.startswith(args.copy + "/") for f in flags)
         n = len(runs)
+        if n == 0:
+            continue
         print("%s: Ranks (%g s, cores %s): copy placed slower than its sibling %d of %d, resolved slower %d of %d;"
               " ratio interval covers the bench's %.4f in %d of %d; Rank's cost per pair %s"
               % (w, args.rank_time, ",".join(map(str, rank_cores)), placed, n, resolved, n, variant_ratio,
@@ -230,6 +238,8 @@ def main():
         print("%s: --compare unchanged vs variant: copy flagged in %d of %d pairs, another member flagged in %d of %d"
               % (w, flagged_copy, n, flagged_other, n))
     # The scale: each member's Rank median (unchanged build) against the bench's median.
+    if not runs:
+        return 0
     print("\nscale (unchanged build): Rank median / bench median per member")
     for w in WORKLOADS:
         for name in sorted(n for n in times["base"] if n.endswith("/" + w)):

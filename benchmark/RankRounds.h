@@ -49,7 +49,8 @@ struct RankRunSettings : RankFigureSettings {
     int MaxRounds = 0;   // 0: no limit but the budget
     // A new placement of the sets and of the stack every round (copies of the sets at seeded
     // offsets, the sample's frame at a seeded depth). Off, every sample runs the workload's own
-    // strings through Benchmark All's call; measured, that lost power (docs/DESIGN.md, Ranking).
+    // strings through Benchmark All's call; measured with every candidate through its own loop,
+    // either gives the same figures (docs/DESIGN.md, Ranking).
     bool Place = true;
     // The program that times blocks of rounds in processes of their own (benchmark/RankWorker.h)
     // where the caller runs by blocks; empty: every round in this process.

@@ -5,8 +5,9 @@
 #include "platform/ModuleCounter.h"
 
 extern "C" {
-// Zero-initialised static storage; the general-register and SIMD candidates read it.
-std::uint8_t UpCaseTable[256];
+// Zero-initialised static storage; the general-register and SIMD candidates read it. On a
+// 64-byte line of its own start, so that it spans the same cache lines in every program.
+alignas(64) std::uint8_t UpCaseTable[256];
 }
 
 namespace casewright {

@@ -10,8 +10,9 @@
 extern "C" {
 // Null until start-up fills it; the general-register, MMX and SSE candidates read it.
 std::uint8_t* RefUpCaseTable = nullptr;
-// Zero-initialised static storage, read at its fixed address.
-std::uint8_t StaticUpCaseTable[256];
+// Zero-initialised static storage, read at its fixed address; on a 64-byte line of its own
+// start, so that it spans the same cache lines in every program.
+alignas(64) std::uint8_t StaticUpCaseTable[256];
 }
 
 namespace casewright {

@@ -4,6 +4,10 @@
 
     .intel_syntax noprefix
 
+/* On a 4 KiB boundary, as the candidate modules: the same address modulo 4 KiB in every program. */
+    .text
+    .p2align 12, 0xCC
+
 /* HARNESS_BASELINE(source, result), general-purpose instructions only.
    1. Keep rbx, r12 and r13, as the portable and VAM general-register candidates do.
    2. L = the source's Length, 0 for a null source; SetStringLength(result, L).

@@ -10,6 +10,11 @@
 #include "platform/Error.h"
 #include "platform/FaultGuard.h"
 
+// This file's code starts on a 4 KiB boundary, as the candidate modules' do: the timing loops
+// lie at the same address modulo 4 KiB in every program that links them, and so does their
+// call to each candidate.
+asm(".pushsection .text\n.p2align 12\n.popsection");
+
 namespace casewright {
 
 std::vector<std::int64_t> RunTimes;

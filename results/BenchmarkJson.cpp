@@ -237,6 +237,17 @@ std::optional<double> OptionalNumber(const Json& entry, const char* key) {
     return found->get<double>();
 }
 
+// An entry's net time and a Rank's standing (place and group both, or neither), where it has them.
+void ReadNetAndStanding(const Json& item, WorkloadResult& result) {
+    if (const std::optional<double> net = OptionalNumber(item, "net_ns")) result.NetNs = *net;
+    const auto place = item.find("rank_place");
+    const auto group = item.find("rank_group");
+    if (place != item.end() && place->is_number_unsigned() && group != item.end() && group->is_number_unsigned()) {
+        result.Standing = RankStanding{place->get<std::size_t>(), group->get<std::size_t>(),
+                                       OptionalNumber(item, "slower_pct").value_or(0)};
+    }
+}
+
 }  // namespace
 
 std::string WorkloadEntryName(const std::string& name, Workload workload) {
@@ -707,13 +718,7 @@ void AddProfileEntry(LengthProfile& profile, const Json& item, const std::string
     }
     WorkloadResult& result = member.ByLength[*index].emplace();
     result.Figures = std::move(figures);
-    if (const std::optional<double> net = OptionalNumber(item, "net_ns")) result.NetNs = *net;
-    const auto place = item.find("rank_place");
-    const auto group = item.find("rank_group");
-    if (place != item.end() && place->is_number_unsigned() && group != item.end() && group->is_number_unsigned()) {
-        result.Standing = RankStanding{place->get<std::size_t>(), group->get<std::size_t>(),
-                                       OptionalNumber(item, "slower_pct").value_or(0)};
-    }
+    ReadNetAndStanding(item, result);
 }
 
 RunResults EntriesOf(const Json& document, const std::string& path) {
@@ -851,13 +856,7 @@ RunResults EntriesOf(const Json& document, const std::string& path) {
             result.Score = static_cast<int>(std::llround(*score));
         }
         result.Figures = std::move(figures);
-        if (const std::optional<double> net = OptionalNumber(item, "net_ns")) result.NetNs = *net;
-        const auto place = item.find("rank_place");
-        const auto group = item.find("rank_group");
-        if (place != item.end() && place->is_number_unsigned() && group != item.end() && group->is_number_unsigned()) {
-            result.Standing = RankStanding{place->get<std::size_t>(), group->get<std::size_t>(),
-                                           OptionalNumber(item, "slower_pct").value_or(0)};
-        }
+        ReadNetAndStanding(item, result);
         candidate.Workloads[*workload] = std::move(result);
     }
     return file;

@@ -35,18 +35,8 @@ ProfileResult RankProfileRounds(const std::vector<RankMember>& members, const st
 }
 
 RunResults ProfileRecords(const ProfileResult& profile, const ExportContext& context) {
-    RunResults run;
-    run.Context = context;
+    RunResults run = RoundsRecordOf(RunKind::Profile, profile, context);
     ExportContext& c = run.Context;
-    c.Kind = RunKind::Profile;
-    c.Run.Warnings = profile.Warnings;
-    c.Seed = profile.Seed;
-    c.Rounds = profile.Rounds;
-    c.Blocks = static_cast<std::int64_t>(profile.Blocks);
-    c.RankSeconds = profile.ElapsedSeconds;
-    c.RankEnd = RankEndText(profile.End);
-    c.WorkerFaults = profile.WorkerFaults;
-    c.ResolutionPercent = 0;
     LengthProfile& record = run.Profile;
     for (std::size_t i = 0; i < profile.Lengths.size(); ++i) {
         const WorkloadRanking& ranking = profile.ByLength[i].Ranking;

@@ -31,18 +31,8 @@ WorkloadFigures RoundFigures(const WorkloadRanking& ranking, const std::vector<d
 }
 
 RunResults RankRecords(const RankResult& rank, const ExportContext& context) {
-    RunResults run;
-    run.Context = context;
+    RunResults run = RoundsRecordOf(RunKind::Rank, rank, context);
     ExportContext& c = run.Context;
-    c.Kind = RunKind::Rank;
-    c.Run.Warnings = rank.Warnings;
-    c.Seed = rank.Seed;
-    c.Rounds = rank.Rounds;
-    c.Blocks = static_cast<std::int64_t>(rank.Blocks);
-    c.RankSeconds = rank.ElapsedSeconds;
-    c.RankEnd = RankEndText(rank.End);
-    c.WorkerFaults = rank.WorkerFaults;
-    c.ResolutionPercent = 0;
     for (Workload w : AllWorkloads) {
         const WorkloadRanking& ranking = rank.Workloads[w];
         c.WorkloadResolutionPercent[w] = ranking.ResolutionPercent;

@@ -26,6 +26,25 @@ const char* RankEndText(RankEnd end);
 WorkloadFigures RoundFigures(const WorkloadRanking& ranking, const std::vector<double>& roundNs,
                              const MedianInterval& time);
 
+// A run of rounds (a Rank's or a profile's) as the start of its record: the context given, with
+// the run's kind, warnings, seed, rounds, blocks, time, how it ended and its worker faults.
+template <class RoundsOutcome>
+RunResults RoundsRecordOf(RunKind kind, const RoundsOutcome& outcome, const ExportContext& context) {
+    RunResults run;
+    run.Context = context;
+    ExportContext& c = run.Context;
+    c.Kind = kind;
+    c.Run.Warnings = outcome.Warnings;
+    c.Seed = outcome.Seed;
+    c.Rounds = outcome.Rounds;
+    c.Blocks = static_cast<std::int64_t>(outcome.Blocks);
+    c.RankSeconds = outcome.ElapsedSeconds;
+    c.RankEnd = RankEndText(outcome.End);
+    c.WorkerFaults = outcome.WorkerFaults;
+    c.ResolutionPercent = 0;
+    return run;
+}
+
 // The Rank as the record of its figures, the one its file is written from and read back as:
 // the context given with the Rank's own (Kind Rank, seed, rounds, blocks, resolutions, passes,
 // how it ended, its warnings and worker faults); per member and workload the median time per

@@ -337,6 +337,24 @@ std::string TimesJson(const std::vector<double>& times) {
     return text + "]";
 }
 
+// A stored row's times from a record's figures: a result row's of a workload, a profile row's of
+// one length alike.
+template <class Row>
+void FillTimes(Row& row, const WorkloadResult& result) {
+    const WorkloadFigures& f = result.Figures;
+    row.BestNs = f.BestNs;
+    if (f.SpreadKnown) {
+        row.MedianNs = f.MedianNs;
+        row.ErrPercent = f.ErrPercent;
+    }
+    row.NetNs = result.NetNs;
+    if (f.Interval) {
+        row.LowNs = f.Interval->LowNs;
+        row.HighNs = f.Interval->HighNs;
+    }
+    if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
+}
+
 const char* KindWord(RunKind kind) {
     switch (kind) {
         case RunKind::Benchmark: return "a Benchmark";
@@ -446,28 +464,17 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
             failed = failed || candidate.Failed[w];
             const auto& result = candidate.Workloads[w];
             if (!result) continue;
-            const WorkloadFigures& f = result->Figures;
             ResultRow row;
             row.Candidate = candidate.Name;
             row.Digit = candidate.Digit;
             row.Workload = static_cast<int>(WorkloadIndex(w)) + 1;
             if (result->Score) row.Score = *result->Score;
-            row.BestNs = f.BestNs;
-            if (f.SpreadKnown) {
-                row.MedianNs = f.MedianNs;
-                row.ErrPercent = f.ErrPercent;
-            }
-            row.NetNs = result->NetNs;
-            if (f.Interval) {
-                row.LowNs = f.Interval->LowNs;
-                row.HighNs = f.Interval->HighNs;
-            }
+            FillTimes(row, *result);
             if (result->Standing) {
                 row.Place = static_cast<std::int64_t>(result->Standing->Place);
                 row.Group = static_cast<std::int64_t>(result->Standing->Group);
                 row.SlowerPercent = result->Standing->SlowerPercent;
             }
-            if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
             run.Results.push_back(std::move(row));
         }
         if (failed) run.Verdicts.push_back({candidate.Name, candidate.Digit, false, candidate.ErrorMessage});
@@ -480,26 +487,15 @@ ParsedRun ReadJsonRun(const std::string& text, const std::string& path, const st
                 failed = true;
                 continue;
             }
-            const WorkloadFigures& f = result->Figures;
             ProfileRow& row = run.Profile.emplace_back();
             row.Candidate = member.Name;
             row.Digit = member.Digit;
             row.Length = results.Profile.Lengths[i].Length;
-            row.BestNs = f.BestNs;
-            if (f.SpreadKnown) {
-                row.MedianNs = f.MedianNs;
-                row.ErrPercent = f.ErrPercent;
-            }
-            row.NetNs = result->NetNs;
-            if (f.Interval) {
-                row.LowNs = f.Interval->LowNs;
-                row.HighNs = f.Interval->HighNs;
-            }
+            FillTimes(row, *result);
             if (result->Standing) {
                 row.Group = static_cast<std::int64_t>(result->Standing->Group);
                 row.Place = static_cast<std::int64_t>(result->Standing->Place);
             }
-            if (!f.RepetitionNs.empty()) row.TimesJson = TimesJson(f.RepetitionNs);
         }
         // A member without figures at a length failed there.
         if (failed)

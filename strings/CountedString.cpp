@@ -5,6 +5,10 @@
 
 #include "strings/MemoryManager.h"
 
+// This file's code starts on a 4 KiB boundary: SetStringLength, which every candidate calls,
+// lies at the same address modulo 4 KiB in every program that links it, as the candidates do.
+asm(".pushsection .text\n.p2align 12\n.popsection");
+
 namespace casewright {
 namespace {
 

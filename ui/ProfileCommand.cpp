@@ -73,12 +73,7 @@ ProfileRequest ProfileRequestOf(const CommandLine& line) {
 
 int RunProfileCommand(const ProfileRequest& request, std::ostream& out, std::ostream& err) {
     try {
-        BuildBench1Strings();
-        BuildBench2Strings();
-        ReadCounterFrequency();
         const std::uint64_t seed = request.Seed ? *request.Seed : std::random_device{}();
-        const std::string benchmarkFileName = BuildMachineTexts("").FileNames.Benchmark;
-        const RankSet set = ParseRankSet(request.Set);
         ProfileRunSettings settings;
         settings.Rounds.Seed = seed;
         settings.Rounds.BudgetSeconds = request.Seconds;
@@ -86,19 +81,10 @@ int RunProfileCommand(const ProfileRequest& request, std::ostream& out, std::ost
         settings.Lengths = request.Lengths;
         StopRequest stop;
         const StopSignals stopSignals(stop);
-        // The members as a Rank of the same set takes them (fastest:N by the newest benchmark
-        // JSON file here, else a one-round scan).
-        RankMembersSource source;
-        const std::vector<RankMember> members =
-            GatherRankMembers(set, benchmarkFileName, settings.Rounds, &source, [&] { return stop.Requested(); });
-        for (const std::string& line : source.PassedOver) err << "casewright: " << line << "\n";
-        if (set.Kind == RankSetKind::Fastest) {
-            if (source.File.empty())
-                err << "casewright: no " << (source.PassedOver.empty() ? "" : "readable ")
-                    << "benchmark JSON file of this machine here; one round of all candidates orders them\n";
-            else
-                err << "casewright: the fastest " << set.Count << " of each workload of " << source.File << "\n";
-        }
+        // The members as a Rank of the same set takes them.
+        const RankStart start = StartRank(request.Set, settings.Rounds, stop, err);
+        const std::vector<RankMember>& members = start.Members;
+        const std::string& benchmarkFileName = start.BenchmarkFileName;
 
         RankCallbacks callbacks;
         callbacks.StopRequested = [&] { return stop.Requested(); };

@@ -16,6 +16,7 @@
 #include "sysinfo/WindowTitle.h"
 #include "ui/CommandLine.h"
 #include "ui/StopSignals.h"
+#include "form/MainForm.h"
 
 namespace casewright {
 
@@ -57,31 +58,42 @@ RankRequest RankRequestOf(const CommandLine& line) {
     return request;
 }
 
+RankStart StartRank(const std::string& setText, const RankRunSettings& settings, const StopRequest& stop,
+                    std::ostream& err) {
+    BuildBench1Strings();
+    BuildBench2Strings();
+    ReadCounterFrequency();
+    RankStart start;
+    start.BenchmarkFileName = BuildMachineTexts("").FileNames.Benchmark;
+    start.Set = ParseRankSet(setText);
+    RankMembersSource source;
+    start.Members = GatherRankMembers(start.Set, start.BenchmarkFileName, settings, &source,
+                                      [&] { return stop.Requested(); });
+    start.MembersFile = source.File;
+    for (const std::string& line : source.PassedOver) err << "casewright: " << line << "\n";
+    if (start.Set.Kind == RankSetKind::Fastest) {
+        if (source.File.empty())
+            err << "casewright: no " << (source.PassedOver.empty() ? "" : "readable ")
+                << "benchmark JSON file of this machine here; one round of all candidates orders them\n";
+        else
+            err << "casewright: the fastest " << start.Set.Count << " of each workload of " << source.File << "\n";
+    }
+    return start;
+}
+
 int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& err) {
     try {
-        BuildBench1Strings();
-        BuildBench2Strings();
-        ReadCounterFrequency();
         const std::uint64_t seed = request.Seed ? *request.Seed : std::random_device{}();
-        const std::string benchmarkFileName = BuildMachineTexts("").FileNames.Benchmark;
-        const RankSet set = ParseRankSet(request.Set);
         RankRunSettings settings;
         settings.Seed = seed;
         settings.BudgetSeconds = request.Seconds;
         settings.Worker = ExecutablePath();
         StopRequest stop;
         const StopSignals signals(stop);
-        RankMembersSource source;
-        const std::vector<RankMember> members =
-            GatherRankMembers(set, benchmarkFileName, settings, &source, [&] { return stop.Requested(); });
-        for (const std::string& line : source.PassedOver) err << "casewright: " << line << "\n";
-        if (set.Kind == RankSetKind::Fastest) {
-            if (source.File.empty())
-                err << "casewright: no " << (source.PassedOver.empty() ? "" : "readable ")
-                    << "benchmark JSON file of this machine here; one round of all candidates orders them\n";
-            else
-                err << "casewright: the fastest " << set.Count << " of each workload of " << source.File << "\n";
-        }
+        const RankStart start = StartRank(request.Set, settings, stop, err);
+        const RankSet& set = start.Set;
+        const std::vector<RankMember>& members = start.Members;
+        const std::string& benchmarkFileName = start.BenchmarkFileName;
 
         RankCallbacks callbacks;
         callbacks.StopRequested = [&] { return stop.Requested(); };
@@ -100,7 +112,7 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         if (set.Kind == RankSetKind::Copies)
             out << "\n" << AlignmentSentence(outcome.Rank, settings.Statistics, separator) << "\n";
         if (set.Kind == RankSetKind::Fastest)
-            out << "\n" << FastestSetSentence(set.Count, members.size(), source.File) << "\n";
+            out << "\n" << FastestSetSentence(set.Count, members.size(), start.MembersFile) << "\n";
         if (const std::string note = RankFaultNote(outcome.Rank); !note.empty()) out << "\n" << note;
         out.flush();
         err << "casewright: wrote " << outcome.JsonFile << "\n";

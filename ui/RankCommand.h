@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "benchmark/RankRounds.h"
+#include "results/RankReport.h"
+
 namespace casewright {
 
 inline constexpr char RankOption[] = "--rank";
@@ -22,6 +25,19 @@ struct RankRequest {
 };
 
 struct CommandLine;
+class StopRequest;
+
+// What a Rank and a profile start from: the workloads' strings built, the counter read, and the
+// members of `set` as a Rank takes them (fastest:N by the newest benchmark JSON file here, else
+// a one-round scan), with its lines on `err`.
+struct RankStart {
+    std::string BenchmarkFileName;
+    RankSet Set;
+    std::vector<RankMember> Members;
+    std::string MembersFile;  // the benchmark JSON file fastest:N took them from; "" for none
+};
+RankStart StartRank(const std::string& setText, const RankRunSettings& settings, const StopRequest& stop,
+                    std::ostream& err);
 
 // The request of a command line read for --rank (ui/CommandLine.h), its values checked there.
 RankRequest RankRequestOf(const CommandLine& line);
