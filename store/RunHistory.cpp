@@ -7,19 +7,8 @@ namespace casewright::store {
 
 namespace {
 
-std::optional<double> Number(const SqlValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&value)) return *d;
-    if (const auto* s = std::get_if<std::string>(&value)) {
-        double parsed = 0;
-        const auto end = std::from_chars(s->data(), s->data() + s->size(), parsed);
-        if (end.ec == std::errc() && end.ptr == s->data() + s->size()) return parsed;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::int64_t> Integer(const SqlValue& value) {
-    if (const auto n = Number(value)) return static_cast<std::int64_t>(*n);
+    if (const auto n = SqlNumber(value)) return static_cast<std::int64_t>(*n);
     return std::nullopt;
 }
 
@@ -48,7 +37,7 @@ constexpr char RunOrder[] = "m.tag, r.run_date IS NOT NULL, r.run_date, r.id";
 RunHistory QueryRunHistory(Database& database) {
     RunHistory history;
     for (const SqlRow& row : database.Query("SELECT tag, processor, logical_cpus, clock_mhz FROM machines ORDER BY tag"))
-        history.Machines.push_back({Text(row[0]), Text(row[1]), Integer(row[2]), Number(row[3])});
+        history.Machines.push_back({Text(row[0]), Text(row[1]), Integer(row[2]), SqlNumber(row[3])});
     for (const SqlRow& row : database.Query(
              std::string("SELECT r.id, m.tag, r.kind, r.run_date, r.program_version, COALESCE(r.memory_manager, 'default'), "
                          "COALESCE(r.rank_resolved, 1), r.drift_pct_bench1, r.drift_pct_bench2, "
@@ -62,8 +51,8 @@ RunHistory QueryRunHistory(Database& database) {
         run.ProgramVersion = Text(row[4]);
         run.MemoryManager = Text(row[5]);
         run.Resolved = Integer(row[6]).value_or(1) != 0;
-        run.DriftPercent[Workload::Bench1] = Number(row[7]);
-        run.DriftPercent[Workload::Bench2] = Number(row[8]);
+        run.DriftPercent[Workload::Bench1] = SqlNumber(row[7]);
+        run.DriftPercent[Workload::Bench2] = SqlNumber(row[8]);
         if (const auto* context = std::get_if<std::string>(&row[9])) run.ResolutionPercent = ResolutionOf(*context);
         history.Runs.push_back(std::move(run));
     }
@@ -76,22 +65,22 @@ RunHistory QueryRunHistory(Database& database) {
         result.Candidate = Text(row[1]);
         result.Of = Integer(row[2]).value_or(1) == 2 ? Workload::Bench2 : Workload::Bench1;
         result.Score = Integer(row[3]);
-        if (const auto best = Number(row[4])) {
+        if (const auto best = SqlNumber(row[4])) {
             WorkloadFigures figures;
             figures.BestNs = *best;
-            const auto median = Number(row[5]);
-            const auto err = Number(row[6]);
+            const auto median = SqlNumber(row[5]);
+            const auto err = SqlNumber(row[6]);
             figures.SpreadKnown = median && err;
             figures.MedianNs = median.value_or(*best);
             figures.ErrPercent = err.value_or(0);
-            const auto low = Number(row[7]), high = Number(row[8]);
+            const auto low = SqlNumber(row[7]), high = SqlNumber(row[8]);
             if (low && high) figures.Interval = TimeInterval{*low, *high};
             result.Figures = figures;
         }
         const auto place = Integer(row[9]), group = Integer(row[10]);
         if (place && group)
             result.Standing = RankStanding{static_cast<std::size_t>(*place), static_cast<std::size_t>(*group),
-                                           Number(row[11]).value_or(0)};
+                                           SqlNumber(row[11]).value_or(0)};
         history.Results.push_back(std::move(result));
     }
     for (const SqlRow& row : database.Query(

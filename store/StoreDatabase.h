@@ -3,8 +3,10 @@
 // that differs between the dialects (the schema's key columns) asks Dialect().
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,6 +16,19 @@ namespace casewright::store {
 // A parameter or a column value: NULL, an integer, a real or a text.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 using SqlRow = std::vector<SqlValue>;
+
+// A value as a number: an integer, a real, or a text that is one whole number (a server may hand
+// aggregates back as text); none otherwise.
+inline std::optional<double> SqlNumber(const SqlValue& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        double parsed = 0;
+        const auto end = std::from_chars(s->data(), s->data() + s->size(), parsed);
+        if (end.ec == std::errc() && end.ptr == s->data() + s->size()) return parsed;
+    }
+    return std::nullopt;
+}
 
 enum class SqlDialect { SQLite, PostgreSQL };
 

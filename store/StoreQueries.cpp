@@ -31,18 +31,6 @@ std::string Cell(const SqlValue& value, int decimals = 2) {
     return "";
 }
 
-std::optional<double> Number(const SqlValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&value)) return *d;
-    // A server may hand aggregates back as text (numeric).
-    if (const auto* s = std::get_if<std::string>(&value)) {
-        double parsed = 0;
-        const auto end = std::from_chars(s->data(), s->data() + s->size(), parsed);
-        if (end.ec == std::errc() && end.ptr == s->data() + s->size()) return parsed;
-    }
-    return std::nullopt;
-}
-
 std::string Text(const SqlValue& value) { return Cell(value); }
 
 // The order of a query's runs (`runs` under the name `alias`), the latest first: by date (ISO
@@ -127,11 +115,11 @@ std::map<std::pair<std::string, int>, MachineFigures> FiguresByMachine(Database&
     };
     std::map<std::pair<std::string, int>, std::vector<Both>> raw;
     for (const SqlRow& row : database.Query(sql, parameters)) {
-        const int w = static_cast<int>(Number(row[1]).value_or(0));
-        std::optional<double> ns = Number(row[3]);
-        const bool fromShort = !ns && Number(row[5]);
-        if (fromShort) ns = Number(row[5]);
-        raw[{Text(row[0]), w}].push_back({Text(row[2]), ns, Number(row[4]), fromShort});
+        const int w = static_cast<int>(SqlNumber(row[1]).value_or(0));
+        std::optional<double> ns = SqlNumber(row[3]);
+        const bool fromShort = !ns && SqlNumber(row[5]);
+        if (fromShort) ns = SqlNumber(row[5]);
+        raw[{Text(row[0]), w}].push_back({Text(row[2]), ns, SqlNumber(row[4]), fromShort});
     }
     std::map<std::pair<std::string, int>, MachineFigures> result;
     for (auto& [key, all] : raw) {
@@ -291,7 +279,7 @@ QueryTable QueryBestAtLength(Database& database, const BestRequest& request) {
     std::map<std::string, Chosen> byMachine;
     for (SqlRow& row : database.Query(sql, parameters)) {
         Chosen& chosen = byMachine[Text(row[0])];
-        const auto run = static_cast<std::int64_t>(Number(row[1]).value_or(-1));
+        const auto run = static_cast<std::int64_t>(SqlNumber(row[1]).value_or(-1));
         if (chosen.Run == -1) chosen.Run = run;
         if (chosen.Run == run) chosen.Rows.push_back(std::move(row));
     }
@@ -309,18 +297,18 @@ QueryTable QueryBestAtLength(Database& database, const BestRequest& request) {
         const SqlRow& fastest = chosen.Rows.front();
         const std::string name = Text(fastest[4]);
         // The members of the fastest one's rank group; none when the profile resolved nothing there.
-        const std::optional<double> group = Number(fastest[8]);
+        const std::optional<double> group = SqlNumber(fastest[8]);
         std::string tied;
         for (std::size_t i = 1; group && *group > 0 && i < chosen.Rows.size(); ++i)
-            if (Number(chosen.Rows[i][8]) == group) tied += (tied.empty() ? "" : ", ") + Text(chosen.Rows[i][4]);
+            if (SqlNumber(chosen.Rows[i][8]) == group) tied += (tied.empty() ? "" : ", ") + Text(chosen.Rows[i][4]);
         const auto [family, set] = FactsOfName(name);
         const auto ns = [](const SqlValue& value) {
-            const std::optional<double> number = Number(value);
+            const std::optional<double> number = SqlNumber(value);
             return number ? Fixed(*number, 3) : std::string();
         };
         table.Rows.push_back({tag, std::to_string(length), name, family, set, ns(fastest[5]), ns(fastest[6]),
                               ns(fastest[7]), tied, Text(fastest[2]),
-                              Number(fastest[3]).value_or(1) != 0 ? "profile" : "short profile"});
+                              SqlNumber(fastest[3]).value_or(1) != 0 ? "profile" : "short profile"});
     }
     return table;
 }
@@ -395,7 +383,7 @@ QueryTable QueryAlignment(Database& database) {
     const auto knownOf = [&](const SqlValue& machine, const std::string& candidate, const SqlValue& workload) -> Known* {
         if (candidate.size() < 3 || candidate[candidate.size() - 2] != '_' || candidate.back() < 'a' || candidate.back() > 'd')
             return nullptr;
-        return &known[{Text(machine), candidate.substr(0, candidate.size() - 2), static_cast<int>(Number(workload).value_or(0))}];
+        return &known[{Text(machine), candidate.substr(0, candidate.size() - 2), static_cast<int>(SqlNumber(workload).value_or(0))}];
     };
     // The Ranks, latest first, so each algorithm keeps the latest Rank that holds all its copies.
     for (const SqlRow& row : database.Query(
@@ -407,9 +395,9 @@ QueryTable QueryAlignment(Database& database) {
         const std::string candidate = Text(row[2]);
         Known* k = knownOf(row[0], candidate, row[3]);
         if (!k) continue;
-        const std::int64_t run = static_cast<std::int64_t>(Number(row[1]).value_or(0));
-        const Copy copy{Number(row[4]).value_or(0), Number(row[5]).value_or(0), Number(row[6]).value_or(0), 0};
-        (Number(row[7]).value_or(1) != 0 ? k->Rank : k->ShortRank).Add(run, candidate, copy);
+        const std::int64_t run = static_cast<std::int64_t>(SqlNumber(row[1]).value_or(0));
+        const Copy copy{SqlNumber(row[4]).value_or(0), SqlNumber(row[5]).value_or(0), SqlNumber(row[6]).value_or(0), 0};
+        (SqlNumber(row[7]).value_or(1) != 0 ? k->Rank : k->ShortRank).Add(run, candidate, copy);
     }
     // Each copy's best ns per call over the other runs, uncertain by the larger of its err% and
     // the drift of the run that gave it (of two runs with the same best, the less uncertain);
@@ -426,12 +414,12 @@ QueryTable QueryAlignment(Database& database) {
             const std::string candidate = Text(row[1]);
             Known* k = knownOf(row[0], candidate, row[2]);
             if (!k) continue;
-            if (const auto ns = Number(row[3])) {
-                const double noise = std::max(Number(row[4]).value_or(0), Number(row[5]).value_or(0));
+            if (const auto ns = SqlNumber(row[3])) {
+                const double noise = std::max(SqlNumber(row[4]).value_or(0), SqlNumber(row[5]).value_or(0));
                 const auto [it, added] = k->PerCall.try_emplace(candidate, Copy{*ns, 0, 0, noise});
                 if (!added && std::tie(*ns, noise) < std::tie(it->second.Ns, it->second.Noise)) it->second = {*ns, 0, 0, noise};
             }
-            if (const auto score = Number(row[6])) {
+            if (const auto score = SqlNumber(row[6])) {
                 const auto [it, added] = k->Scores.try_emplace(candidate, *score);
                 if (!added) it->second = std::min(it->second, *score);
             }

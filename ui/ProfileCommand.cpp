@@ -24,16 +24,6 @@
 
 namespace casewright {
 
-namespace {
-
-std::string ExecutablePath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
-}  // namespace
-
 std::vector<int> ParseProfileLengths(std::string_view text) {
     const std::string head = std::string(LengthsOption) + " " + std::string(text) + ": ";
     const std::string rule = " (LIST: whole numbers from 0 to " + std::to_string(ProfileMaxLength) +

@@ -20,15 +20,11 @@
 
 namespace casewright {
 
-namespace {
-
 std::string ExecutablePath() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
 }
-
-}  // namespace
 
 double ParseRankSeconds(std::string_view text) {
     double seconds = 0;

@@ -27,6 +27,9 @@ struct RankRequest {
 struct CommandLine;
 class StopRequest;
 
+// This program's own path, which its Rank and profile workers run; "" when it cannot be read.
+std::string ExecutablePath();
+
 // What a Rank and a profile start from: the workloads' strings built, the counter read, and the
 // members of `set` as a Rank takes them (fastest:N by the newest benchmark JSON file here, else
 // a one-round scan), with its lines on `err`.
