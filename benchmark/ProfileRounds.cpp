@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "harness/HarnessBaseline.h"
 #include "harness/StringPlacement.h"
 #include "harness/Workloads.h"
 #include "platform/Error.h"
@@ -51,11 +50,8 @@ ProfileResult RunProfile(const std::vector<RankMember>& members, const ProfileRu
     // As the Rank's checks: a quick screen with a tenth of the resamples, then the full figures.
     std::optional<ProfileResult> checked;
     plan.AllResolved = [&](const RoundSeries& series, const RankRunSettings& judged) {
-        RankRunSettings screen = judged;
-        screen.Statistics.Groups = false;
-        screen.Statistics.Bootstrap.Resamples =
-            std::max<std::size_t>(settings.Rounds.Statistics.Bootstrap.Resamples / 10, 1);
-        if (!AllResolved(RankProfileRounds(members, settings.Lengths, series, screen))) return false;
+        if (!AllResolved(RankProfileRounds(members, settings.Lengths, series, ScreenSettings(judged, settings.Rounds))))
+            return false;
         checked = RankProfileRounds(members, settings.Lengths, series, judged);
         return AllResolved(*checked);
     };
@@ -87,24 +83,14 @@ RoundSamples TimeProfileRound(const std::vector<RankMember>& members, const Prof
     for (std::size_t i : ProfileLengthOrder(rounds.Seed, round, lengths)) {
         const int length = settings.Lengths[i];
         const int passes = LengthSamplePasses(length);
-        const double calls = static_cast<double>(LengthSampleCalls(length));
         std::optional<PlacedStrings> placed;
         if (rounds.Place) placed.emplace(sets.At(i).Strings(), placement.Strings[Workload::Bench1]);
         const std::span<const CountedString> strings = placed ? placed->Strings() : sets.At(i).Strings();
         for (std::size_t entry : ProfileMemberOrder(rounds.Seed, round, i, n)) {
-            const bool baseline = entry == n;
-            const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
-            const std::size_t loop = baseline ? BaselineTimingLoop : RankTimingLoop(members[entry], entry);
-            std::int64_t count = 0;
-            try {
-                count = rounds.Place
-                            ? TimeStringsAtDepth(placement.Stack[Workload::Bench1], loop, function, strings, passes, 1).front()
-                            : TimeStringsInLoop(loop, function, strings, passes, 1).front();
-            } catch (const std::exception& error) {
-                throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
-            }
-            const double ns = static_cast<double>(count) * 1e9 / static_cast<double>(CounterFrequency) / calls;
-            (baseline ? samples.Baseline[i] : samples.Members[entry][i]) = ns;
+            const double ns = TimeRoundEntry(members, entry, strings, passes, LengthSampleCalls(length),
+                                             rounds.Place ? std::optional<std::size_t>(placement.Stack[Workload::Bench1])
+                                                          : std::nullopt);
+            (entry == n ? samples.Baseline[i] : samples.Members[entry][i]) = ns;
         }
     }
     return samples;

@@ -72,6 +72,32 @@ std::size_t RankTimingLoop(const RankMember& member, std::size_t place) {
     return TimingLoopOf(member.Entry).value_or(FirstSpareTimingLoop + place);
 }
 
+RankRunSettings ScreenSettings(const RankRunSettings& judged, const RankRunSettings& settings) {
+    RankRunSettings screen = judged;
+    screen.Statistics.Groups = false;
+    screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
+    return screen;
+}
+
+double TimeRoundEntry(const std::vector<RankMember>& members, std::size_t entry,
+                      std::span<const CountedString> strings, int passes, std::int64_t calls,
+                      std::optional<std::size_t> stackBytes) {
+    const bool baseline = entry == members.size();
+    const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
+    // Each member (and the baseline) through a timing loop of its own, the one Benchmark All
+    // times it through (its row's), so that no member's speed depends on which others its
+    // worker timed.
+    const std::size_t loop = baseline ? BaselineTimingLoop : RankTimingLoop(members[entry], entry);
+    std::int64_t count = 0;
+    try {
+        count = stackBytes ? TimeStringsAtDepth(*stackBytes, loop, function, strings, passes, 1).front()
+                           : TimeStringsInLoop(loop, function, strings, passes, 1).front();
+    } catch (const std::exception& error) {
+        throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
+    }
+    return NsPerCall(count, calls);
+}
+
 RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
                          std::uint64_t round) {
     const std::size_t n = members.size();
@@ -84,24 +110,13 @@ RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSe
     RoundTimes times;
     times.Members.resize(n);
     for (std::size_t entry : RoundOrder(settings.Seed, round, n)) {
-        const bool baseline = entry == n;
-        const UpperCaseFunction function = baseline ? &HarnessBaseline : members[entry].Entry;
-        const std::size_t loop = baseline ? BaselineTimingLoop : RankTimingLoop(members[entry], entry);
         for (Workload w : AllWorkloads) {
-            std::int64_t count = 0;
-            try {
-                // Each member (and the baseline) through a timing loop of its own, the one
-                // Benchmark All times it through (its row's), so that no member's speed depends
-                // on which others its worker timed. Without a placement, the workload's own
-                // strings where the memory manager put them, the frame where the caller's puts it.
-                count = settings.Place
-                            ? TimeStringsAtDepth(placement.Stack[w], loop, function, sets.Of(w), settings.Passes[w], 1).front()
-                            : TimeStringsInLoop(loop, function, WorkloadStrings(w), settings.Passes[w], 1).front();
-            } catch (const std::exception& error) {
-                throw Error((baseline ? std::string(BaselineName) : members[entry].Name) + ": " + ErrorMessage(error));
-            }
-            const double ns = NsPerCall(count, RankCallsPerSample(w, settings.Passes[w]));
-            (baseline ? times.Baseline[w] : times.Members[entry][w]) = ns;
+            // Without a placement, the workload's own strings where the memory manager put them,
+            // the frame where the caller's puts it.
+            const double ns = TimeRoundEntry(
+                members, entry, sets.Of(w), settings.Passes[w], RankCallsPerSample(w, settings.Passes[w]),
+                settings.Place ? std::optional<std::size_t>(placement.Stack[w]) : std::nullopt);
+            (entry == n ? times.Baseline[w] : times.Members[entry][w]) = ns;
         }
     }
     return times;
@@ -291,10 +306,7 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
     plan.AllResolved = [&](const RoundSeries& series, const RankRunSettings& judged) {
         const auto rounds = WorkloadRounds(series);
         const auto baseline = WorkloadBaseline(series);
-        RankRunSettings screen = judged;
-        screen.Statistics.Groups = false;
-        screen.Statistics.Bootstrap.Resamples = std::max<std::size_t>(settings.Statistics.Bootstrap.Resamples / 10, 1);
-        if (!AllResolved(RankRounds(members, rounds, baseline, screen))) return false;
+        if (!AllResolved(RankRounds(members, rounds, baseline, ScreenSettings(judged, settings)))) return false;
         checked = RankRounds(members, rounds, baseline, judged);
         return AllResolved(*checked);
     };

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,18 @@ RankResult RunRank(const std::vector<RankMember>& members, const RankRunSettings
 // member and the baseline once per workload.
 RoundTimes TimeRankRound(const std::vector<RankMember>& members, const RankRunSettings& settings,
                          std::uint64_t round);
+
+// The settings of the quick screen before a check of whether every pair is resolved: `judged`
+// without tie groups and with a tenth of `settings`' resamples (at least one).
+RankRunSettings ScreenSettings(const RankRunSettings& judged, const RankRunSettings& settings);
+
+// One entry of a round timed once: member `entry`, or the baseline where `entry` is the count
+// of members, through its own timing loop over `strings` `passes` times, its frame at
+// `stackBytes` when given (a placed round), and its time per call over `calls` calls. Raises
+// Error naming the member (or the baseline) when its call fails.
+double TimeRoundEntry(const std::vector<RankMember>& members, std::size_t entry,
+                      std::span<const CountedString> strings, int passes, std::int64_t calls,
+                      std::optional<std::size_t> stackBytes);
 
 // The placement of a round: multiples of PlacementStep below 4 KiB, drawn with UniformIndex
 // from a std::mt19937_64 seeded with std::seed_seq{low and high 32 bits of the seed, of the
