@@ -10,6 +10,7 @@
 #include "benchmark/RankSession.h"
 #include "harness/BenchmarkStrings.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "results/ChartData.h"
 #include "results/LengthProfile.h"
 #include "results/ProfileReport.h"
@@ -29,23 +30,18 @@ std::vector<int> ParseProfileLengths(std::string_view text) {
     const std::string rule = " (LIST: whole numbers from 0 to " + std::to_string(ProfileMaxLength) +
                              ", separated by commas)";
     std::vector<int> lengths;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string_view item = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    for (const std::string& item : SplitText(text, ',')) {
         if (item.empty()) throw Error(head + "a length is missing" + rule);
         int length = 0;
         const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), length);
         const bool digits = std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || error == std::errc::invalid_argument || end != item.data() + item.size())
-            throw Error(head + std::string(item) + " is no length" + rule);
+            throw Error(head + item + " is no length" + rule);
         if (error == std::errc::result_out_of_range || length > ProfileMaxLength)
-            throw Error(head + std::string(item) + " is beyond " + std::to_string(ProfileMaxLength) + rule);
+            throw Error(head + item + " is beyond " + std::to_string(ProfileMaxLength) + rule);
         if (std::find(lengths.begin(), lengths.end(), length) != lengths.end())
             throw Error(head + "the length " + std::to_string(length) + " is given twice");
         lengths.push_back(length);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
     }
     std::sort(lengths.begin(), lengths.end());
     return lengths;
@@ -97,9 +93,7 @@ int RunProfileCommand(const ProfileRequest& request, std::ostream& out, std::ost
             SaveProfileChart(ReadBenchmarkJson(outcome.JsonFile), request.Chart, ChartStyle{LocaleDecimalSeparator(), 0});
             err << "casewright: wrote " << request.Chart << "\n";
         }
-        const int signal = StopSignals::Received();
-        if (signal != 0) return 128 + signal;
-        return outcome.Profile.End == RankEnd::WorkerFailed ? 1 : 0;
+        return RoundsExitCode(outcome.Profile.End);
     } catch (const std::exception& error) {
         ReleaseBenchmarkStrings();
         err << "casewright: " << ErrorMessage(error) << "\n";

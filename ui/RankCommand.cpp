@@ -54,6 +54,12 @@ RankRequest RankRequestOf(const CommandLine& line) {
     return request;
 }
 
+int RoundsExitCode(RankEnd end) {
+    const int signal = StopSignals::Received();
+    if (signal != 0) return 128 + signal;
+    return end == RankEnd::WorkerFailed ? 1 : 0;
+}
+
 RankStart StartRank(const std::string& setText, const RankRunSettings& settings, const StopRequest& stop,
                     std::ostream& err) {
     BuildBench1Strings();
@@ -113,9 +119,7 @@ int RunRankCommand(const RankRequest& request, std::ostream& out, std::ostream& 
         out.flush();
         err << "casewright: wrote " << outcome.JsonFile << "\n";
         ReleaseBenchmarkStrings();
-        const int signal = StopSignals::Received();
-        if (signal != 0) return 128 + signal;
-        return outcome.Rank.End == RankEnd::WorkerFailed ? 1 : 0;
+        return RoundsExitCode(outcome.Rank.End);
     } catch (const std::exception& error) {
         ReleaseBenchmarkStrings();
         err << "casewright: " << ErrorMessage(error) << "\n";

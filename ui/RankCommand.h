@@ -27,6 +27,10 @@ struct RankRequest {
 struct CommandLine;
 class StopRequest;
 
+// A Rank's or a profile's exit code once its table and file are out: 128 + the signal that
+// stopped it, else 1 when its workers failed until it ended, else 0.
+int RoundsExitCode(RankEnd end);
+
 // This program's own path, which its Rank and profile workers run; "" when it cannot be read.
 std::string ExecutablePath();
 
