@@ -4,32 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/Text.h"
 #include "store/ContentHash.h"
 
 namespace casewright::publish {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    std::uint32_t minimum = 0, point = 0;
-    if ((lead & 0xE0) == 0xC0) length = 2, minimum = 0x80, point = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0) length = 3, minimum = 0x800, point = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0) length = 4, minimum = 0x10000, point = lead & 0x07;
-    else return 0;
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        point = point << 6 | (byte(at + i) & 0x3F);
-    }
-    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
-    return length;
-}
-
+// What stands for a byte that starts no valid UTF-8 sequence (Utf8SequenceAt).
 constexpr char Replacement[] = "\xEF\xBF\xBD";
 
 }  // namespace
@@ -39,7 +21,7 @@ std::string Html(std::string_view text) {
     out.reserve(text.size() + 16);
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        const std::size_t length = Utf8Length(text, i);
+        const std::size_t length = Utf8SequenceAt(text, i);
         if (length == 0) {
             out += Replacement;
             ++i;
@@ -69,7 +51,7 @@ std::string Html(std::string_view text) {
 std::string ScriptJson(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8Length(text, i);
+        const std::size_t length = Utf8SequenceAt(text, i);
         if (length == 0) {
             out += "\\ufffd";
             ++i;
