@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 
 #include "platform/Text.h"
 #include "store/ContentHash.h"
